@@ -1,0 +1,16 @@
+// Invalid-sample concealment: each sample equal to the invalid code becomes the
+// last good sample of its channel (0 before the first). The code argument holds
+// the first channel's code in its low half and the second's in its high half.
+#pragma once
+
+#include <cstdint>
+
+namespace tessivox {
+
+inline constexpr uint32_t InvalidCode16Pair = 0x80008000u;
+inline constexpr uint32_t InvalidCode12Pair = 0x80408040u;
+
+void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
+void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
+
+}  // namespace tessivox

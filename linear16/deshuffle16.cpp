@@ -1,0 +1,43 @@
+// Scalar 16-bit de-shuffle: sample n = P*j + p sits at offsets[p] + 2j of its
+// channel block, most significant byte first.
+#include "linear16/deshuffle16.h"
+
+#include "interface/geometry.h"
+#include "interface/pcm_bytes.h"
+
+namespace tessivox {
+namespace {
+
+template <class System, int Channels>
+void Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    uint8_t* out = PcmBytes(pcm);
+    for (int32_t p = 0; p < System::P; ++p) {
+        const uint8_t* column = block + offsets[p];
+        for (int32_t j = 0; j < 36; ++j) {
+            const int32_t n = System::P * j + p;
+            if constexpr (Channels == 1) {
+                StorePcm(out, n, LoadFrame16(column + 2 * j));
+            } else {
+                StorePcm(out, 2 * n, LoadFrame16(column + 2 * j));
+                StorePcm(out, 2 * n + 1, LoadFrame16(column + distance + 2 * j));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
+    Deshuffle16<System525, 1>(block, pcm, offsets, 0);
+}
+void DeshuffleMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
+    Deshuffle16<System625, 1>(block, pcm, offsets, 0);
+}
+void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    Deshuffle16<System525, 2>(frame, pcm, offsets, distance);
+}
+void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    Deshuffle16<System625, 2>(frame, pcm, offsets, distance);
+}
+
+}  // namespace tessivox

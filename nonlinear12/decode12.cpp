@@ -1,0 +1,59 @@
+// Scalar 12-bit decode: walks the channel block in frame order (sequence, audio
+// DIF block, row) and stores each group at the number the group-start table gives.
+#include "nonlinear12/decode12.h"
+
+#include "interface/geometry.h"
+#include "interface/pcm_bytes.h"
+#include "nonlinear12/group_start.h"
+#include "nonlinear12/nonlinear12_code.h"
+#include "nonlinear12/sample_place.h"
+
+namespace tessivox {
+namespace {
+
+template <class System, SamplePlace Place>
+void DecodeNonlinear12(const uint8_t* block, int16_t* pcm) {
+    constexpr auto& groupStart = GroupStart<System>();
+    uint8_t* out = PcmBytes(pcm);
+    for (int32_t s = 0; s < System::Sequences; ++s) {
+        for (int32_t a = 0; a < 9; ++a) {
+            const uint8_t* data = block + AudioBlockOffset(s, a) + AudioDataStart;
+            const int32_t first = groupStart[9 * s + a];
+            for (int32_t j = 0; j < 24; ++j) {
+                const int32_t n = first + System::P * j;
+                const GroupCodes codes = UnpackSampleGroup(data + 3 * j);
+                if constexpr (Place == SamplePlace::Both) {
+                    StorePcm(out, 2 * n, ExpandNonlinear12(codes.first));
+                    StorePcm(out, 2 * n + 1, ExpandNonlinear12(codes.second));
+                } else if constexpr (Place == SamplePlace::First) {
+                    StorePcm(out, n, ExpandNonlinear12(codes.first));
+                } else {
+                    StorePcm(out, n, ExpandNonlinear12(codes.second));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12<System525, SamplePlace::Both>(block, pcm);
+}
+void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12<System525, SamplePlace::First>(block, pcm);
+}
+void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12<System525, SamplePlace::Second>(block, pcm);
+}
+void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12<System625, SamplePlace::Both>(block, pcm);
+}
+void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12<System625, SamplePlace::First>(block, pcm);
+}
+void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12<System625, SamplePlace::Second>(block, pcm);
+}
+
+}  // namespace tessivox

@@ -1,0 +1,40 @@
+// Scalar 12-bit encode: group position n goes to offsets[n mod P] + 3*(n div P).
+#include "nonlinear12/encode12.h"
+
+#include "interface/geometry.h"
+#include "interface/pcm_bytes.h"
+#include "nonlinear12/nonlinear12_code.h"
+#include "nonlinear12/sample_place.h"
+
+namespace tessivox {
+namespace {
+
+template <class System, SamplePlace Place>
+void EncodeNonlinear12(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    const uint8_t* in = PcmBytes(pcm);
+    for (int32_t n = 0; n < count; ++n) {
+        uint8_t* group = block + offsets[n % System::P] + 3 * (n / System::P);
+        if constexpr (Place == SamplePlace::Both) {
+            PackSampleGroup(group, CompressNonlinear12(LoadPcm(in, 2 * n)), CompressNonlinear12(LoadPcm(in, 2 * n + 1)));
+        } else {
+            PackSampleGroup(group, CompressNonlinear12(LoadPcm(in, n)), 0);
+        }
+    }
+}
+
+}  // namespace
+
+void EncodeNonlinear12Pair_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
+    EncodeNonlinear12<System525, SamplePlace::Both>(block, pcm, offsets, System525::Groups12);
+}
+void EncodeNonlinear12First_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12<System525, SamplePlace::First>(block, pcm, offsets, count);
+}
+void EncodeNonlinear12Pair_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
+    EncodeNonlinear12<System625, SamplePlace::Both>(block, pcm, offsets, System625::Groups12);
+}
+void EncodeNonlinear12First_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12<System625, SamplePlace::First>(block, pcm, offsets, count);
+}
+
+}  // namespace tessivox

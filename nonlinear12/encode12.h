@@ -1,0 +1,14 @@
+// 12-bit encoders: compress PCM and fill the sample groups of one channel block,
+// both sample places from pairs, or the first place from one channel with a count.
+#pragma once
+
+#include <cstdint>
+
+namespace tessivox {
+
+void EncodeNonlinear12Pair_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets);
+void EncodeNonlinear12First_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count);
+void EncodeNonlinear12Pair_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets);
+void EncodeNonlinear12First_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count);
+
+}  // namespace tessivox

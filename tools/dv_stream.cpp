@@ -1,0 +1,40 @@
+#include "dv_stream.h"
+
+namespace tool {
+
+int FrameSystem(const uint8_t* frame) {
+    if (frame[4323] == 0x50) return (frame[4326] >> 5) & 1;
+    return frame[3] >> 7;  // DSF bit of the header DIF block
+}
+
+DvReader::DvReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (!file_) error_ = "cannot open " + path;
+}
+
+DvReader::~DvReader() {
+    if (file_) std::fclose(file_);
+}
+
+bool DvReader::Next(std::vector<uint8_t>& frame) {
+    if (!file_) return false;
+    frame.resize(Frame525Bytes);
+    const size_t got = std::fread(frame.data(), 1, Frame525Bytes, file_);
+    if (got == 0) return false;
+    ++index_;
+    if (got < Frame525Bytes) {
+        error_ = "frame " + std::to_string(index_) + " is truncated (" + std::to_string(got) + " bytes)";
+        return false;
+    }
+    if (FrameSystem(frame.data()) == 1) {
+        frame.resize(Frame625Bytes);
+        const size_t rest = std::fread(frame.data() + Frame525Bytes, 1, Frame625Bytes - Frame525Bytes, file_);
+        if (rest < Frame625Bytes - Frame525Bytes) {
+            error_ = "frame " + std::to_string(index_) + " is truncated (" + std::to_string(Frame525Bytes + rest) +
+                     " of 144000 bytes)";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tool
