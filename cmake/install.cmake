@@ -17,5 +17,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tessivoxConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/tessivoxConfig.cmake ${PROJECT_BINARY_DIR}/tessivoxConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tessivox)
 
+# The prefix is written relative to the .pc file, so the installed tree can move.
+file(RELATIVE_PATH TESSIVOX_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tessivox.pc.in ${PROJECT_BINARY_DIR}/tessivox.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tessivox.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
