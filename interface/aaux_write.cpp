@@ -1,0 +1,69 @@
+#include "interface/aaux_write.h"
+
+#include "interface/aaux_read.h"
+#include "interface/geometry.h"
+
+namespace tessivox {
+namespace {
+
+struct BlockArrangement {
+    int32_t chn, pa, audioMode;
+};
+
+// CHN, PA and AUDIO MODE of the first and the second channel block.
+constexpr BlockArrangement Arrangement(bool twelveBit, bool twoChannels, int block) {
+    if (!twelveBit) {
+        if (twoChannels) return block == 0 ? BlockArrangement{0, 0, 0} : BlockArrangement{0, 0, 1};
+        return block == 0 ? BlockArrangement{0, 1, 2} : BlockArrangement{0, 1, 15};
+    }
+    if (block == 1) return {1, 1, 15};
+    return twoChannels ? BlockArrangement{1, 1, 0} : BlockArrangement{1, 1, 1};
+}
+
+constexpr uint8_t ControlPack[5] = {SourceControlHeader, 0x3F, 0xCF, 0xA0, 0xFF};
+
+void WritePacks(uint8_t* frame, int32_t firstSequence, int32_t sequences, const uint8_t (&source)[5]) {
+    for (int32_t s = firstSequence; s < firstSequence + sequences; ++s) {
+        uint8_t* pack = frame + SourcePackBlock(s) + PackHeaderByte;
+        for (int i = 0; i < 5; ++i) {
+            pack[i] = source[i];
+            pack[SourceControlDistance + i] = ControlPack[i];
+        }
+    }
+}
+
+}  // namespace
+
+void SetEncodePackFields(DV_AudioParam* p) {
+    p->lf = 1;
+    p->sm = 0;
+    p->stype = 0;
+    p->ml = 1;
+    p->tc = 1;
+    p->ef = 1;  // EF 1: not pre-emphasised
+    p->af_size = p->samples - MinSamples[SampleTableIndex(p->smp, p->system != 0 ? 1 : 0)];
+}
+
+void WriteAAUXPacks(uint8_t* frame, DV_AudioParam* p) {
+    const bool is625 = p->system != 0;
+    const int32_t sequences = is625 ? System625::Sequences : System525::Sequences;
+    const bool twelveBit = p->qu == 1;
+    const bool twoChannels = p->channels == 2;
+    uint8_t source[5] = {
+        SourcePackHeader,
+        static_cast<uint8_t>(p->lf << 7 | 0x40 | (p->af_size & 0x3F)),
+        0,
+        static_cast<uint8_t>(0x80 | (p->ml & 1) << 6 | (is625 ? 0x20 : 0) | (p->stype & 0x1F)),
+        static_cast<uint8_t>((p->ef & 1) << 7 | (p->tc & 1) << 6 | (p->smp & 7) << 3 | (p->qu & 7)),
+    };
+    for (int block = 0; block < 2; ++block) {
+        const BlockArrangement a = Arrangement(twelveBit, twoChannels, block);
+        p->chn = a.chn;
+        p->pa = a.pa;
+        p->audio_mode = a.audioMode;
+        source[2] = static_cast<uint8_t>((p->sm & 1) << 7 | a.chn << 5 | a.pa << 4 | a.audioMode);
+        WritePacks(frame, block * sequences, sequences, source);
+    }
+}
+
+}  // namespace tessivox

@@ -1,0 +1,42 @@
+// DV_AudioEnc: PCM into the first channel block (both, for 16-bit stereo), then
+// the AAUX source and source control packs into every DIF sequence.
+#include <algorithm>
+
+#include "interface/aaux_write.h"
+#include "interface/kernel_select.h"
+#include "interface/library_lock.h"
+#include "interface/tessivox.h"
+
+namespace tessivox {
+namespace {
+
+int32_t AudioEnc(uint8_t* frame, const int16_t* pcm, DV_AudioParam* p) {
+    // Without a known SMP there is no minimum sample count to derive AF_SIZE from.
+    if ((p->qu != 0 && p->qu != 1) || p->smp < 0 || p->smp > 2) {
+        return DV_AUDIO_BAD_QUANTIZATION;
+    }
+    const SystemKernels& k = KernelsFor(p->system);
+    const bool twoChannels = p->channels == 2;
+    if (p->qu == 0) {
+        if (twoChannels) {
+            k.shuffleStereo16(frame, pcm, k.offsets, k.secondBlock);
+        } else {
+            k.shuffleMono16(frame, pcm, k.offsets);
+        }
+    } else if (twoChannels) {
+        k.encode12Pair(frame, pcm, k.offsets);
+    } else {
+        k.encode12First(frame, pcm, k.offsets, std::clamp(p->samples, 0, k.groups12));
+    }
+    SetEncodePackFields(p);
+    WriteAAUXPacks(frame, p);
+    return DV_AUDIO_OK;
+}
+
+}  // namespace
+}  // namespace tessivox
+
+extern "C" TESSIVOX_API int32_t TESSIVOX_CALL DV_AudioEnc(uint8_t* frame, const int16_t* pcm, DV_AudioParam* param) {
+    tessivox::LibraryLockGuard lock;
+    return tessivox::AudioEnc(frame, pcm, param);
+}

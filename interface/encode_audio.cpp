@@ -1,0 +1,44 @@
+// DVEncodeAudio: PCM into the channel block the caller names; writes no pack.
+#include <algorithm>
+
+#include "interface/kernel_select.h"
+#include "interface/library_lock.h"
+#include "interface/tessivox.h"
+
+namespace tessivox {
+namespace {
+
+bool FillsSecondBlock(const DVAudioFormat& f) {
+    if (f.four_channel == 0) return f.independent == 1 && f.channel == 1;
+    if (f.independent == 0) return f.channel == 1;
+    return f.independent == 1 && f.channel >= 2;
+}
+
+int32_t EncodeAudio(uint8_t* frame, const int16_t* pcm, const DVAudioFormat& f) {
+    if (f.four_channel != 0 && f.four_channel != 1) {
+        return DV_AUDIO_BAD_QUANTIZATION;
+    }
+    const SystemKernels& k = KernelsFor(f.system);
+    uint8_t* block = frame + (FillsSecondBlock(f) ? k.secondBlock : 0);
+    if (f.four_channel == 0) {
+        if (f.independent == 0) {
+            k.shuffleStereo16(frame, pcm, k.offsets, k.secondBlock);
+        } else {
+            k.shuffleMono16(block, pcm, k.offsets);
+        }
+    } else if (f.independent == 0) {
+        k.encode12Pair(block, pcm, k.offsets);
+    } else {
+        k.encode12First(block, pcm, k.offsets, std::clamp(f.samples, 0, k.groups12));
+    }
+    return DV_AUDIO_OK;
+}
+
+}  // namespace
+}  // namespace tessivox
+
+extern "C" TESSIVOX_API int32_t TESSIVOX_CALL DVEncodeAudio(uint8_t* frame, const int16_t* pcm,
+                                                            const DVAudioFormat* format) {
+    tessivox::LibraryLockGuard lock;
+    return tessivox::EncodeAudio(frame, pcm, *format);
+}
