@@ -31,4 +31,23 @@ void SoundWriter::Close() {
     file_ = nullptr;
 }
 
+SoundReader::~SoundReader() {
+    if (file_) sf_close(file_);
+}
+
+bool SoundReader::Open(const std::string& path, std::string* error) {
+    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    if (!file_) {
+        *error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    return true;
+}
+
+long SoundReader::Read(int16_t* interleaved, long frames) {
+    const long got = static_cast<long>(sf_readf_short(file_, interleaved, frames));
+    read_ += got;
+    return got;
+}
+
 }  // namespace tool

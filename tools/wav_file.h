@@ -1,4 +1,4 @@
-// A 16-bit PCM sound file written through libsndfile.
+// 16-bit PCM sound files written and read through libsndfile.
 #pragma once
 
 #include <sndfile.h>
@@ -24,6 +24,29 @@ public:
 private:
     SNDFILE* file_ = nullptr;
     long frames_ = 0;
+};
+
+// A sound file read through libsndfile (WAV, FLAC, AIFF, ...).
+class SoundReader {
+public:
+    SoundReader() = default;
+    ~SoundReader();
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    bool Open(const std::string& path, std::string* error);
+    int rate() const { return info_.samplerate; }
+    int channels() const { return info_.channels; }
+    bool isPcm16() const { return (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16; }
+    // Reads up to `frames` sample frames; returns how many it read.
+    long Read(int16_t* interleaved, long frames);
+    // Sample frames not read yet.
+    long remaining() const { return static_cast<long>(info_.frames) - read_; }
+
+private:
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+    long read_ = 0;
 };
 
 }  // namespace tool
