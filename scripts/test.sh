@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite: the
-# sanitizer build (dev) and the release build.
+# sanitizer build (dev), the release build, and the 32-bit Windows DLL with its
+# suite under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/packages.sh cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsndfile1-dev binutils
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev
+# Wine's 32-bit half needs the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+fi
+scripts/packages.sh g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+
 cmake --workflow --preset dev
 cmake --workflow --preset release
+
+# Windows: build, start Wine once so its first-run set-up is out of the way,
+# then run the suite.
+cmake --preset win32
+cmake --build --preset win32
+WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
+ctest --preset win32

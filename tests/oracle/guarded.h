@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,7 +16,7 @@ public:
     static constexpr size_t Guard = 64;
     static constexpr uint8_t GuardByte = 0x99;
 
-    explicit Guarded(size_t size, uint8_t fill = 0x5A) : bytes_(size + 2 * Guard, GuardByte), size_(size) {
+    explicit Guarded(size_t size, uint8_t fill = 0x5A) : bytes_(Bounded(size) + 2 * Guard, GuardByte), size_(size) {
         std::fill(data(), data() + size, fill);
     }
     Guarded(const std::vector<uint8_t>& contents) : Guarded(contents.size()) {
@@ -40,6 +41,12 @@ public:
     std::vector<uint8_t> Contents() const { return {data(), data() + size_}; }
 
 private:
+    // Test buffers are small; the bound also tells the compiler size + 2 * Guard cannot wrap.
+    static size_t Bounded(size_t size) {
+        if (size > (size_t{1} << 24)) std::abort();
+        return size;
+    }
+
     std::vector<uint8_t> bytes_;
     size_t size_;
 };
