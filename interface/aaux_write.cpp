@@ -41,7 +41,9 @@ void SetEncodePackFields(DV_AudioParam* p) {
     p->ml = 1;
     p->tc = 1;
     p->ef = 1;  // EF 1: not pre-emphasised
-    p->af_size = p->samples - MinSamples[SampleTableIndex(p->smp, p->system != 0 ? 1 : 0)];
+    // Wraps like the 32-bit field for any samples; only its low 6 bits reach PC1.
+    const int32_t minimum = MinSamples[SampleTableIndex(p->smp, p->system != 0 ? 1 : 0)];
+    p->af_size = static_cast<int32_t>(static_cast<uint32_t>(p->samples) - static_cast<uint32_t>(minimum));
 }
 
 void WriteAAUXPacks(uint8_t* frame, DV_AudioParam* p) {

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite: the
-# sanitizer build (dev), the release build, and the 32-bit Windows DLL with its
-# suite under Wine.
+# sanitizer build (dev: ASan + UBSan), the release build, the concurrency tests
+# under ThreadSanitizer, the fuzz targets for a bounded time, and the 32-bit
+# Windows DLL with its suite under Wine.
+#   scripts/test.sh [--quick]   (--quick fuzzes 10 s per target instead of 60 s)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fuzz_seconds="${FUZZ_SECONDS:-60}"
+[ "${1:-}" = "--quick" ] && fuzz_seconds=10
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev
+scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev \
+    clang libclang-rt-14-dev
 # Wine's 32-bit half needs the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
@@ -19,6 +24,8 @@ export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 cmake --workflow --preset dev
 cmake --workflow --preset release
+cmake --workflow --preset tsan
+scripts/fuzz.sh "$fuzz_seconds"
 
 # Windows: build, start Wine once so its first-run set-up is out of the way,
 # then run the suite.

@@ -175,6 +175,19 @@ TEST(AudioEnc, AnySystemValueOtherThanZeroIs625) {
     }
 }
 
+TEST(AudioEnc, ExtremeSampleCountsWrapAfSizeWithoutOverflow) {
+    // Found by fuzzing: samples far below the minimum overflowed samples - minimum.
+    for (int32_t samples : {INT32_MIN, INT32_MIN + 5, INT32_MAX}) {
+        std::vector<uint8_t> frame(120000);
+        std::vector<int16_t> pcm(2 * 1620);
+        DV_AudioParam p = EncodeParam(0, 0, 0, 2, samples);
+        ASSERT_EQ(DV_AudioEnc(frame.data(), pcm.data(), &p), 0);
+        const int32_t wrapped = static_cast<int32_t>(static_cast<uint32_t>(samples) - 1580u);
+        EXPECT_EQ(p.af_size, wrapped);
+        EXPECT_EQ(frame[4324], 0xC0 | (wrapped & 0x3F));
+    }
+}
+
 TEST(AudioEnc, TwelveBitOneChannelNeverWritesPastTheChannelBlock) {
     for (int system : {0, 1}) {
         const int capacity = system ? 1296 : 1080;

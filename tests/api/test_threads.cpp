@@ -17,19 +17,38 @@ struct Call {
 };
 
 struct Result {
-    int32_t status;
-    DV_AudioParam param;
-    std::vector<uint8_t> pcm;
-    bool operator==(const Result& o) const { return status == o.status && SameRecord(param, o.param) && pcm == o.pcm; }
+    std::vector<int32_t> statuses;
+    DV_AudioParam param, encodeParam, infoFirst, infoSecond;
+    std::vector<uint8_t> pcm, formatPcm, encoded;
+    bool operator==(const Result& o) const {
+        return statuses == o.statuses && SameRecord(param, o.param) && SameRecord(encodeParam, o.encodeParam) &&
+               SameRecord(infoFirst, o.infoFirst) && SameRecord(infoSecond, o.infoSecond) && pcm == o.pcm &&
+               formatPcm == o.formatPcm && encoded == o.encoded;
+    }
 };
 
-Result DecodeOnce(const Call& c) {
-    Result r{0, SentinelParam(), std::vector<uint8_t>(7836, 0x11)};
+// One call of each export on the call's frame: some succeed, some fail.
+Result CallAll(const Call& c, int variant) {
+    Result r{{}, SentinelParam(), SentinelParam(), SentinelParam(), SentinelParam(),
+             std::vector<uint8_t>(7836, 0x11), std::vector<uint8_t>(7836, 0x22), c.frame};
+    auto pcm = [](std::vector<uint8_t>& v) { return reinterpret_cast<int16_t*>(v.data()); };
+    r.statuses.push_back(DV_AudioInit(variant));
     r.param.second_block = c.secondBlock;
-    r.param.second_channel = 0;
-    r.status = DV_AudioDec(c.frame.data(), reinterpret_cast<int16_t*>(r.pcm.data()), &r.param);
-    DV_AudioParam a = SentinelParam(), b = SentinelParam();
-    DV_AudioInfo(c.frame.data(), &a, &b);
+    r.param.second_channel = variant % 3;
+    r.statuses.push_back(DV_AudioDec(c.frame.data(), pcm(r.pcm), &r.param));
+    r.statuses.push_back(DV_AudioInfo(c.frame.data(), &r.infoFirst, &r.infoSecond));
+    const DVAudioFormat format{variant % 2, 0, variant % 3 == 1, variant % 2, variant % 3, variant % 5, 1000 + variant};
+    r.statuses.push_back(DVDecodeAudio(c.frame.data(), pcm(r.formatPcm), &format));
+    // Encode the decoded PCM back into a copy of the frame, by record and by format.
+    r.encodeParam.system = variant % 2;
+    r.encodeParam.qu = variant % 4;  // 2 and 3 are refused with 7
+    r.encodeParam.smp = variant % 3;
+    r.encodeParam.channels = 1 + variant % 2;
+    r.encodeParam.samples = 1100 + variant;
+    r.encoded.resize(variant % 2 ? 144000 : 120000);
+    r.statuses.push_back(DV_AudioEnc(r.encoded.data(), pcm(r.pcm), &r.encodeParam));
+    const DVAudioFormat encodeFormat{variant % 2, 0, 0, variant % 3, variant % 2, variant % 4, 900};
+    r.statuses.push_back(DVEncodeAudio(r.encoded.data(), pcm(r.formatPcm), &encodeFormat));
     return r;
 }
 
@@ -48,10 +67,10 @@ std::vector<Call> MixedCalls() {
     return calls;
 }
 
-TEST(Threads, ConcurrentDecodingMatchesSequentialResults) {
+TEST(Threads, ConcurrentCallsOfAllExportsMatchSequentialResults) {
     const auto calls = MixedCalls();
     std::vector<Result> sequential;
-    for (const auto& c : calls) sequential.push_back(DecodeOnce(c));
+    for (size_t i = 0; i < calls.size(); ++i) sequential.push_back(CallAll(calls[i], static_cast<int>(i)));
 
     constexpr int Threads = 6;
     std::vector<std::vector<Result>> results(Threads);
@@ -59,7 +78,10 @@ TEST(Threads, ConcurrentDecodingMatchesSequentialResults) {
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 4; ++round) {
-                for (size_t i = 0; i < calls.size(); ++i) results[t].push_back(DecodeOnce(calls[(i + t) % calls.size()]));
+                for (size_t i = 0; i < calls.size(); ++i) {
+                    const size_t k = (i + t) % calls.size();
+                    results[t].push_back(CallAll(calls[k], static_cast<int>(k)));
+                }
             }
         });
     }

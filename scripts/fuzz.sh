@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset) and runs each for a bounded time,
+# all at once, starting from the corpus in tests/fuzz/corpus. Fails on any
+# finding (crash, sanitizer report, broken invariant, hang) and when a target
+# did not reach every kernel its entry points can run; prints per-kernel hits.
+#   scripts/fuzz.sh [--quick] [seconds]    (default 60 s, --quick 10 s)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=60
+[ "${1:-}" = "--quick" ] && { seconds=10; shift; }
+[ -n "${1:-}" ] && seconds="$1"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+bin=build/fuzz/tests/fuzz
+work=build/fuzz/run
+rm -rf "$work" && mkdir -p "$work/artifacts"
+
+decode16="DeshuffleMono16_525 DeshuffleMono16_625 DeshuffleStereo16_525 DeshuffleStereo16_625"
+decode12="DecodeNonlinear12Pair_525 DecodeNonlinear12Pair_625 DecodeNonlinear12First_525 DecodeNonlinear12First_625"
+second12="DecodeNonlinear12Second_525 DecodeNonlinear12Second_625"
+encode="ShuffleMono16_525 ShuffleMono16_625 ShuffleStereo16_525 ShuffleStereo16_625
+        EncodeNonlinear12Pair_525 EncodeNonlinear12Pair_625 EncodeNonlinear12First_525 EncodeNonlinear12First_625"
+conceal="ConcealMono ConcealStereo"
+declare -A kernels=(
+    [frames]="$decode16 $decode12 $second12 $conceal"
+    [formats]="$decode16 $decode12 $second12 $encode $conceal"
+    [audio_enc]="$encode $decode16 $decode12 $conceal"
+)
+
+pids=()
+for t in frames formats audio_enc; do
+    mkdir -p "$work/$t"
+    "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
+        -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in 0 1 2; do
+    t=$(echo frames formats audio_enc | cut -d' ' -f$((i + 1)))
+    if wait "${pids[$i]}"; then
+        echo "fuzz_$t: $(grep -E '^Done' "$work/$t.log" | tail -1)"
+    else
+        echo "fuzz_$t: FINDING (log $work/$t.log; add the input from $work/artifacts to tests/fuzz/corpus/$t)"
+        grep -E "invariant failed|SUMMARY|ERROR: libFuzzer" "$work/$t.log" | head -5 || true
+        status=1
+    fi
+done
+
+for t in frames formats audio_enc; do
+    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 "$work/$t" "tests/fuzz/corpus/$t" 2>&1 | grep -E "^(UN)?COVERED_FUNC")
+    line="fuzz_$t kernel hits:"
+    for k in ${kernels[$t]}; do
+        hits=$(echo "$cov" | grep -E "tessivox::$k\(" | head -1 | sed -E 's/.*hits: ([0-9]+).*/\1/')
+        hits=${hits:-0}
+        line+=" $k=$hits"
+        if [ "$hits" = 0 ]; then
+            echo "fuzz_$t never reached $k"
+            status=1
+        fi
+    done
+    echo "$line"
+done
+[ $status = 0 ] && echo "3 passed, 0 failed" || echo "fuzzing: $status"
+exit $status
