@@ -52,11 +52,12 @@ size_t ConvertedBytes(const DV_AudioParam& p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     const int32_t system = in.Byte() & 1;
-    std::vector<uint8_t> head(12);
-    for (auto& b : head) b = in.Byte();
+    // The next 12 bytes shape the packs of both channel blocks.
+    const size_t packBytes = std::min<size_t>(size - std::min<size_t>(size, 1), 12);
+    Input packs(data + std::min<size_t>(size, 1), packBytes);
+    in.Skip(12);
     std::vector<uint8_t> bytes(FrameBytes(1));
     in.Fill(bytes.data(), bytes.size());
-    Input packs(head.data(), head.size());
     WritePacks(bytes, packs, system, 0);
     WritePacks(bytes, packs, system, 1);
     const int32_t named = bytes[4323] == 0x50 ? (bytes[4326] >> 5) & 1 : 0;

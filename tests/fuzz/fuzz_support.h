@@ -4,12 +4,10 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,6 +27,7 @@ class Input {
 public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    void Skip(size_t n) { pos_ += n; }
     int32_t Word() {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
