@@ -48,15 +48,7 @@ TEST_P(EncodeAudio, EveryDecisionRowFillsItsChannelBlockAndRoundTrips) {
             EXPECT_TRUE(frame.GuardsIntact());
             EXPECT_TRUE(pcm.GuardsIntact());
 
-            const auto after = frame.Contents();
-            const int secondBlock = oracle::Geo(system).secondBlock;
-            for (size_t i = 0; i < after.size(); ++i) {
-                const int block = static_cast<int>(i / secondBlock);
-                const bool owned = oracle::IsAudioData(i) && (r.block < 0 || block == r.block);
-                if (!owned) {
-                    ASSERT_EQ(after[i], before[i]) << i;
-                }
-            }
+            EXPECT_EQ(oracle::ForeignChange(before, frame.Contents(), system, r.block), -1);
 
             // Read back what was written, through DVDecodeAudio on the same arrangement.
             const int32_t independent = r.layout == Layout::First12 || r.layout == Layout::Mono16 ? 1 : 0;

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "interface/kernel_select.h"
+#include "kernels/system_case.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
 
 namespace {
 
 using namespace tessivox;
-
-struct SystemCase {
-    int system;
-    const SystemKernels* k;
-};
+using kerneltest::SystemCase;
 
 class Deshuffle16 : public testing::TestWithParam<SystemCase> {};
 
@@ -74,7 +71,6 @@ TEST_P(Deshuffle16, KeepsValuesAndByteOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, Deshuffle16, testing::Values(SystemCase{0, &Kernels525}, SystemCase{1, &Kernels625}),
-                         [](const auto& info) { return info.param.system == 0 ? "s525" : "s625"; });
+INSTANTIATE_TEST_SUITE_P(Systems, Deshuffle16, kerneltest::BothSystems, kerneltest::SystemName);
 
 }  // namespace

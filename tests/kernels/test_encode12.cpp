@@ -3,6 +3,7 @@
 #include <random>
 
 #include "interface/kernel_select.h"
+#include "kernels/system_case.h"
 #include "nonlinear12/nonlinear12_code.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace tessivox;
+using kerneltest::SystemCase;
 
 TEST(CompressNonlinear12, Anchors) {
     const std::pair<int, uint16_t> cases[] = {
@@ -56,11 +58,6 @@ TEST(SampleGroup, PackedBytes) {
     }
 }
 
-struct SystemCase {
-    int system;
-    const SystemKernels* k;
-};
-
 class Encode12 : public testing::TestWithParam<SystemCase> {};
 
 TEST_P(Encode12, PairFillsEveryGroupOfOneChannelBlock) {
@@ -79,13 +76,7 @@ TEST_P(Encode12, PairFillsEveryGroupOfOneChannelBlock) {
             ASSERT_EQ(c1, oracle::Compress12(pcm.Sample(2 * n))) << n;
             ASSERT_EQ(c2, oracle::Compress12(pcm.Sample(2 * n + 1))) << n;
         }
-        const auto after = frame.Contents();
-        for (size_t i = 0; i < after.size(); ++i) {
-            const bool owned = oracle::IsAudioData(i) && static_cast<int>(i / k->secondBlock) == block;
-            if (!owned) {
-                ASSERT_EQ(after[i], before[i]) << i;
-            }
-        }
+        EXPECT_EQ(oracle::ForeignChange(before, frame.Contents(), system, block), -1);
         EXPECT_TRUE(frame.GuardsIntact());
         EXPECT_EQ(pcm.Contents(), pcmBefore);
     }
@@ -121,7 +112,6 @@ TEST_P(Encode12, FirstPlaceWritesExactlyCountGroups) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, Encode12, testing::Values(SystemCase{0, &Kernels525}, SystemCase{1, &Kernels625}),
-                         [](const auto& info) { return info.param.system == 0 ? "s525" : "s625"; });
+INSTANTIATE_TEST_SUITE_P(Systems, Encode12, kerneltest::BothSystems, kerneltest::SystemName);
 
 }  // namespace

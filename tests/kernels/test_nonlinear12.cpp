@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/kernel_select.h"
+#include "kernels/system_case.h"
 #include "nonlinear12/nonlinear12_code.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
@@ -8,6 +9,7 @@
 namespace {
 
 using namespace tessivox;
+using kerneltest::SystemCase;
 
 TEST(ExpandNonlinear12, Anchors) {
     const std::pair<uint16_t, int> cases[] = {
@@ -42,11 +44,6 @@ TEST(SampleGroup, UnpacksBothPlacesAndPacksBack) {
     PackSampleGroup(g, 0x125, 0x346);
     EXPECT_EQ(std::vector<uint8_t>(g, g + 3), std::vector<uint8_t>(a, a + 3));
 }
-
-struct SystemCase {
-    int system;
-    const SystemKernels* k;
-};
 
 class Decode12 : public testing::TestWithParam<SystemCase> {};
 
@@ -85,7 +82,6 @@ TEST_P(Decode12, InvalidAndFullScaleCodes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, Decode12, testing::Values(SystemCase{0, &Kernels525}, SystemCase{1, &Kernels625}),
-                         [](const auto& info) { return info.param.system == 0 ? "s525" : "s625"; });
+INSTANTIATE_TEST_SUITE_P(Systems, Decode12, kerneltest::BothSystems, kerneltest::SystemName);
 
 }  // namespace

@@ -3,17 +3,14 @@
 #include <random>
 
 #include "interface/kernel_select.h"
+#include "kernels/system_case.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
 
 namespace {
 
 using namespace tessivox;
-
-struct SystemCase {
-    int system;
-    const SystemKernels* k;
-};
+using kerneltest::SystemCase;
 
 oracle::Guarded RandomPcm(size_t samples, uint32_t seed) {
     oracle::Guarded pcm(2 * samples);
@@ -39,14 +36,7 @@ TEST_P(Shuffle16, MonoFillsOneChannelBlockByTheShuffle) {
         for (int n = 0; n < k->samples16; ++n) {
             ASSERT_EQ(oracle::GetSample16(frame.data(), system, block, n), Stored(pcm.Sample(n))) << n;
         }
-        // Every byte the shuffle does not own is unchanged.
-        const auto after = frame.Contents();
-        for (size_t i = 0; i < after.size(); ++i) {
-            const bool owned = oracle::IsAudioData(i) && static_cast<int>(i / k->secondBlock) == block;
-            if (!owned) {
-                ASSERT_EQ(after[i], before[i]) << i;
-            }
-        }
+        EXPECT_EQ(oracle::ForeignChange(before, frame.Contents(), system, block), -1);
         EXPECT_TRUE(frame.GuardsIntact());
         EXPECT_EQ(pcm.Contents(), pcmBefore);
         EXPECT_TRUE(pcm.GuardsIntact());
@@ -62,12 +52,7 @@ TEST_P(Shuffle16, StereoRoundTripsThroughTheDeshuffle) {
     oracle::Guarded back(4 * k->samples16);
     k->deshuffleStereo16(frame.data(), back.pcm(), k->offsets, k->secondBlock);
     for (int i = 0; i < 2 * k->samples16; ++i) ASSERT_EQ(back.Sample(i), Stored(pcm.Sample(i))) << i;
-    const auto after = frame.Contents();
-    for (size_t i = 0; i < after.size(); ++i) {
-        if (!oracle::IsAudioData(i)) {
-            ASSERT_EQ(after[i], before[i]) << i;
-        }
-    }
+    EXPECT_EQ(oracle::ForeignChange(before, frame.Contents(), system, -1), -1);
     EXPECT_TRUE(frame.GuardsIntact());
 }
 
@@ -90,7 +75,6 @@ TEST_P(Shuffle16, ByteOrderAndTheInvalidCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, Shuffle16, testing::Values(SystemCase{0, &Kernels525}, SystemCase{1, &Kernels625}),
-                         [](const auto& info) { return info.param.system == 0 ? "s525" : "s625"; });
+INSTANTIATE_TEST_SUITE_P(Systems, Shuffle16, kerneltest::BothSystems, kerneltest::SystemName);
 
 }  // namespace

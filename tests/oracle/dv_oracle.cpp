@@ -116,6 +116,15 @@ bool IsAudioBlockByte(size_t off) {
 
 bool IsAudioData(size_t off) { return IsAudioBlockByte(off) && (off % 12000 - 480) % 1280 >= 8; }
 
+long ForeignChange(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int system, int block) {
+    const size_t secondBlock = Geo(system).secondBlock;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const bool owned = IsAudioData(i) && (block < 0 || static_cast<int>(i / secondBlock) == block);
+        if (!owned && after[i] != before[i]) return static_cast<long>(i);
+    }
+    return -1;
+}
+
 std::vector<uint8_t> RandomFrame(int system, uint32_t seed) {
     std::vector<uint8_t> frame(Geo(system).frameBytes);
     std::mt19937 rng(seed);

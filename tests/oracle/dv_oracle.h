@@ -46,6 +46,10 @@ void WriteControlPack(uint8_t* frame, int frameSystem, int block, uint8_t pc3);
 bool IsAudioData(size_t frameOffset);
 bool IsAudioBlockByte(size_t frameOffset);
 
+// The first frame offset that differs between two frames although it lies
+// outside the audio data of channel block `block` (-1: both blocks), or -1.
+long ForeignChange(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int system, int block);
+
 // Whole-frame test fixtures: random contents, then both packs of both blocks.
 std::vector<uint8_t> RandomFrame(int system, uint32_t seed);
 
