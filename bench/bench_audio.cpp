@@ -57,6 +57,32 @@ void BM_DecodeNonlinear12Pair(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeNonlinear12Pair)->Arg(0)->Arg(1);
 
+void BM_ShuffleStereo16(benchmark::State& state) {
+    const auto& k = Pick(state);
+    auto frame = RandomFrame(2 * k.secondBlock);
+    std::vector<int16_t> pcm(2 * k.samples16, 1234);
+    for (auto _ : state) {
+        k.shuffleStereo16(frame.data(), pcm.data(), k.offsets, k.secondBlock);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 4 * k.samples16);
+}
+BENCHMARK(BM_ShuffleStereo16)->Arg(0)->Arg(1);
+
+void BM_EncodeNonlinear12Pair(benchmark::State& state) {
+    const auto& k = Pick(state);
+    auto frame = RandomFrame(2 * k.secondBlock);
+    std::vector<int16_t> pcm(2 * k.groups12);
+    std::mt19937 rng(3);
+    for (auto& v : pcm) v = static_cast<int16_t>(rng());
+    for (auto _ : state) {
+        k.encode12Pair(frame.data(), pcm.data(), k.offsets);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 4 * k.groups12);
+}
+BENCHMARK(BM_EncodeNonlinear12Pair)->Arg(0)->Arg(1);
+
 void BM_ConcealStereo(benchmark::State& state) {
     std::vector<int16_t> pcm(2 * 1944, 5);
     for (auto _ : state) {
