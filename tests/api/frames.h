@@ -11,7 +11,7 @@
 
 namespace apitest {
 
-struct FrameSpec {
+struct FrameRecipe {
     int system = 0;
     oracle::SourcePack first{}, second{};
     uint8_t controlFirst = 0xA0, controlSecond = 0xA0;
@@ -19,15 +19,15 @@ struct FrameSpec {
     uint32_t seed = 1;
 };
 
-inline std::vector<uint8_t> BuildFrame(FrameSpec spec) {
-    auto frame = oracle::RandomFrame(spec.system, spec.seed);
-    oracle::PlantInvalid(frame.data(), spec.system);
-    if (spec.firstPack) oracle::WriteSourcePack(frame.data(), spec.system, 0, spec.first);
-    else frame[oracle::SourcePackAt(spec.system, 0) + 3] = 0x52;
-    oracle::WriteControlPack(frame.data(), spec.system, 0, spec.controlFirst);
-    if (spec.secondPack) oracle::WriteSourcePack(frame.data(), spec.system, 1, spec.second);
-    else frame[oracle::SourcePackAt(spec.system, 1) + 3] = 0x00;
-    oracle::WriteControlPack(frame.data(), spec.system, 1, spec.controlSecond);
+inline std::vector<uint8_t> BuildFrame(FrameRecipe recipe) {
+    auto frame = oracle::RandomFrame(recipe.system, recipe.seed);
+    oracle::PlantInvalid(frame.data(), recipe.system);
+    if (recipe.firstPack) oracle::WriteSourcePack(frame.data(), recipe.system, 0, recipe.first);
+    else frame[oracle::SourcePackAt(recipe.system, 0) + 3] = 0x52;
+    oracle::WriteControlPack(frame.data(), recipe.system, 0, recipe.controlFirst);
+    if (recipe.secondPack) oracle::WriteSourcePack(frame.data(), recipe.system, 1, recipe.second);
+    else frame[oracle::SourcePackAt(recipe.system, 1) + 3] = 0x00;
+    oracle::WriteControlPack(frame.data(), recipe.system, 1, recipe.controlSecond);
     return frame;
 }
 

@@ -30,7 +30,7 @@ TEST_P(AudioDec, EveryDecisionRowDecodesAndConceals) {
         for (int smp : {0, 2}) {
             SCOPED_TRACE(testing::Message() << "chn " << r.chn << " pa " << r.pa << " mode " << r.mode << " sc "
                                             << r.secondChannel << " sb " << r.secondBlock << " smp " << smp);
-            FrameSpec s;
+            FrameRecipe s;
             s.system = system;
             s.first = Pack(system, r.chn, r.pa, r.mode, smp, 7, r.qu);
             s.second = Pack(system, r.chn, r.pa, r.mode, smp, 11, r.qu);
@@ -64,7 +64,7 @@ TEST_P(AudioDec, LargeAfSizeNeverConcealsPastTheConvertedFrames) {
     // and 48 kHz in the 12-bit pair arrangement more than its 1080/1296 groups.
     for (const Row& r : {Row{0, 0, 0, 0, 0, 0, Layout::Stereo16}, Row{1, 0, 0, 0, 0, 1, Layout::Pair12},
                          Row{1, 0, 1, 0, 0, 1, Layout::First12}}) {
-        FrameSpec s;
+        FrameRecipe s;
         s.system = system;
         s.first = Pack(system, r.chn, r.pa, r.mode, 0, 63, r.qu);
         const auto frame = BuildFrame(s);
@@ -84,7 +84,7 @@ TEST_P(AudioDec, LargeAfSizeNeverConcealsPastTheConvertedFrames) {
 
 TEST_P(AudioDec, SampleRateOutsideTheTablesDecodesWithoutConcealing) {
     const int system = GetParam();
-    FrameSpec s;
+    FrameRecipe s;
     s.system = system;
     s.first = Pack(system, 0, 1, 0, 6, 3);
     const auto frame = BuildFrame(s);
@@ -104,7 +104,7 @@ TEST_P(AudioDec, RefusedControlPackClearsExactly4320Bytes) {
     const int system = GetParam();
     const uint8_t smpteOther = system == 0 ? 0xE4 : 0xF8;
     for (uint8_t pc3 : {uint8_t{0xFF}, uint8_t{0x20}, uint8_t{0xA1}, smpteOther}) {
-        FrameSpec s;
+        FrameRecipe s;
         s.system = system;
         s.first = Pack(system, 0, 0, 0);
         s.controlFirst = pc3;
@@ -123,7 +123,7 @@ TEST_P(AudioDec, RefusedControlPackClearsExactly4320Bytes) {
 TEST_P(AudioDec, NormalSpeedOfBothStandardsIsAccepted) {
     const int system = GetParam();
     for (uint8_t pc3 : {uint8_t{0xA0}, uint8_t(system == 0 ? 0xF8 : 0xE4)}) {
-        FrameSpec s;
+        FrameRecipe s;
         s.system = system;
         s.first = Pack(system, 0, 1, 0);
         s.second = Pack(system, 0, 1, 0);
@@ -144,32 +144,32 @@ TEST_P(AudioDec, FailuresLeaveRecordAndPcmAsDocumented) {
     const size_t pcmBytes = 7836;
     struct Case {
         const char* name;
-        FrameSpec spec;
+        FrameRecipe recipe;
         int32_t secondBlock, status;
         bool fieldsRead;  // pack fields copied into the record
     };
-    auto spec = [&](oracle::SourcePack first, oracle::SourcePack second) {
-        FrameSpec s;
+    auto recipe = [&](oracle::SourcePack first, oracle::SourcePack second) {
+        FrameRecipe s;
         s.system = system;
         s.first = first;
         s.second = second;
         return s;
     };
-    FrameSpec noFirst = spec(Pack(system, 0, 0, 0), Pack(system, 0, 1, 0));
+    FrameRecipe noFirst = recipe(Pack(system, 0, 0, 0), Pack(system, 0, 1, 0));
     noFirst.firstPack = false;
-    FrameSpec noSecond = spec(Pack(system, 0, 1, 0), Pack(system, 0, 1, 0));
+    FrameRecipe noSecond = recipe(Pack(system, 0, 1, 0), Pack(system, 0, 1, 0));
     noSecond.secondPack = false;
-    FrameSpec badMode = spec(Pack(system, 1, 0, 3), Pack(system, 1, 0, 3));
+    FrameRecipe badMode = recipe(Pack(system, 1, 0, 3), Pack(system, 1, 0, 3));
     badMode.controlFirst = 0x20;  // AUDIO MODE is judged before the control pack
     const Case cases[] = {
         {"no first pack", noFirst, 0, 2, false},
         {"no second pack", noSecond, 1, 2, false},
-        {"second pack of the other system", spec(Pack(system, 0, 1, 0), Pack(1 - system, 0, 1, 0)), 1, 2, false},
+        {"second pack of the other system", recipe(Pack(system, 0, 1, 0), Pack(1 - system, 0, 1, 0)), 1, 2, false},
         {"12-bit AUDIO MODE 3", badMode, 0, 6, true},
-        {"stereo from the second block", spec(Pack(system, 0, 0, 0), Pack(system, 0, 0, 0, 2, 9)), 1, 8, true},
+        {"stereo from the second block", recipe(Pack(system, 0, 0, 0), Pack(system, 0, 0, 0, 2, 9)), 1, 8, true},
     };
     for (const auto& c : cases) {
-        const auto frame = BuildFrame(c.spec);
+        const auto frame = BuildFrame(c.recipe);
         oracle::Guarded pcm(pcmBytes, 0x77);
         const auto pcmBefore = pcm.Contents();
         DV_AudioParam p = SentinelParam();

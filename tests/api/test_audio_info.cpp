@@ -8,14 +8,14 @@ using namespace apitest;
 
 struct InfoCase {
     const char* name;
-    FrameSpec spec;
+    FrameRecipe recipe;
     int32_t status;
     bool firstFilled, secondFilled;
 };
 
 TEST(AudioInfo, StatusesAndWhichRecordsAreFilled) {
-    auto spec = [](int system, uint8_t c1, uint8_t c2) {
-        FrameSpec s;
+    auto recipe = [](int system, uint8_t c1, uint8_t c2) {
+        FrameRecipe s;
         s.system = system;
         s.first = Pack(system, 0, 0, 0);
         s.second = Pack(system, 0, 0, 1);
@@ -23,27 +23,27 @@ TEST(AudioInfo, StatusesAndWhichRecordsAreFilled) {
         s.controlSecond = c2;
         return s;
     };
-    FrameSpec noFirst = spec(0, 0xA0, 0xA0);
+    FrameRecipe noFirst = recipe(0, 0xA0, 0xA0);
     noFirst.firstPack = false;
-    FrameSpec noSecond = spec(1, 0xA0, 0xA0);
+    FrameRecipe noSecond = recipe(1, 0xA0, 0xA0);
     noSecond.secondPack = false;
     const InfoCase cases[] = {
-        {"A0/A0", spec(0, 0xA0, 0xA0), 0, true, true},
-        {"FF/A0", spec(0, 0xFF, 0xA0), 0, true, true},
-        {"A0/FF", spec(1, 0xA0, 0xFF), 0, true, true},
-        {"FF/FF", spec(0, 0xFF, 0xFF), 5, true, true},
-        {"reverse first", spec(0, 0x20, 0xA0), 5, true, false},
-        {"slow second", spec(1, 0xA0, 0xB2), 5, true, true},
-        {"SMPTE 525 normal speed", spec(0, 0xF8, 0xF8), 0, true, true},
-        {"SMPTE 625 normal speed", spec(1, 0xE4, 0xE4), 0, true, true},
-        {"SMPTE 625 value in 525", spec(0, 0xE4, 0xA0), 5, true, false},
-        {"SMPTE 525 value in 625", spec(1, 0xA0, 0xF8), 5, true, true},
-        {"SMPTE with FF", spec(0, 0xFF, 0xF8), 0, true, true},
+        {"A0/A0", recipe(0, 0xA0, 0xA0), 0, true, true},
+        {"FF/A0", recipe(0, 0xFF, 0xA0), 0, true, true},
+        {"A0/FF", recipe(1, 0xA0, 0xFF), 0, true, true},
+        {"FF/FF", recipe(0, 0xFF, 0xFF), 5, true, true},
+        {"reverse first", recipe(0, 0x20, 0xA0), 5, true, false},
+        {"slow second", recipe(1, 0xA0, 0xB2), 5, true, true},
+        {"SMPTE 525 normal speed", recipe(0, 0xF8, 0xF8), 0, true, true},
+        {"SMPTE 625 normal speed", recipe(1, 0xE4, 0xE4), 0, true, true},
+        {"SMPTE 625 value in 525", recipe(0, 0xE4, 0xA0), 5, true, false},
+        {"SMPTE 525 value in 625", recipe(1, 0xA0, 0xF8), 5, true, true},
+        {"SMPTE with FF", recipe(0, 0xFF, 0xF8), 0, true, true},
         {"no first source pack", noFirst, 2, false, false},
         {"no second source pack", noSecond, 2, true, false},
     };
     for (const auto& c : cases) {
-        auto frame = BuildFrame(c.spec);
+        auto frame = BuildFrame(c.recipe);
         const auto before = frame;
         DV_AudioParam first = SentinelParam(), second = SentinelParam();
         EXPECT_EQ(DV_AudioInfo(frame.data(), &first, &second), c.status) << c.name;
@@ -54,7 +54,7 @@ TEST(AudioInfo, StatusesAndWhichRecordsAreFilled) {
 }
 
 TEST(AudioInfo, MissingControlPackHeaderIsRefused) {
-    FrameSpec s;
+    FrameRecipe s;
     s.first = Pack(0, 0, 0, 0);
     auto frame = BuildFrame(s);
     frame[5603] = 0x53;
@@ -75,7 +75,7 @@ TEST(AudioInfo, FieldsAndDerivedCounts) {
         {1, 0, 0, 0, 7, 4, 9, 0, 0, 2},         // index past the tables: no counts
     };
     for (const auto& c : cases) {
-        FrameSpec s;
+        FrameRecipe s;
         s.system = c.system;
         s.first = Pack(c.system, c.chn, c.pa, c.mode, c.smp, c.af);
         s.second = s.first;
@@ -107,7 +107,7 @@ TEST(AudioInfo, FieldsAndDerivedCounts) {
 }
 
 TEST(AudioInfo, SecondPackLocatedByFirstSystemButCountedByItsOwn) {
-    FrameSpec s;
+    FrameRecipe s;
     s.system = 0;
     s.first = Pack(0, 0, 0, 0, 0, 20);
     s.second = Pack(1, 0, 0, 1, 0, 20);  // names 625/50 inside a 525/60 frame
@@ -120,7 +120,7 @@ TEST(AudioInfo, SecondPackLocatedByFirstSystemButCountedByItsOwn) {
 }
 
 TEST(AudioInfo, FirstPackFieldsStayWhenItsControlPackFails) {
-    FrameSpec s;
+    FrameRecipe s;
     s.first = Pack(0, 0, 0, 0, 0, 20);
     s.controlFirst = 0x20;
     auto frame = BuildFrame(s);

@@ -28,7 +28,7 @@ TEST_P(DecodeAudio, EveryDecisionRow) {
         {1, 1, 0, Layout::First12, 0},  {1, 1, 1, Layout::Second12, 0},  {-1, 1, 2, Layout::First12, 1},
         {1, 9, 3, Layout::Second12, 1},
     };
-    const auto frame = BuildFrame(FrameSpec{system, {}, {}, 0xA0, 0xA0, true, true, 5});
+    const auto frame = BuildFrame(FrameRecipe{system, {}, {}, 0xA0, 0xA0, true, true, 5});
     for (const auto& r : rows) {
         for (int32_t quantization : {0, 1, 2}) {
             for (int32_t samples : {0, 1000, 1296, 5000}) {
@@ -50,7 +50,7 @@ TEST_P(DecodeAudio, EveryDecisionRow) {
 
 TEST_P(DecodeAudio, ChannelOutsideItsRangeIsRefusedWithNothingWritten) {
     const int system = GetParam() == 0 ? 0 : 1;
-    const auto frame = BuildFrame(FrameSpec{system, {}, {}, 0xA0, 0xA0, true, true, 6});
+    const auto frame = BuildFrame(FrameRecipe{system, {}, {}, 0xA0, 0xA0, true, true, 6});
     const DVAudioFormat cases[] = {
         Format(GetParam(), 0, 1, 1, 4, 100),  Format(GetParam(), 0, 1, 1, -1, 100),
         Format(GetParam(), 0, 0, 1, 2, 100),  Format(GetParam(), 0, 0, 1, -1, 100),

@@ -55,7 +55,7 @@ Result CallAll(const Call& c, int variant) {
 std::vector<Call> MixedCalls() {
     std::vector<Call> calls;
     for (int i = 0; i < 12; ++i) {
-        FrameSpec s;
+        FrameRecipe s;
         s.system = i % 2;
         s.seed = 1000 + i;
         s.first = Pack(s.system, i % 3 == 0 ? 0 : 1, i % 2, i % 4, i % 3, i);
@@ -94,7 +94,7 @@ TEST(Threads, ConcurrentCallsOfAllExportsMatchSequentialResults) {
 }
 
 TEST(Threads, LockIsFreeAfterEveryFailingCall) {
-    FrameSpec s;
+    FrameRecipe s;
     s.first = Pack(0, 1, 0, 3);  // status 6
     auto bad = BuildFrame(s);
     std::vector<uint8_t> pcm(7836);
