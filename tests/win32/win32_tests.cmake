@@ -16,5 +16,6 @@ add_test(NAME win32.header.c COMMAND tessivox_header_c)
 add_test(NAME win32.header.cpp COMMAND tessivox_header_cpp)
 set_tests_properties(win32.kernels win32.api win32.header.c win32.header.cpp PROPERTIES ENVIRONMENT "${wine_env}")
 
-add_test(NAME win32.exports COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:tessivox>
-    -DOBJDUMP=i686-w64-mingw32-objdump -P ${CMAKE_CURRENT_SOURCE_DIR}/win32/check_dll_exports.cmake)
+set(dll_exports _DV_AudioInit@4 _DV_AudioInfo@12 _DV_AudioDec@12 _DV_AudioEnc@12 _DVDecodeAudio@12 _DVEncodeAudio@12)
+add_test(NAME win32.exports COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:tessivox> -DOBJDUMP=i686-w64-mingw32-objdump
+    "-DEXPECTED=${dll_exports}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
