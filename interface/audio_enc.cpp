@@ -1,9 +1,7 @@
 // DV_AudioEnc: PCM into the first channel block (both, for 16-bit stereo), then
 // the AAUX source and source control packs into every DIF sequence.
-#include <algorithm>
-
 #include "interface/aaux_write.h"
-#include "interface/kernel_select.h"
+#include "interface/encode_run.h"
 #include "interface/library_lock.h"
 #include "interface/tessivox.h"
 
@@ -15,19 +13,8 @@ int32_t AudioEnc(uint8_t* frame, const int16_t* pcm, DV_AudioParam* p) {
     if ((p->qu != 0 && p->qu != 1) || p->smp < 0 || p->smp > 2) {
         return DV_AUDIO_BAD_QUANTIZATION;
     }
-    const SystemKernels& k = KernelsFor(p->system);
-    const bool twoChannels = p->channels == 2;
-    if (p->qu == 0) {
-        if (twoChannels) {
-            k.shuffleStereo16(frame, pcm, k.offsets, k.secondBlock);
-        } else {
-            k.shuffleMono16(frame, pcm, k.offsets);
-        }
-    } else if (twoChannels) {
-        k.encode12Pair(frame, pcm, k.offsets);
-    } else {
-        k.encode12First(frame, pcm, k.offsets, std::clamp(p->samples, 0, k.groups12));
-    }
+    RunEncoder(KernelsFor(p->system), EncodeArrangementOf(p->qu == 1, p->channels == 2), frame, frame, pcm,
+               p->samples);
     SetEncodePackFields(p);
     WriteAAUXPacks(frame, p);
     return DV_AUDIO_OK;

@@ -1,7 +1,5 @@
 // DVEncodeAudio: PCM into the channel block the caller names; writes no pack.
-#include <algorithm>
-
-#include "interface/kernel_select.h"
+#include "interface/encode_run.h"
 #include "interface/library_lock.h"
 #include "interface/tessivox.h"
 
@@ -20,17 +18,7 @@ int32_t EncodeAudio(uint8_t* frame, const int16_t* pcm, const DVAudioFormat& f) 
     }
     const SystemKernels& k = KernelsFor(f.system);
     uint8_t* block = frame + (FillsSecondBlock(f) ? k.secondBlock : 0);
-    if (f.four_channel == 0) {
-        if (f.independent == 0) {
-            k.shuffleStereo16(frame, pcm, k.offsets, k.secondBlock);
-        } else {
-            k.shuffleMono16(block, pcm, k.offsets);
-        }
-    } else if (f.independent == 0) {
-        k.encode12Pair(block, pcm, k.offsets);
-    } else {
-        k.encode12First(block, pcm, k.offsets, std::clamp(f.samples, 0, k.groups12));
-    }
+    RunEncoder(k, EncodeArrangementOf(f.four_channel == 1, f.independent == 0), frame, block, pcm, f.samples);
     return DV_AUDIO_OK;
 }
 

@@ -23,13 +23,6 @@ std::string Params(const DV_AudioParam& p) {
            std::to_string(p.channels) + " channel(s)";
 }
 
-// Sample frames a decoding kernel converts: the most a frame can deliver.
-int32_t ConvertedFrames(const DV_AudioParam& p) {
-    const bool is525 = p.system == 0;
-    if (p.chn == 0) return is525 ? 1620 : 1944;
-    return is525 ? 1080 : 1296;
-}
-
 int Fail(const std::string& outPath, const std::string& message) {
     std::fprintf(stderr, "tessivox: %s\n", message.c_str());
     std::remove(outPath.c_str());
@@ -70,7 +63,8 @@ int RunDecode(const std::string& dvPath, const std::string& outPath) {
                                      Params(stream) + " to " + Params(p) +
                                      "); streams whose parameters change are not supported");
         }
-        const int32_t samples = std::min(p.samples, ConvertedFrames(p));
+        // No more than the kernel converted: the most a frame can deliver.
+        const int32_t samples = std::min(p.samples, ChannelBlockCapacity(p.system, p.chn != 0));
         if (!out.Write(pcm.data(), samples, &error)) return Fail(outPath, error);
         ++decoded;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "describe.h"
 #include "dv_stream.h"
 #include "sample_counts.h"
 #include "tessivox.h"
@@ -55,7 +56,7 @@ int RunEncode(const std::string& soundPath, const std::string& dvPath, const std
         const int system = FrameSystem(frame.data());
         const int32_t count = SamplesForFrame(system, in.rate(), reader.frameIndex());
         // The kernels read a whole channel block's capacity; what is not audio is silence.
-        const size_t capacity = twelveBit ? (system == 0 ? 1080 : 1296) : (system == 0 ? 1620 : 1944);
+        const size_t capacity = static_cast<size_t>(ChannelBlockCapacity(system, twelveBit));
         pcm.assign(capacity * in.channels(), 0);
         const long got = in.Read(pcm.data(), count);
         samplesTaken += got;

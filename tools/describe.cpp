@@ -42,4 +42,9 @@ std::string QuantizationName(int32_t qu) {
     }
 }
 
+int32_t ChannelBlockCapacity(int32_t system, bool twelveBit) {
+    if (twelveBit) return system == 0 ? 1080 : 1296;
+    return system == 0 ? 1620 : 1944;
+}
+
 }  // namespace tool

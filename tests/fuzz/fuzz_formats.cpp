@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t secondBlock = frame.size() / 2;
     for (size_t i = 0; i < frame.size(); ++i) {
         const int block = i < secondBlock ? 0 : 1;
-        const bool owned = encStatus == 0 && IsAudioData(i) && (enc.block < 0 || enc.block == block);
+        const bool owned = encStatus == 0 && oracle::IsAudioData(i) && (enc.block < 0 || enc.block == block);
         if (!owned) FUZZ_CHECK(frame[i] == original[i]);
     }
     if (encStatus != 0) return 0;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "oracle/dv_oracle.h"
 #include "tessivox.h"
 
 namespace fuzz {
@@ -72,12 +73,6 @@ int16_t Through12(int16_t x);  // expansion of the 12-bit compression of x
 
 inline int16_t Sample(const std::vector<uint8_t>& pcm, size_t i) {
     return static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
-}
-
-// True for frame bytes in data bytes 8..79 of an audio DIF block.
-inline bool IsAudioData(size_t off) {
-    const size_t inSeq = off % 12000;
-    return inSeq >= 480 && (inSeq - 480) / 1280 < 9 && (inSeq - 480) % 1280 >= 8 && (inSeq - 480) % 1280 < 80;
 }
 
 }  // namespace fuzz
