@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "conceal/conceal.h"
-#include "interface/kernel_select.h"
+#include "api/kernel_table.h"
 #include "tessivox.h"
 
 namespace {
@@ -23,63 +23,63 @@ const SystemKernels& Pick(const benchmark::State& state) { return state.range(0)
 
 void BM_DeshuffleStereo16(benchmark::State& state) {
     const auto& k = Pick(state);
-    const auto frame = RandomFrame(2 * k.secondBlock);
-    std::vector<int16_t> pcm(2 * k.samples16);
+    const auto frame = RandomFrame(2 * k.layout.secondBlock);
+    std::vector<int16_t> pcm(2 * k.layout.samples16);
     for (auto _ : state) {
-        k.deshuffleStereo16(frame.data(), pcm.data(), k.offsets, k.secondBlock);
+        k.deshuffleStereo16(frame.data(), pcm.data(), k.layout.blockOffsets, k.layout.secondBlock);
         benchmark::DoNotOptimize(pcm.data());
     }
-    state.SetBytesProcessed(state.iterations() * 4 * k.samples16);
+    state.SetBytesProcessed(state.iterations() * 4 * k.layout.samples16);
 }
 BENCHMARK(BM_DeshuffleStereo16)->Arg(0)->Arg(1);
 
 void BM_DeshuffleMono16(benchmark::State& state) {
     const auto& k = Pick(state);
-    const auto frame = RandomFrame(2 * k.secondBlock);
-    std::vector<int16_t> pcm(k.samples16);
+    const auto frame = RandomFrame(2 * k.layout.secondBlock);
+    std::vector<int16_t> pcm(k.layout.samples16);
     for (auto _ : state) {
-        k.deshuffleMono16(frame.data(), pcm.data(), k.offsets);
+        k.deshuffleMono16(frame.data(), pcm.data(), k.layout.blockOffsets);
         benchmark::DoNotOptimize(pcm.data());
     }
-    state.SetBytesProcessed(state.iterations() * 2 * k.samples16);
+    state.SetBytesProcessed(state.iterations() * 2 * k.layout.samples16);
 }
 BENCHMARK(BM_DeshuffleMono16)->Arg(0)->Arg(1);
 
 void BM_DecodeNonlinear12Pair(benchmark::State& state) {
     const auto& k = Pick(state);
-    const auto frame = RandomFrame(2 * k.secondBlock);
-    std::vector<int16_t> pcm(2 * k.groups12);
+    const auto frame = RandomFrame(2 * k.layout.secondBlock);
+    std::vector<int16_t> pcm(2 * k.layout.groups12);
     for (auto _ : state) {
         k.decode12Pair(frame.data(), pcm.data());
         benchmark::DoNotOptimize(pcm.data());
     }
-    state.SetBytesProcessed(state.iterations() * 4 * k.groups12);
+    state.SetBytesProcessed(state.iterations() * 4 * k.layout.groups12);
 }
 BENCHMARK(BM_DecodeNonlinear12Pair)->Arg(0)->Arg(1);
 
 void BM_ShuffleStereo16(benchmark::State& state) {
     const auto& k = Pick(state);
-    auto frame = RandomFrame(2 * k.secondBlock);
-    std::vector<int16_t> pcm(2 * k.samples16, 1234);
+    auto frame = RandomFrame(2 * k.layout.secondBlock);
+    std::vector<int16_t> pcm(2 * k.layout.samples16, 1234);
     for (auto _ : state) {
-        k.shuffleStereo16(frame.data(), pcm.data(), k.offsets, k.secondBlock);
+        k.shuffleStereo16(frame.data(), pcm.data(), k.layout.blockOffsets, k.layout.secondBlock);
         benchmark::DoNotOptimize(frame.data());
     }
-    state.SetBytesProcessed(state.iterations() * 4 * k.samples16);
+    state.SetBytesProcessed(state.iterations() * 4 * k.layout.samples16);
 }
 BENCHMARK(BM_ShuffleStereo16)->Arg(0)->Arg(1);
 
 void BM_EncodeNonlinear12Pair(benchmark::State& state) {
     const auto& k = Pick(state);
-    auto frame = RandomFrame(2 * k.secondBlock);
-    std::vector<int16_t> pcm(2 * k.groups12);
+    auto frame = RandomFrame(2 * k.layout.secondBlock);
+    std::vector<int16_t> pcm(2 * k.layout.groups12);
     std::mt19937 rng(3);
     for (auto& v : pcm) v = static_cast<int16_t>(rng());
     for (auto _ : state) {
-        k.encode12Pair(frame.data(), pcm.data(), k.offsets);
+        k.encode12Pair(frame.data(), pcm.data(), k.layout.blockOffsets);
         benchmark::DoNotOptimize(frame.data());
     }
-    state.SetBytesProcessed(state.iterations() * 4 * k.groups12);
+    state.SetBytesProcessed(state.iterations() * 4 * k.layout.groups12);
 }
 BENCHMARK(BM_EncodeNonlinear12Pair)->Arg(0)->Arg(1);
 

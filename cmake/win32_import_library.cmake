@@ -2,7 +2,7 @@
 # exported names (one underscore too many for a MinGW host's stdcall calls), so
 # it is replaced by one from dlltool whose symbols are what a host compiler
 # emits and whose import names are the decorated exports.
-file(STRINGS "${PROJECT_SOURCE_DIR}/interface/tessivox.def" def_lines REGEX "=")
+file(STRINGS "${PROJECT_SOURCE_DIR}/platform/tessivox.def" def_lines REGEX "=")
 set(import_def "LIBRARY tessivox.dll\nEXPORTS\n")
 foreach(line IN LISTS def_lines)
     string(REGEX REPLACE "^ *([^ ]+) *= *([^ ]+) *$" "    \\2 == \\1\n" entry "${line}")

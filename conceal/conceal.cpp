@@ -1,7 +1,7 @@
 // Scalar concealment over exactly the first count samples or sample frames.
 #include "conceal/conceal.h"
 
-#include "interface/pcm_bytes.h"
+#include "format/byte_order.h"
 
 namespace tessivox {
 namespace {

@@ -2,8 +2,8 @@
 // channel block, most significant byte first.
 #include "linear16/deshuffle16.h"
 
-#include "interface/geometry.h"
-#include "interface/pcm_bytes.h"
+#include "format/byte_order.h"
+#include "format/dif_layout.h"
 
 namespace tessivox {
 namespace {

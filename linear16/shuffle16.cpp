@@ -1,8 +1,8 @@
 // Scalar 16-bit shuffle, the inverse of the de-shuffle apart from the invalid code.
 #include "linear16/shuffle16.h"
 
-#include "interface/geometry.h"
-#include "interface/pcm_bytes.h"
+#include "format/byte_order.h"
+#include "format/dif_layout.h"
 
 namespace tessivox {
 namespace {

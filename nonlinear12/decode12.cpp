@@ -2,9 +2,9 @@
 // DIF block, row) and stores each group at the number the group-start table gives.
 #include "nonlinear12/decode12.h"
 
-#include "interface/geometry.h"
-#include "interface/pcm_bytes.h"
-#include "nonlinear12/group_start.h"
+#include "format/byte_order.h"
+#include "format/dif_layout.h"
+#include "format/group_start.h"
 #include "nonlinear12/nonlinear12_code.h"
 #include "nonlinear12/sample_place.h"
 

@@ -1,8 +1,8 @@
 // Scalar 12-bit encode: group position n goes to offsets[n mod P] + 3*(n div P).
 #include "nonlinear12/encode12.h"
 
-#include "interface/geometry.h"
-#include "interface/pcm_bytes.h"
+#include "format/byte_order.h"
+#include "format/dif_layout.h"
 #include "nonlinear12/nonlinear12_code.h"
 #include "nonlinear12/sample_place.h"
 

@@ -16,17 +16,20 @@ bin=build/fuzz/tests/fuzz
 work=build/fuzz/run
 rm -rf "$work" && mkdir -p "$work/artifacts"
 
-decode16="DeshuffleMono16_525 DeshuffleMono16_625 DeshuffleStereo16_525 DeshuffleStereo16_625"
-decode12="DecodeNonlinear12Pair_525 DecodeNonlinear12Pair_625 DecodeNonlinear12First_525 DecodeNonlinear12First_625"
-second12="DecodeNonlinear12Second_525 DecodeNonlinear12Second_625"
-encode="ShuffleMono16_525 ShuffleMono16_625 ShuffleStereo16_525 ShuffleStereo16_625
-        EncodeNonlinear12Pair_525 EncodeNonlinear12Pair_625 EncodeNonlinear12First_525 EncodeNonlinear12First_625"
-conceal="ConcealMono ConcealStereo"
-declare -A kernels=(
-    [frames]="$decode16 $decode12 $second12 $conceal"
-    [formats]="$decode16 $decode12 $second12 $encode $conceal"
-    [audio_enc]="$encode $decode16 $decode12 $conceal"
+# The kernels are whatever the kernel families' libraries define; each target
+# must reach all of them but those its entry points cannot run.
+kernels_all=$(nm -C --defined-only build/fuzz/libtessivox_linear16.a build/fuzz/libtessivox_nonlinear12.a \
+    build/fuzz/libtessivox_conceal.a | sed -nE 's/.* T tessivox::([A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
+[ -n "$kernels_all" ] || { echo "no kernels found in the fuzz build"; exit 1; }
+declare -A unreachable=(
+    [frames]='^(Shuffle|Encode)'
+    [formats]='^$'
+    [audio_enc]='^DecodeNonlinear12Second'
 )
+declare -A kernels
+for t in frames formats audio_enc; do
+    kernels[$t]=$(echo "$kernels_all" | grep -vE "${unreachable[$t]}" | tr '\n' ' ')
+done
 
 pids=()
 for t in frames formats audio_enc; do

@@ -26,10 +26,4 @@ cmake --workflow --preset dev
 cmake --workflow --preset release
 cmake --workflow --preset tsan
 scripts/fuzz.sh "$fuzz_seconds"
-
-# Windows: build, start Wine once so its first-run set-up is out of the way,
-# then run the suite.
-cmake --preset win32
-cmake --build --preset win32
-WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
-ctest --preset win32
+cmake --workflow --preset win32

@@ -1,5 +1,7 @@
 #include "describe.h"
 
+#include "format/system_layout.h"
+
 namespace tool {
 
 const char* StatusText(int32_t status) {
@@ -43,8 +45,8 @@ std::string QuantizationName(int32_t qu) {
 }
 
 int32_t ChannelBlockCapacity(int32_t system, bool twelveBit) {
-    if (twelveBit) return system == 0 ? 1080 : 1296;
-    return system == 0 ? 1620 : 1944;
+    const tessivox::SystemLayout& layout = tessivox::LayoutFor(system);
+    return twelveBit ? layout.groups12 : layout.samples16;
 }
 
 }  // namespace tool

@@ -1,10 +1,13 @@
 #include "dv_stream.h"
 
+#include "format/dif_layout.h"
+
 namespace tool {
 
 int FrameSystem(const uint8_t* frame) {
-    if (frame[4323] == 0x50) return (frame[4326] >> 5) & 1;
-    return frame[3] >> 7;  // DSF bit of the header DIF block
+    using namespace tessivox;
+    if (frame[FirstSourcePackHeader] == SourcePackHeader) return (frame[FirstSourcePackPc3] >> 5) & 1;
+    return frame[HeaderDsfByte] >> 7;
 }
 
 DvReader::DvReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
@@ -30,7 +33,7 @@ bool DvReader::Next(std::vector<uint8_t>& frame) {
         const size_t rest = std::fread(frame.data() + Frame525Bytes, 1, Frame625Bytes - Frame525Bytes, file_);
         if (rest < Frame625Bytes - Frame525Bytes) {
             error_ = "frame " + std::to_string(index_) + " is truncated (" + std::to_string(Frame525Bytes + rest) +
-                     " of 144000 bytes)";
+                     " of " + std::to_string(Frame625Bytes) + " bytes)";
             return false;
         }
     }

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "format/dif_layout.h"
+
 namespace tool {
 
-inline constexpr size_t Frame525Bytes = 120000;
-inline constexpr size_t Frame625Bytes = 144000;
+inline constexpr size_t Frame525Bytes = tessivox::System525::FrameBytes;
+inline constexpr size_t Frame625Bytes = tessivox::System625::FrameBytes;
 
 // System of a frame whose first 120000 bytes are at hand: 0 = 525/60, 1 = 625/50.
 int FrameSystem(const uint8_t* frame);

@@ -1,0 +1,68 @@
+#include "format/aaux_write.h"
+
+#include "format/sample_counts.h"
+
+namespace tessivox {
+namespace {
+
+struct BlockArrangement {
+    int32_t chn, pa, audioMode;
+};
+
+// CHN, PA and AUDIO MODE of the first and the second channel block.
+constexpr BlockArrangement Arrangement(bool twelveBit, bool twoChannels, int block) {
+    if (!twelveBit) {
+        if (twoChannels) return block == 0 ? BlockArrangement{0, 0, 0} : BlockArrangement{0, 0, 1};
+        return block == 0 ? BlockArrangement{0, 1, 2} : BlockArrangement{0, 1, 15};
+    }
+    if (block == 1) return {1, 1, 15};
+    return twoChannels ? BlockArrangement{1, 1, 0} : BlockArrangement{1, 1, 1};
+}
+
+constexpr uint8_t ControlPack[PackBytes] = {SourceControlHeader, 0x3F, 0xCF, 0xA0, 0xFF};
+
+void WritePacks(uint8_t* frame, int32_t firstSequence, int32_t sequences, const uint8_t (&source)[PackBytes]) {
+    for (int32_t s = firstSequence; s < firstSequence + sequences; ++s) {
+        uint8_t* pack = frame + SourcePackBlock(s) + PackHeaderByte;
+        for (int i = 0; i < PackBytes; ++i) {
+            pack[i] = source[i];
+            pack[SourceControlDistance + i] = ControlPack[i];
+        }
+    }
+}
+
+}  // namespace
+
+void SetEncodePackFields(const SystemLayout& layout, DV_AudioParam* p) {
+    p->lf = 1;
+    p->sm = 0;
+    p->stype = 0;
+    p->ml = 1;
+    p->tc = 1;
+    p->ef = 1;  // EF 1: not pre-emphasised
+    // Wraps like the 32-bit field for any samples; only its low 6 bits reach PC1.
+    const int32_t minimum = MinSamples[SampleTableIndex(p->smp, layout.bit5060)];
+    p->af_size = static_cast<int32_t>(static_cast<uint32_t>(p->samples) - static_cast<uint32_t>(minimum));
+}
+
+void WriteAAUXPacks(uint8_t* frame, const SystemLayout& layout, DV_AudioParam* p) {
+    const bool twelveBit = p->qu == 1;
+    const bool twoChannels = p->channels == 2;
+    uint8_t source[PackBytes] = {
+        SourcePackHeader,
+        static_cast<uint8_t>(p->lf << 7 | 0x40 | (p->af_size & 0x3F)),
+        0,
+        static_cast<uint8_t>(0x80 | (p->ml & 1) << 6 | layout.bit5060 << 5 | (p->stype & 0x1F)),
+        static_cast<uint8_t>((p->ef & 1) << 7 | (p->tc & 1) << 6 | (p->smp & 7) << 3 | (p->qu & 7)),
+    };
+    for (int block = 0; block < 2; ++block) {
+        const BlockArrangement a = Arrangement(twelveBit, twoChannels, block);
+        p->chn = a.chn;
+        p->pa = a.pa;
+        p->audio_mode = a.audioMode;
+        source[2] = static_cast<uint8_t>((p->sm & 1) << 7 | a.chn << 5 | a.pa << 4 | a.audioMode);
+        WritePacks(frame, block * layout.sequences, layout.sequences, source);
+    }
+}
+
+}  // namespace tessivox
