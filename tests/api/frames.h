@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "oracle/decode_oracle.h"
@@ -50,6 +52,11 @@ inline oracle::SourcePack Pack(int system, int chn, int pa, int mode, int smp = 
     return p;
 }
 
+// What a sample reads back as after encoding: 16-bit never stores the invalid
+// code, 12-bit goes through the compression.
+inline int16_t Through16(int16_t x) { return x == INT16_MIN ? -32767 : x; }
+inline int16_t Through12(int16_t x) { return oracle::Expand12(oracle::Compress12(x)); }
+
 constexpr int32_t Sentinel = 0x7B7B7B7B;
 
 inline DV_AudioParam SentinelParam() {
@@ -59,5 +66,103 @@ inline DV_AudioParam SentinelParam() {
 }
 
 inline bool SameRecord(const DV_AudioParam& a, const DV_AudioParam& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// "field got (want w)" for every word of the record that differs; empty when none does.
+inline std::string RecordDiff(const DV_AudioParam& got, const DV_AudioParam& want) {
+    using Field = int32_t DV_AudioParam::*;
+    static constexpr std::pair<const char*, Field> Named[] = {
+        {"af_size", &DV_AudioParam::af_size},         {"lf", &DV_AudioParam::lf},
+        {"audio_mode", &DV_AudioParam::audio_mode},   {"pa", &DV_AudioParam::pa},
+        {"chn", &DV_AudioParam::chn},                 {"sm", &DV_AudioParam::sm},
+        {"stype", &DV_AudioParam::stype},             {"system", &DV_AudioParam::system},
+        {"ml", &DV_AudioParam::ml},                   {"qu", &DV_AudioParam::qu},
+        {"smp", &DV_AudioParam::smp},                 {"tc", &DV_AudioParam::tc},
+        {"ef", &DV_AudioParam::ef},                   {"max_samples", &DV_AudioParam::max_samples},
+        {"samples", &DV_AudioParam::samples},         {"channels", &DV_AudioParam::channels},
+        {"bytes", &DV_AudioParam::bytes},             {"second_block", &DV_AudioParam::second_block},
+        {"second_channel", &DV_AudioParam::second_channel},
+    };
+    std::string diff;
+    auto note = [&](const std::string& name, int32_t g, int32_t w) {
+        if (g != w) diff += name + " " + std::to_string(g) + " (want " + std::to_string(w) + ") ";
+    };
+    for (const auto& [name, field] : Named) note(name, got.*field, want.*field);
+    for (int i = 0; i < 11; ++i) note("reserved[" + std::to_string(i) + "]", got.reserved[i], want.reserved[i]);
+    return diff;
+}
+
+// Source pack bytes PC1..PC4 and the record they must read into. Each row sets
+// one field, or one of the two bits that are never read; everything else is 0,
+// which reads as 525/60, 48 kHz, AF_SIZE 0, 16-bit stereo.
+struct PackRow {
+    const char* name;
+    uint8_t pc1 = 0, pc2 = 0, pc3 = 0, pc4 = 0;
+    oracle::SourcePack fields{};
+    int32_t maxSamples = 1620, samples = oracle::MinSamples[0][0], channels = 2;
+};
+
+inline constexpr PackRow PackRows[] = {
+    {.name = "all clear"},
+    {.name = "LF", .pc1 = 0x80, .fields = {.lf = 1}},
+    {.name = "PC1 bit 6 not read", .pc1 = 0x40},
+    {.name = "AF_SIZE", .pc1 = 0x3F, .fields = {.af_size = 63}, .samples = oracle::MinSamples[0][0] + 63},
+    {.name = "SM", .pc2 = 0x80, .fields = {.sm = 1}},
+    {.name = "CHN 2", .pc2 = 0x40, .fields = {.chn = 2}},
+    {.name = "CHN 1", .pc2 = 0x20, .fields = {.chn = 1}},
+    {.name = "PA", .pc2 = 0x10, .fields = {.pa = 1}, .channels = 1},
+    {.name = "AUDIO MODE", .pc2 = 0x0F, .fields = {.audio_mode = 15}},
+    {.name = "PC3 bit 7 not read", .pc3 = 0x80},
+    {.name = "ML", .pc3 = 0x40, .fields = {.ml = 1}},
+    {.name = "50/60", .pc3 = 0x20, .fields = {.system = 1}, .maxSamples = 1944, .samples = oracle::MinSamples[1][0]},
+    {.name = "STYPE", .pc3 = 0x1F, .fields = {.stype = 31}},
+    {.name = "EF", .pc4 = 0x80, .fields = {.ef = 1}},
+    {.name = "TC", .pc4 = 0x40, .fields = {.tc = 1}},
+    {.name = "SMP 1", .pc4 = 0x08, .fields = {.smp = 1}, .maxSamples = 1489, .samples = oracle::MinSamples[0][1]},
+    {.name = "SMP 2", .pc4 = 0x10, .fields = {.smp = 2}, .maxSamples = 1080, .samples = oracle::MinSamples[0][2]},
+    // Index SMP + 3 x 50/60 = 4: the 625/50 44.1 kHz entry.
+    {.name = "SMP 4", .pc4 = 0x20, .fields = {.smp = 4}, .maxSamples = 1786, .samples = oracle::MinSamples[1][1]},
+    {.name = "SMP 7", .pc4 = 0x38, .fields = {.smp = 7}, .maxSamples = 0, .samples = 0},
+    {.name = "QU", .pc4 = 0x07, .fields = {.qu = 7}},
+};
+
+// Both channel blocks carry the row's source pack and a normal-speed control pack.
+inline std::vector<uint8_t> PackRowFrame(const PackRow& row) {
+    const int system = row.fields.system;
+    auto frame = oracle::RandomFrame(system, 9);
+    for (int block : {0, 1}) {
+        oracle::WritePack(frame.data(), oracle::SourcePackAt(system, block), 0x50, row.pc1, row.pc2, row.pc3, row.pc4);
+        oracle::WriteControlPack(frame.data(), system, block, 0xA0);
+    }
+    return frame;
+}
+
+// `caller` after a source pack is read into it: the pack's fields, max_samples
+// and samples; channels and bytes as the caller left them.
+inline DV_AudioParam AfterRead(DV_AudioParam caller, const oracle::SourcePack& f, int32_t maxSamples,
+                               int32_t samples) {
+    caller.af_size = f.af_size;
+    caller.lf = f.lf;
+    caller.audio_mode = f.audio_mode;
+    caller.pa = f.pa;
+    caller.chn = f.chn;
+    caller.sm = f.sm;
+    caller.stype = f.stype;
+    caller.system = f.system;
+    caller.ml = f.ml;
+    caller.qu = f.qu;
+    caller.smp = f.smp;
+    caller.tc = f.tc;
+    caller.ef = f.ef;
+    caller.max_samples = maxSamples;
+    caller.samples = samples;
+    return caller;
+}
+
+inline DV_AudioParam PackRowRecord(const PackRow& row, const DV_AudioParam& caller) {
+    DV_AudioParam p = AfterRead(caller, row.fields, row.maxSamples, row.samples);
+    p.channels = row.channels;
+    p.bytes = row.channels * row.samples * 2;
+    return p;
+}
 
 }  // namespace apitest

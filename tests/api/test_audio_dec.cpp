@@ -8,32 +8,46 @@ namespace {
 using namespace apitest;
 using oracle::Layout;
 
+constexpr int16_t Invalid16 = INT16_MIN;
+constexpr int16_t Invalid12 = -32704;  // 12-bit code 0x800 expanded
+
 struct Row {
-    int chn, pa, mode, secondChannel, secondBlock, qu;
+    int chn = 0, pa = 0, mode = 0, secondChannel = 0, secondBlock = 0, qu = 0;
     Layout layout;
+    int16_t invalid = Invalid16;  // the code concealment replaces
 };
 
 // Every row of the decision table, with the channel block it reads.
 const Row Rows[] = {
-    {0, 0, 0, 0, 0, 0, Layout::Stereo16},  {0, 0, 9, 1, 0, 0, Layout::Stereo16}, {0, 1, 0, 0, 0, 0, Layout::Mono16},
-    {0, 1, 15, 1, 1, 0, Layout::Mono16},   {1, 0, 0, 0, 0, 1, Layout::Pair12},   {2, 1, 0, 1, 1, 1, Layout::Pair12},
-    {3, 0, 1, 1, 0, 1, Layout::First12},   {1, 1, 1, 0, 1, 1, Layout::First12},  {1, 0, 2, 1, 0, 1, Layout::Second12},
-    {1, 0, 2, 1, 1, 1, Layout::Second12},  {1, 0, 2, 2, 0, 1, Layout::First12},  {2, 0, 2, 0, 1, 1, Layout::First12},
-    {0, 0, 0, 0, 0, 1, Layout::Stereo16},  // QU 1 in the 16-bit arrangement: 16-bit kernels, 12-bit code concealed
+    {.layout = Layout::Stereo16},
+    {.mode = 9, .secondChannel = 1, .layout = Layout::Stereo16},
+    {.pa = 1, .layout = Layout::Mono16},
+    {.pa = 1, .mode = 15, .secondChannel = 1, .secondBlock = 1, .layout = Layout::Mono16},
+    {.chn = 1, .qu = 1, .layout = Layout::Pair12, .invalid = Invalid12},
+    {.chn = 2, .pa = 1, .secondChannel = 1, .secondBlock = 1, .qu = 1, .layout = Layout::Pair12, .invalid = Invalid12},
+    {.chn = 3, .mode = 1, .secondChannel = 1, .qu = 1, .layout = Layout::First12, .invalid = Invalid12},
+    {.chn = 1, .pa = 1, .mode = 1, .secondBlock = 1, .qu = 1, .layout = Layout::First12, .invalid = Invalid12},
+    {.chn = 1, .mode = 2, .secondChannel = 1, .qu = 1, .layout = Layout::Second12, .invalid = Invalid12},
+    {.chn = 1, .mode = 2, .secondChannel = 1, .secondBlock = 1, .qu = 1, .layout = Layout::Second12, .invalid = Invalid12},
+    {.chn = 1, .mode = 2, .secondChannel = 2, .qu = 1, .layout = Layout::First12, .invalid = Invalid12},
+    {.chn = 2, .mode = 2, .secondBlock = 1, .qu = 1, .layout = Layout::First12, .invalid = Invalid12},
+    // QU 1 in the 16-bit arrangement: 16-bit kernels, 12-bit code concealed.
+    {.qu = 1, .layout = Layout::Stereo16, .invalid = Invalid12},
 };
 
 class AudioDec : public testing::TestWithParam<int> {};
 
 TEST_P(AudioDec, EveryDecisionRowDecodesAndConceals) {
     const int system = GetParam();
+    const int afSize[2] = {7, 11};  // of the first and second channel block's pack
     for (const auto& r : Rows) {
         for (int smp : {0, 2}) {
             SCOPED_TRACE(testing::Message() << "chn " << r.chn << " pa " << r.pa << " mode " << r.mode << " sc "
                                             << r.secondChannel << " sb " << r.secondBlock << " smp " << smp);
             FrameRecipe s;
             s.system = system;
-            s.first = Pack(system, r.chn, r.pa, r.mode, smp, 7, r.qu);
-            s.second = Pack(system, r.chn, r.pa, r.mode, smp, 11, r.qu);
+            s.first = Pack(system, r.chn, r.pa, r.mode, smp, afSize[0], r.qu);
+            s.second = Pack(system, r.chn, r.pa, r.mode, smp, afSize[1], r.qu);
             s.seed = 100 + r.chn * 7 + r.mode;
             const auto frame = BuildFrame(s);
             const auto before = frame;
@@ -43,14 +57,13 @@ TEST_P(AudioDec, EveryDecisionRowDecodesAndConceals) {
             p.second_channel = r.secondChannel;
             ASSERT_EQ(DV_AudioDec(frame.data(), pcm.pcm(), &p), 0);
 
-            const int minimum[2][3] = {{1580, 1452, 1053}, {1896, 1742, 1264}};
-            const int samples = minimum[system][smp] + (r.secondBlock ? 11 : 7);
+            const int samples = oracle::MinSamples[system][smp] + afSize[r.secondBlock];
             EXPECT_EQ(p.samples, samples);
             EXPECT_EQ(p.channels, oracle::ChannelsOf(r.layout));
             EXPECT_EQ(p.bytes, p.channels * samples * 2);
             EXPECT_EQ(p.system, system);
-            const int16_t code = r.qu ? -32704 : INT16_MIN;
-            const auto expected = oracle::Expected(frame.data(), system, r.layout, r.secondBlock, samples, code);
+            const auto expected =
+                oracle::Expected(frame.data(), system, r.layout, r.secondBlock, samples, r.invalid);
             for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(pcm.Sample(i), expected[i]) << "element " << i;
             EXPECT_TRUE(pcm.GuardsIntact());
             EXPECT_EQ(frame, before);
@@ -62,8 +75,9 @@ TEST_P(AudioDec, LargeAfSizeNeverConcealsPastTheConvertedFrames) {
     const int system = GetParam();
     // 48 kHz with AF_SIZE 63 names more samples than a 16-bit channel block holds,
     // and 48 kHz in the 12-bit pair arrangement more than its 1080/1296 groups.
-    for (const Row& r : {Row{0, 0, 0, 0, 0, 0, Layout::Stereo16}, Row{1, 0, 0, 0, 0, 1, Layout::Pair12},
-                         Row{1, 0, 1, 0, 0, 1, Layout::First12}}) {
+    for (const Row& r : {Row{.layout = Layout::Stereo16},
+                         Row{.chn = 1, .qu = 1, .layout = Layout::Pair12, .invalid = Invalid12},
+                         Row{.chn = 1, .mode = 1, .qu = 1, .layout = Layout::First12, .invalid = Invalid12}}) {
         FrameRecipe s;
         s.system = system;
         s.first = Pack(system, r.chn, r.pa, r.mode, 0, 63, r.qu);
@@ -73,11 +87,10 @@ TEST_P(AudioDec, LargeAfSizeNeverConcealsPastTheConvertedFrames) {
         p.second_block = 0;
         p.second_channel = 0;
         ASSERT_EQ(DV_AudioDec(frame.data(), pcm.pcm(), &p), 0);
-        EXPECT_EQ(p.samples, (system ? 1896 : 1580) + 63);
+        EXPECT_EQ(p.samples, oracle::MinSamples[system][0] + 63);
         EXPECT_TRUE(pcm.GuardsIntact());
         const int converted = oracle::ConvertedFrames(system, r.layout);
-        const auto expected =
-            oracle::Expected(frame.data(), system, r.layout, 0, converted, r.qu ? -32704 : INT16_MIN);
+        const auto expected = oracle::Expected(frame.data(), system, r.layout, 0, converted, r.invalid);
         for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(pcm.Sample(i), expected[i]) << i;
     }
 }
@@ -142,11 +155,11 @@ TEST_P(AudioDec, NormalSpeedOfBothStandardsIsAccepted) {
 TEST_P(AudioDec, FailuresLeaveRecordAndPcmAsDocumented) {
     const int system = GetParam();
     const size_t pcmBytes = 7836;
-    struct Case {
-        const char* name;
-        FrameRecipe recipe;
-        int32_t secondBlock, status;
-        bool fieldsRead;  // pack fields copied into the record
+    auto caller = [](int32_t secondBlock) {
+        DV_AudioParam p = SentinelParam();
+        p.second_block = secondBlock;
+        p.second_channel = 0;
+        return p;
     };
     auto recipe = [&](oracle::SourcePack first, oracle::SourcePack second) {
         FrameRecipe s;
@@ -159,45 +172,72 @@ TEST_P(AudioDec, FailuresLeaveRecordAndPcmAsDocumented) {
     noFirst.firstPack = false;
     FrameRecipe noSecond = recipe(Pack(system, 0, 1, 0), Pack(system, 0, 1, 0));
     noSecond.secondPack = false;
-    FrameRecipe badMode = recipe(Pack(system, 1, 0, 3), Pack(system, 1, 0, 3));
+    const oracle::SourcePack mode3 = Pack(system, 1, 0, 3);
+    FrameRecipe badMode = recipe(mode3, mode3);
     badMode.controlFirst = 0x20;  // AUDIO MODE is judged before the control pack
+    const oracle::SourcePack stereo32 = Pack(system, 0, 0, 0, 2, 9);
+
+    DV_AudioParam cleared = caller(0);
+    cleared.samples = 0;
+    cleared.bytes = 0;
+    DV_AudioParam systemOnly = caller(1);
+    systemOnly.system = system;
+    const int32_t max48 = system ? 1944 : 1620, max32 = system ? 1296 : 1080;
+
+    struct Case {
+        const char* name;
+        FrameRecipe recipe;
+        int32_t secondBlock, status;
+        DV_AudioParam want;  // channels and bytes are never written on these paths
+    };
     const Case cases[] = {
-        {"no first pack", noFirst, 0, 2, false},
-        {"no second pack", noSecond, 1, 2, false},
-        {"second pack of the other system", recipe(Pack(system, 0, 1, 0), Pack(1 - system, 0, 1, 0)), 1, 2, false},
-        {"12-bit AUDIO MODE 3", badMode, 0, 6, true},
-        {"stereo from the second block", recipe(Pack(system, 0, 0, 0), Pack(system, 0, 0, 0, 2, 9)), 1, 8, true},
+        {.name = "no first pack", .recipe = noFirst, .secondBlock = 0, .status = 2, .want = cleared},
+        {.name = "no second pack", .recipe = noSecond, .secondBlock = 1, .status = 2, .want = systemOnly},
+        {.name = "second pack of the other system",
+         .recipe = recipe(Pack(system, 0, 1, 0), Pack(1 - system, 0, 1, 0)),
+         .secondBlock = 1,
+         .status = 2,
+         .want = systemOnly},
+        {.name = "12-bit AUDIO MODE 3",
+         .recipe = badMode,
+         .secondBlock = 0,
+         .status = 6,
+         .want = AfterRead(caller(0), mode3, max48, oracle::MinSamples[system][0] + 20)},
+        {.name = "stereo from the second block",
+         .recipe = recipe(Pack(system, 0, 0, 0), stereo32),
+         .secondBlock = 1,
+         .status = 8,
+         .want = AfterRead(caller(1), stereo32, max32, oracle::MinSamples[system][2] + 9)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto frame = BuildFrame(c.recipe);
         oracle::Guarded pcm(pcmBytes, 0x77);
         const auto pcmBefore = pcm.Contents();
-        DV_AudioParam p = SentinelParam();
-        p.second_block = c.secondBlock;
-        p.second_channel = 0;
-        DV_AudioParam expected = p;
-        EXPECT_EQ(DV_AudioDec(frame.data(), pcm.pcm(), &p), c.status) << c.name;
-        EXPECT_EQ(pcm.Contents(), pcmBefore) << c.name;
-        EXPECT_EQ(p.channels, Sentinel) << c.name;
-        if (c.status == 2 && c.secondBlock == 0) {
-            expected.samples = 0;
-            expected.bytes = 0;
-            EXPECT_TRUE(SameRecord(p, expected)) << c.name;
-        } else if (c.status == 2) {
-            expected.system = system;
-            EXPECT_TRUE(SameRecord(p, expected)) << c.name;
-        } else {
-            EXPECT_EQ(p.bytes, Sentinel) << c.name;
-            EXPECT_EQ(p.chn, c.fieldsRead ? (c.status == 6 ? 1 : 0) : Sentinel) << c.name;
-            if (c.status == 8) {
-                EXPECT_EQ(p.samples, (system ? 1264 : 1053) + 9) << c.name;
-            }
-        }
+        DV_AudioParam p = caller(c.secondBlock);
+        EXPECT_EQ(DV_AudioDec(frame.data(), pcm.pcm(), &p), c.status);
+        EXPECT_EQ(pcm.Contents(), pcmBefore);
+        EXPECT_EQ(RecordDiff(p, c.want), "");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, AudioDec, testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "s525" : "s625"; });
+
+TEST(SourcePackBits, AudioDecReadsEachIntoItsField) {
+    for (const PackRow& row : PackRows) {
+        SCOPED_TRACE(row.name);
+        const auto frame = PackRowFrame(row);
+        oracle::Guarded pcm(DV_AUDIO_DEC_PCM_BYTES);
+        DV_AudioParam p = SentinelParam();
+        p.second_block = 0;
+        p.second_channel = 0;
+        const DV_AudioParam want = PackRowRecord(row, p);
+        ASSERT_EQ(DV_AudioDec(frame.data(), pcm.pcm(), &p), 0);
+        EXPECT_EQ(RecordDiff(p, want), "");
+        EXPECT_TRUE(pcm.GuardsIntact());
+    }
+}
 
 TEST(AudioInit, ReturnsZeroForAnyArgument) {
     for (int32_t v : {0, 1, -1, INT32_MAX, INT32_MIN}) EXPECT_EQ(DV_AudioInit(v), 0);

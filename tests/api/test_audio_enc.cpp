@@ -18,9 +18,6 @@ oracle::Guarded RandomPcm(size_t samples, uint32_t seed) {
     return pcm;
 }
 
-int16_t Through16(int16_t x) { return x == INT16_MIN ? -32767 : x; }
-int16_t Through12(int16_t x) { return oracle::Expand12(oracle::Compress12(x)); }
-
 DV_AudioParam EncodeParam(int32_t system, int32_t qu, int32_t smp, int32_t channels, int32_t samples) {
     DV_AudioParam p = SentinelParam();
     p.system = system;
@@ -34,25 +31,32 @@ DV_AudioParam EncodeParam(int32_t system, int32_t qu, int32_t smp, int32_t chann
 struct EncCase {
     int32_t qu, channels;
     oracle::Layout layout;  // what DV_AudioDec decodes the first channel block as
+    int32_t channelsBack;   // channels DV_AudioInfo and DV_AudioDec report
+    int16_t (*through)(int16_t);
+    bool onlyFrameSamples = false;  // positions past the sample count keep the frame's bytes
 };
 
 const EncCase EncCases[] = {
-    {0, 2, oracle::Layout::Stereo16},
-    {0, 1, oracle::Layout::Mono16},
-    {0, 5, oracle::Layout::Mono16},
-    {1, 2, oracle::Layout::Pair12},
-    {1, 1, oracle::Layout::First12},
+    {.qu = 0, .channels = 2, .layout = oracle::Layout::Stereo16, .channelsBack = 2, .through = Through16},
+    {.qu = 0, .channels = 1, .layout = oracle::Layout::Mono16, .channelsBack = 1, .through = Through16},
+    {.qu = 0, .channels = 5, .layout = oracle::Layout::Mono16, .channelsBack = 1, .through = Through16},
+    {.qu = 1, .channels = 2, .layout = oracle::Layout::Pair12, .channelsBack = 2, .through = Through12},
+    {.qu = 1,
+     .channels = 1,
+     .layout = oracle::Layout::First12,
+     .channelsBack = 1,
+     .through = Through12,
+     .onlyFrameSamples = true},
 };
 
 class AudioEnc : public testing::TestWithParam<int> {};
 
 TEST_P(AudioEnc, RoundTripsThroughInfoAndDec) {
     const int system = GetParam();
-    const int minimum[2][3] = {{1580, 1452, 1053}, {1896, 1742, 1264}};
     for (const auto& c : EncCases) {
         for (int smp : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << "qu " << c.qu << " channels " << c.channels << " smp " << smp);
-            const int samples = minimum[system][smp] + 17;
+            const int samples = oracle::MinSamples[system][smp] + 17;
             oracle::Guarded frame(oracle::RandomFrame(system, 51));
             const auto before = frame.Contents();
             const int pcmSamples = oracle::PcmBytesOf(system, c.layout) / 2;
@@ -81,7 +85,7 @@ TEST_P(AudioEnc, RoundTripsThroughInfoAndDec) {
             EXPECT_EQ(first.smp, smp);
             EXPECT_EQ(first.qu, c.qu);
             EXPECT_EQ(first.samples, samples);
-            EXPECT_EQ(first.channels, c.channels == 2 ? 2 : 1);
+            EXPECT_EQ(first.channels, c.channelsBack);
             EXPECT_EQ(first.ef, 1);
             EXPECT_EQ(second.samples, samples);
 
@@ -90,12 +94,9 @@ TEST_P(AudioEnc, RoundTripsThroughInfoAndDec) {
             d.second_channel = 0;
             oracle::Guarded out(oracle::PcmBytesOf(system, c.layout));
             ASSERT_EQ(DV_AudioDec(frame.data(), out.pcm(), &d), 0);
-            EXPECT_EQ(d.channels, c.channels == 2 ? 2 : 1);
-            const int limit = c.layout == oracle::Layout::First12 ? samples : pcmSamples;
-            for (int i = 0; i < std::min(limit, pcmSamples); ++i) {
-                const int16_t want = c.qu ? Through12(pcm.Sample(i)) : Through16(pcm.Sample(i));
-                ASSERT_EQ(out.Sample(i), want) << i;
-            }
+            EXPECT_EQ(d.channels, c.channelsBack);
+            const int compared = c.onlyFrameSamples ? std::min(samples, pcmSamples) : pcmSamples;
+            for (int i = 0; i < compared; ++i) ASSERT_EQ(out.Sample(i), c.through(pcm.Sample(i))) << i;
         }
     }
 }
@@ -105,18 +106,27 @@ TEST_P(AudioEnc, PackBytesForEachArrangement) {
     const int sequences = system ? 12 : 10;
     struct Case {
         int32_t qu, channels, smp, samples;
+        int32_t afSize;
         uint8_t pc1, pc2First, pc2Second, pc4;
         int chn, pa, mode;  // left in the record: the second channel block's
     };
-    const int min48 = system ? 1896 : 1580;
-    const int min32 = system ? 1264 : 1053;
+    const int* minimum = oracle::MinSamples[system];
+    // Asked for 44.1 kHz with the 48 kHz minimum: AF_SIZE above 63, PC1 its low six bits.
+    const int32_t over = minimum[0] - minimum[1];
     const Case cases[] = {
-        {0, 2, 0, min48 + 20, 0xD4, 0x00, 0x01, 0xC0, 0, 0, 1},
-        {0, 1, 0, min48 + 20, 0xD4, 0x12, 0x1F, 0xC0, 0, 1, 15},
-        {1, 2, 2, min32 + 7, 0xC7, 0x30, 0x3F, 0xD1, 1, 1, 15},
-        {1, 1, 2, min32 + 7, 0xC7, 0x31, 0x3F, 0xD1, 1, 1, 15},
-        {0, 2, 0, min48 - 1, 0xFF, 0x00, 0x01, 0xC0, 0, 0, 1},  // below the minimum: AF_SIZE -1
-        {0, 2, 1, min48, static_cast<uint8_t>(0xC0 | ((min48 - (system ? 1742 : 1452)) & 0x3F)), 0x00, 0x01, 0xC8, 0, 0, 1},
+        {.qu = 0, .channels = 2, .smp = 0, .samples = minimum[0] + 20, .afSize = 20,
+         .pc1 = 0xD4, .pc2First = 0x00, .pc2Second = 0x01, .pc4 = 0xC0, .chn = 0, .pa = 0, .mode = 1},
+        {.qu = 0, .channels = 1, .smp = 0, .samples = minimum[0] + 20, .afSize = 20,
+         .pc1 = 0xD4, .pc2First = 0x12, .pc2Second = 0x1F, .pc4 = 0xC0, .chn = 0, .pa = 1, .mode = 15},
+        {.qu = 1, .channels = 2, .smp = 2, .samples = minimum[2] + 7, .afSize = 7,
+         .pc1 = 0xC7, .pc2First = 0x30, .pc2Second = 0x3F, .pc4 = 0xD1, .chn = 1, .pa = 1, .mode = 15},
+        {.qu = 1, .channels = 1, .smp = 2, .samples = minimum[2] + 7, .afSize = 7,
+         .pc1 = 0xC7, .pc2First = 0x31, .pc2Second = 0x3F, .pc4 = 0xD1, .chn = 1, .pa = 1, .mode = 15},
+        {.qu = 0, .channels = 2, .smp = 0, .samples = minimum[0] - 1, .afSize = -1,
+         .pc1 = 0xFF, .pc2First = 0x00, .pc2Second = 0x01, .pc4 = 0xC0, .chn = 0, .pa = 0, .mode = 1},
+        {.qu = 0, .channels = 2, .smp = 1, .samples = minimum[0], .afSize = over,
+         .pc1 = static_cast<uint8_t>(0xC0 | (over & 0x3F)), .pc2First = 0x00, .pc2Second = 0x01, .pc4 = 0xC8,
+         .chn = 0, .pa = 0, .mode = 1},
     };
     const uint8_t pc3 = system ? 0xE0 : 0xC0;
     for (const auto& c : cases) {
@@ -133,7 +143,7 @@ TEST_P(AudioEnc, PackBytesForEachArrangement) {
             EXPECT_EQ(std::vector<uint8_t>(&frame[source + 1283], &frame[source + 1288]), wantControl) << s;
             EXPECT_EQ(frame[source + 2], 0x33);
         }
-        EXPECT_EQ(p.af_size, c.samples - (c.smp == 0 ? min48 : c.smp == 2 ? min32 : (system ? 1742 : 1452)));
+        EXPECT_EQ(p.af_size, c.afSize);
         EXPECT_EQ(p.lf, 1);
         EXPECT_EQ(p.sm, 0);
         EXPECT_EQ(p.stype, 0);
@@ -182,7 +192,8 @@ TEST(AudioEnc, ExtremeSampleCountsWrapAfSizeWithoutOverflow) {
         std::vector<int16_t> pcm(2 * 1620);
         DV_AudioParam p = EncodeParam(0, 0, 0, 2, samples);
         ASSERT_EQ(DV_AudioEnc(frame.data(), pcm.data(), &p), 0);
-        const int32_t wrapped = static_cast<int32_t>(static_cast<uint32_t>(samples) - 1580u);
+        const uint32_t minimum = oracle::MinSamples[0][0];
+        const int32_t wrapped = static_cast<int32_t>(static_cast<uint32_t>(samples) - minimum);
         EXPECT_EQ(p.af_size, wrapped);
         EXPECT_EQ(frame[4324], 0xC0 | (wrapped & 0x3F));
     }
@@ -191,7 +202,15 @@ TEST(AudioEnc, ExtremeSampleCountsWrapAfSizeWithoutOverflow) {
 TEST(AudioEnc, TwelveBitOneChannelNeverWritesPastTheChannelBlock) {
     for (int system : {0, 1}) {
         const int capacity = system ? 1296 : 1080;
-        for (int32_t samples : {capacity + 1, 4000, INT32_MAX, -4}) {
+        struct Case {
+            int32_t samples;
+            int written;  // sample groups whose first place holds the PCM
+        };
+        const Case cases[] = {{.samples = capacity + 1, .written = capacity},
+                              {.samples = 4000, .written = capacity},
+                              {.samples = INT32_MAX, .written = capacity},
+                              {.samples = -4, .written = 0}};
+        for (const auto [samples, written] : cases) {
             oracle::Guarded frame(oracle::RandomFrame(system, 54));
             const auto before = frame.Contents();
             oracle::Guarded pcm(2 * capacity, 0x11);
@@ -204,13 +223,10 @@ TEST(AudioEnc, TwelveBitOneChannelNeverWritesPastTheChannelBlock) {
                     ASSERT_EQ(after[i], before[i]) << i;
                 }
             }
-            const int written = samples < 0 ? 0 : capacity;
-            for (int n = 0; n < capacity; ++n) {
+            for (int n = 0; n < written; ++n) {
                 uint16_t c1, c2;
                 oracle::GetGroup12(frame.data(), system, 0, n, &c1, &c2);
-                if (n < written) {
-                    ASSERT_EQ(c1, oracle::Compress12(0x1111)) << n;
-                }
+                ASSERT_EQ(c1, oracle::Compress12(0x1111)) << n;
             }
         }
     }

@@ -6,11 +6,13 @@ namespace {
 
 using namespace apitest;
 
+enum class Filled { Neither, First, Both };
+
 struct InfoCase {
     const char* name;
     FrameRecipe recipe;
     int32_t status;
-    bool firstFilled, secondFilled;
+    Filled filled;  // records written
 };
 
 TEST(AudioInfo, StatusesAndWhichRecordsAreFilled) {
@@ -28,27 +30,27 @@ TEST(AudioInfo, StatusesAndWhichRecordsAreFilled) {
     FrameRecipe noSecond = recipe(1, 0xA0, 0xA0);
     noSecond.secondPack = false;
     const InfoCase cases[] = {
-        {"A0/A0", recipe(0, 0xA0, 0xA0), 0, true, true},
-        {"FF/A0", recipe(0, 0xFF, 0xA0), 0, true, true},
-        {"A0/FF", recipe(1, 0xA0, 0xFF), 0, true, true},
-        {"FF/FF", recipe(0, 0xFF, 0xFF), 5, true, true},
-        {"reverse first", recipe(0, 0x20, 0xA0), 5, true, false},
-        {"slow second", recipe(1, 0xA0, 0xB2), 5, true, true},
-        {"SMPTE 525 normal speed", recipe(0, 0xF8, 0xF8), 0, true, true},
-        {"SMPTE 625 normal speed", recipe(1, 0xE4, 0xE4), 0, true, true},
-        {"SMPTE 625 value in 525", recipe(0, 0xE4, 0xA0), 5, true, false},
-        {"SMPTE 525 value in 625", recipe(1, 0xA0, 0xF8), 5, true, true},
-        {"SMPTE with FF", recipe(0, 0xFF, 0xF8), 0, true, true},
-        {"no first source pack", noFirst, 2, false, false},
-        {"no second source pack", noSecond, 2, true, false},
+        {.name = "A0/A0", .recipe = recipe(0, 0xA0, 0xA0), .status = 0, .filled = Filled::Both},
+        {.name = "FF/A0", .recipe = recipe(0, 0xFF, 0xA0), .status = 0, .filled = Filled::Both},
+        {.name = "A0/FF", .recipe = recipe(1, 0xA0, 0xFF), .status = 0, .filled = Filled::Both},
+        {.name = "FF/FF", .recipe = recipe(0, 0xFF, 0xFF), .status = 5, .filled = Filled::Both},
+        {.name = "reverse first", .recipe = recipe(0, 0x20, 0xA0), .status = 5, .filled = Filled::First},
+        {.name = "slow second", .recipe = recipe(1, 0xA0, 0xB2), .status = 5, .filled = Filled::Both},
+        {.name = "SMPTE 525 normal speed", .recipe = recipe(0, 0xF8, 0xF8), .status = 0, .filled = Filled::Both},
+        {.name = "SMPTE 625 normal speed", .recipe = recipe(1, 0xE4, 0xE4), .status = 0, .filled = Filled::Both},
+        {.name = "SMPTE 625 value in 525", .recipe = recipe(0, 0xE4, 0xA0), .status = 5, .filled = Filled::First},
+        {.name = "SMPTE 525 value in 625", .recipe = recipe(1, 0xA0, 0xF8), .status = 5, .filled = Filled::Both},
+        {.name = "SMPTE with FF", .recipe = recipe(0, 0xFF, 0xF8), .status = 0, .filled = Filled::Both},
+        {.name = "no first source pack", .recipe = noFirst, .status = 2, .filled = Filled::Neither},
+        {.name = "no second source pack", .recipe = noSecond, .status = 2, .filled = Filled::First},
     };
     for (const auto& c : cases) {
         auto frame = BuildFrame(c.recipe);
         const auto before = frame;
         DV_AudioParam first = SentinelParam(), second = SentinelParam();
         EXPECT_EQ(DV_AudioInfo(frame.data(), &first, &second), c.status) << c.name;
-        EXPECT_EQ(first.samples != Sentinel, c.firstFilled) << c.name;
-        EXPECT_EQ(second.samples != Sentinel, c.secondFilled) << c.name;
+        EXPECT_EQ(first.samples != Sentinel, c.filled != Filled::Neither) << c.name;
+        EXPECT_EQ(second.samples != Sentinel, c.filled == Filled::Both) << c.name;
         EXPECT_EQ(frame, before) << c.name;
     }
 }
@@ -64,15 +66,21 @@ TEST(AudioInfo, MissingControlPackHeaderIsRefused) {
 
 TEST(AudioInfo, FieldsAndDerivedCounts) {
     struct Case {
-        int system, chn, pa, mode, smp, af, channelsIn;
+        int system = 0, chn = 0, pa = 0, mode = 0, smp = 0, af = 0, channelsIn = 9;
         int maxSamples, samples, channels;
     } cases[] = {
-        {0, 0, 0, 0, 0, 20, 9, 1620, 1600, 2},  {1, 0, 0, 0, 2, 0, 9, 1296, 1264, 2},
-        {0, 0, 1, 7, 1, 63, 9, 1489, 1515, 1},  {1, 1, 0, 0, 2, 5, 9, 1296, 1269, 2},
-        {0, 1, 1, 1, 2, 0, 9, 1080, 1053, 1},   {1, 2, 0, 2, 0, 0, 9, 1944, 1896, 1},
-        {0, 1, 0, 5, 2, 1, 7, 1080, 1054, 7},   // undecodable AUDIO MODE: channels as the caller left them
-        {0, 0, 0, 0, 3, 4, 9, 1944, 1900, 2},   // SMP 3 in 525/60 reads the 625/50 48 kHz row
-        {1, 0, 0, 0, 7, 4, 9, 0, 0, 2},         // index past the tables: no counts
+        {.af = 20, .maxSamples = 1620, .samples = 1600, .channels = 2},
+        {.system = 1, .smp = 2, .maxSamples = 1296, .samples = 1264, .channels = 2},
+        {.pa = 1, .mode = 7, .smp = 1, .af = 63, .maxSamples = 1489, .samples = 1515, .channels = 1},
+        {.system = 1, .chn = 1, .smp = 2, .af = 5, .maxSamples = 1296, .samples = 1269, .channels = 2},
+        {.chn = 1, .pa = 1, .mode = 1, .smp = 2, .maxSamples = 1080, .samples = 1053, .channels = 1},
+        {.system = 1, .chn = 2, .mode = 2, .maxSamples = 1944, .samples = 1896, .channels = 1},
+        // Undecodable AUDIO MODE: channels as the caller left them.
+        {.chn = 1, .mode = 5, .smp = 2, .af = 1, .channelsIn = 7, .maxSamples = 1080, .samples = 1054, .channels = 7},
+        // SMP 3 in 525/60 reads the 625/50 48 kHz row.
+        {.smp = 3, .af = 4, .maxSamples = 1944, .samples = 1900, .channels = 2},
+        // Index past the tables: no counts.
+        {.system = 1, .smp = 7, .af = 4, .maxSamples = 0, .samples = 0, .channels = 2},
     };
     for (const auto& c : cases) {
         FrameRecipe s;
@@ -103,6 +111,18 @@ TEST(AudioInfo, FieldsAndDerivedCounts) {
             EXPECT_EQ(p->second_channel, Sentinel);
             for (int32_t r : p->reserved) EXPECT_EQ(r, Sentinel);
         }
+    }
+}
+
+TEST(SourcePackBits, AudioInfoReadsEachIntoItsFieldInBothRecords) {
+    for (const PackRow& row : PackRows) {
+        SCOPED_TRACE(row.name);
+        const auto frame = PackRowFrame(row);
+        DV_AudioParam first = SentinelParam(), second = SentinelParam();
+        ASSERT_EQ(DV_AudioInfo(frame.data(), &first, &second), 0);
+        const DV_AudioParam want = PackRowRecord(row, SentinelParam());
+        EXPECT_EQ(RecordDiff(first, want), "");
+        EXPECT_EQ(RecordDiff(second, want), "");
     }
 }
 

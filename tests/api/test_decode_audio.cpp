@@ -19,18 +19,31 @@ TEST_P(DecodeAudio, EveryDecisionRow) {
     const int32_t systemField = GetParam();  // 0, or any other value for 625/50
     const int system = systemField == 0 ? 0 : 1;
     struct Row {
-        int32_t fourChannel, independent, channel;
+        int32_t fourChannel = 0, independent = 0, channel = 0;
         Layout layout;
-        int block;
+        int block = 0;
     } rows[] = {
-        {0, 0, 0, Layout::Stereo16, 0}, {0, 0, 77, Layout::Stereo16, 0}, {0, 1, 0, Layout::Mono16, 0},
-        {0, -4, 1, Layout::Mono16, 1},  {1, 0, 0, Layout::Pair12, 0},    {3, 0, 1, Layout::Pair12, 1},
-        {1, 1, 0, Layout::First12, 0},  {1, 1, 1, Layout::Second12, 0},  {-1, 1, 2, Layout::First12, 1},
-        {1, 9, 3, Layout::Second12, 1},
+        {.layout = Layout::Stereo16},
+        {.channel = 77, .layout = Layout::Stereo16},
+        {.independent = 1, .layout = Layout::Mono16},
+        {.independent = -4, .channel = 1, .layout = Layout::Mono16, .block = 1},
+        {.fourChannel = 1, .layout = Layout::Pair12},
+        {.fourChannel = 3, .channel = 1, .layout = Layout::Pair12, .block = 1},
+        {.fourChannel = 1, .independent = 1, .layout = Layout::First12},
+        {.fourChannel = 1, .independent = 1, .channel = 1, .layout = Layout::Second12},
+        {.fourChannel = -1, .independent = 1, .channel = 2, .layout = Layout::First12, .block = 1},
+        {.fourChannel = 1, .independent = 9, .channel = 3, .layout = Layout::Second12, .block = 1},
     };
-    const auto frame = BuildFrame(FrameRecipe{system, {}, {}, 0xA0, 0xA0, true, true, 5});
+    // Quantisation 1 conceals the 12-bit invalid code, any other value the 16-bit one.
+    const struct {
+        int32_t quantization;
+        int16_t invalid;
+    } quantizations[] = {{.quantization = 0, .invalid = INT16_MIN},
+                         {.quantization = 1, .invalid = -32704},
+                         {.quantization = 2, .invalid = INT16_MIN}};
+    const auto frame = BuildFrame(FrameRecipe{.system = system, .seed = 5});
     for (const auto& r : rows) {
-        for (int32_t quantization : {0, 1, 2}) {
+        for (const auto [quantization, invalid] : quantizations) {
             for (int32_t samples : {0, 1000, 1296, 5000}) {
                 SCOPED_TRACE(testing::Message() << "four " << r.fourChannel << " ind " << r.independent << " ch "
                                                 << r.channel << " qu " << quantization << " n " << samples);
@@ -38,8 +51,7 @@ TEST_P(DecodeAudio, EveryDecisionRow) {
                 oracle::Guarded pcm(oracle::PcmBytesOf(system, r.layout));
                 const DVAudioFormat f = Format(systemField, quantization, r.fourChannel, r.independent, r.channel, samples);
                 ASSERT_EQ(DVDecodeAudio(frame.data(), pcm.pcm(), &f), 0);
-                const int16_t code = quantization == 1 ? -32704 : INT16_MIN;
-                const auto expected = oracle::Expected(frame.data(), system, r.layout, r.block, samples, code);
+                const auto expected = oracle::Expected(frame.data(), system, r.layout, r.block, samples, invalid);
                 for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(pcm.Sample(i), expected[i]) << i;
                 EXPECT_TRUE(pcm.GuardsIntact());
                 EXPECT_EQ(frame, before);
@@ -50,7 +62,7 @@ TEST_P(DecodeAudio, EveryDecisionRow) {
 
 TEST_P(DecodeAudio, ChannelOutsideItsRangeIsRefusedWithNothingWritten) {
     const int system = GetParam() == 0 ? 0 : 1;
-    const auto frame = BuildFrame(FrameRecipe{system, {}, {}, 0xA0, 0xA0, true, true, 6});
+    const auto frame = BuildFrame(FrameRecipe{.system = system, .seed = 6});
     const DVAudioFormat cases[] = {
         Format(GetParam(), 0, 1, 1, 4, 100),  Format(GetParam(), 0, 1, 1, -1, 100),
         Format(GetParam(), 0, 0, 1, 2, 100),  Format(GetParam(), 0, 0, 1, -1, 100),

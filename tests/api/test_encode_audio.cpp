@@ -11,18 +11,34 @@ using namespace apitest;
 using oracle::Layout;
 
 struct Row {
-    int32_t fourChannel, independent, channel;
+    int32_t fourChannel = 0, independent = 0, channel = 0;
     Layout layout;
     int block;  // -1: both channel blocks
-    int32_t decodeChannel;  // DVDecodeAudio's channel for reading it back
+    // DVDecodeAudio's independent and channel for reading it back.
+    int32_t backIndependent = 0, backChannel = 0;
+    int16_t (*through)(int16_t) = Through16;
+    bool firstPlaceOnly = false;  // only `samples` groups written, their second place 0
 };
 
 const Row Rows[] = {
-    {0, 0, 0, Layout::Stereo16, -1, 0}, {0, 0, 9, Layout::Stereo16, -1, 0}, {0, 1, 1, Layout::Mono16, 1, 1},
-    {0, 1, 2, Layout::Mono16, 0, 0},    {0, 1, 0, Layout::Mono16, 0, 0},     {0, 3, 1, Layout::Mono16, 0, 0},
-    {1, 0, 1, Layout::Pair12, 1, 1},    {1, 0, 5, Layout::Pair12, 0, 0},     {1, 1, 2, Layout::First12, 1, 2},
-    {1, 1, 3, Layout::First12, 1, 2},   {1, 1, 1, Layout::First12, 0, 0},    {1, 1, -7, Layout::First12, 0, 0},
-    {1, 2, 3, Layout::First12, 0, 0},
+    {.layout = Layout::Stereo16, .block = -1},
+    {.channel = 9, .layout = Layout::Stereo16, .block = -1},
+    {.independent = 1, .channel = 1, .layout = Layout::Mono16, .block = 1, .backIndependent = 1, .backChannel = 1},
+    {.independent = 1, .channel = 2, .layout = Layout::Mono16, .block = 0, .backIndependent = 1},
+    {.independent = 1, .layout = Layout::Mono16, .block = 0, .backIndependent = 1},
+    {.independent = 3, .channel = 1, .layout = Layout::Mono16, .block = 0, .backIndependent = 1},
+    {.fourChannel = 1, .channel = 1, .layout = Layout::Pair12, .block = 1, .backChannel = 1, .through = Through12},
+    {.fourChannel = 1, .channel = 5, .layout = Layout::Pair12, .block = 0, .through = Through12},
+    {.fourChannel = 1, .independent = 1, .channel = 2, .layout = Layout::First12, .block = 1,
+     .backIndependent = 1, .backChannel = 2, .through = Through12, .firstPlaceOnly = true},
+    {.fourChannel = 1, .independent = 1, .channel = 3, .layout = Layout::First12, .block = 1,
+     .backIndependent = 1, .backChannel = 2, .through = Through12, .firstPlaceOnly = true},
+    {.fourChannel = 1, .independent = 1, .channel = 1, .layout = Layout::First12, .block = 0,
+     .backIndependent = 1, .through = Through12, .firstPlaceOnly = true},
+    {.fourChannel = 1, .independent = 1, .channel = -7, .layout = Layout::First12, .block = 0,
+     .backIndependent = 1, .through = Through12, .firstPlaceOnly = true},
+    {.fourChannel = 1, .independent = 2, .channel = 3, .layout = Layout::First12, .block = 0,
+     .backIndependent = 1, .through = Through12, .firstPlaceOnly = true},
 };
 
 class EncodeAudio : public testing::TestWithParam<int32_t> {};
@@ -51,18 +67,13 @@ TEST_P(EncodeAudio, EveryDecisionRowFillsItsChannelBlockAndRoundTrips) {
             EXPECT_EQ(oracle::ForeignChange(before, frame.Contents(), system, r.block), -1);
 
             // Read back what was written, through DVDecodeAudio on the same arrangement.
-            const int32_t independent = r.layout == Layout::First12 || r.layout == Layout::Mono16 ? 1 : 0;
-            const DVAudioFormat back{systemField, 0, 0, r.fourChannel ? 1 : 0, independent, r.decodeChannel, 0};
+            const DVAudioFormat back{systemField, 0, 0, r.fourChannel, r.backIndependent, r.backChannel, 0};
             oracle::Guarded out(2 * pcmSamples);
             ASSERT_EQ(DVDecodeAudio(frame.data(), out.pcm(), &back), 0);
-            const int checked = r.layout == Layout::First12 ? std::clamp(samples, 0, capacity12) : pcmSamples;
-            for (int i = 0; i < checked; ++i) {
-                const int16_t x = pcm.Sample(i);
-                const int16_t want = r.fourChannel ? oracle::Expand12(oracle::Compress12(x)) : (x == INT16_MIN ? -32767 : x);
-                ASSERT_EQ(out.Sample(i), want) << i;
-            }
-            if (r.layout == Layout::First12) {
-                const DVAudioFormat secondPlace{systemField, 0, 0, 1, 1, r.decodeChannel + 1, 0};
+            const int checked = r.firstPlaceOnly ? std::clamp(samples, 0, capacity12) : pcmSamples;
+            for (int i = 0; i < checked; ++i) ASSERT_EQ(out.Sample(i), r.through(pcm.Sample(i))) << i;
+            if (r.firstPlaceOnly) {
+                const DVAudioFormat secondPlace{systemField, 0, 0, 1, 1, r.backChannel + 1, 0};
                 ASSERT_EQ(DVDecodeAudio(frame.data(), out.pcm(), &secondPlace), 0);
                 for (int i = 0; i < checked; ++i) ASSERT_EQ(out.Sample(i), 0) << "second place of group " << i;
             }

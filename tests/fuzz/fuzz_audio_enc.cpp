@@ -7,8 +7,6 @@ namespace {
 
 using namespace fuzz;
 
-constexpr int32_t Minimum[2][3] = {{1580, 1452, 1053}, {1896, 1742, 1264}};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t samplesChoice = in.Byte();
     const int32_t sys = p.system != 0 ? 1 : 0;
     const bool validSmp = p.smp >= 0 && p.smp <= 2;
-    p.samples = samplesChoice < 200 && validSmp ? Minimum[sys][p.smp] + samplesChoice % 80 - 8 : in.Word();
+    p.samples = samplesChoice < 200 && validSmp ? oracle::MinSamples[sys][p.smp] + samplesChoice % 80 - 8 : in.Word();
     const DV_AudioParam request = p;
 
     const bool accepted = (p.qu == 0 || p.qu == 1) && validSmp;
@@ -45,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(status == 0);
-    FUZZ_CHECK(static_cast<uint32_t>(p.af_size) == static_cast<uint32_t>(p.samples) - static_cast<uint32_t>(Minimum[sys][p.smp]));
+    FUZZ_CHECK(static_cast<uint32_t>(p.af_size) == static_cast<uint32_t>(p.samples) - static_cast<uint32_t>(oracle::MinSamples[sys][p.smp]));
     FUZZ_CHECK(p.ef == 1 && p.lf == 1 && p.ml == 1 && p.tc == 1 && p.sm == 0 && p.stype == 0);
 
     DV_AudioParam first = SentinelParam(), second = SentinelParam();
     FUZZ_CHECK(DV_AudioInfo(frame.data(), &first, &second) == 0);
     ExpectLockFree();
-    const int32_t reported = Minimum[sys][p.smp] + (p.af_size & 0x3F);
+    const int32_t reported = oracle::MinSamples[sys][p.smp] + (p.af_size & 0x3F);
     for (const DV_AudioParam* r : {&first, &second}) {
         FUZZ_CHECK(r->system == sys && r->smp == p.smp && r->qu == p.qu && r->samples == reported);
     }

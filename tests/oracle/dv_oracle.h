@@ -18,6 +18,9 @@ struct Geometry {
 
 Geometry Geo(int system);
 
+// Smallest samples per frame, by [50/60][SMP]; a frame carries minimum + AF_SIZE.
+inline constexpr int MinSamples[2][3] = {{1580, 1452, 1053}, {1896, 1742, 1264}};
+
 // Offset from the channel block's start of 16-bit sample n / 12-bit group n.
 size_t Sample16Offset(int system, int n);
 size_t Group12Offset(int system, int n);
