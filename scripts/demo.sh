@@ -2,7 +2,8 @@
 # Builds the release library and tool, then inspects and decodes the shipped samples.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/packages.sh cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsndfile1-dev
+scripts/packages.sh cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsndfile1-dev \
+    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --preset release >/dev/null
 cmake --build --preset release

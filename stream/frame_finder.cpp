@@ -1,0 +1,1 @@
+#include "stream/stream_error.h"
