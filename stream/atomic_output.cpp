@@ -1,0 +1,187 @@
+#include "stream/atomic_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "stream/stream_error.h"
+
+namespace tessivox::stream {
+namespace {
+
+// Temporary files still open, for the signal handler: a slot holds a path
+// allocated before the file is created and freed only after it is gone.
+constexpr int Slots = 64;
+std::atomic<char*> pending[Slots];
+
+int Register(const std::string& path) {
+    char* copy = strdup(path.c_str());
+    for (int i = 0; i < Slots; ++i) {
+        char* expected = nullptr;
+        if (pending[i].compare_exchange_strong(expected, copy)) return i;
+    }
+    std::free(copy);
+    return -1;
+}
+
+void Unregister(int slot) {
+    if (slot >= 0) std::free(pending[slot].exchange(nullptr));
+}
+
+void RemovePending(int sig) {
+    for (auto& slot : pending) {
+        if (char* path = slot.load()) unlink(path);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+bool StatOf(const std::string& path, struct stat* st) {
+    if (path == "-") return fstat(STDIN_FILENO, st) == 0;
+    return stat(path.c_str(), st) == 0;
+}
+
+std::string Dir(const std::string& path) {
+    const auto parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+void InstallInterruptCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_handler = RemovePending;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    });
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return StatOf(a, &sa) && StatOf(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void AtomicOutput::Fail(const std::string& what, int error) const {
+    throw StreamError(ErrorKind::Output, what + (error ? std::string(": ") + std::strerror(error) : std::string()));
+}
+
+AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::string>& inputs) : path_(path), target_(path) {
+    struct stat out {};
+    bool exists;
+    if (path == "-") {
+        exists = fstat(STDOUT_FILENO, &out) == 0;
+        target_ = "standard output";
+    } else {
+        exists = stat(path.c_str(), &out) == 0;
+        struct stat link {};
+        if (!exists && lstat(path.c_str(), &link) == 0) Fail(path + " is a symbolic link to nothing", 0);
+        if (!exists && errno != ENOENT) Fail("cannot write " + path, errno);
+    }
+    if (exists) {
+        for (const auto& input : inputs) {
+            struct stat in {};
+            if (StatOf(input, &in) && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+                Fail("will not write over the input: " + path + (input == path ? "" : " is " + input), 0);
+            }
+        }
+    }
+    if (path == "-") {
+        fd_ = STDOUT_FILENO;
+        seekable_ = S_ISREG(out.st_mode) && lseek(fd_, 0, SEEK_CUR) == 0;
+        return;
+    }
+    if (exists) {
+        if (S_ISDIR(out.st_mode)) Fail(path + " is a directory", 0);
+        if (S_ISCHR(out.st_mode) || S_ISFIFO(out.st_mode)) {
+            fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd_ < 0) Fail("cannot write " + path, errno);
+            return;
+        }
+        if (!S_ISREG(out.st_mode)) Fail(path + " is not a regular file", 0);
+        // Mode bits rather than access(): root may write anything.
+        if ((out.st_mode & 0222) == 0) Fail(path + " is read-only", 0);
+        std::error_code ec;
+        target_ = std::filesystem::canonical(path, ec).string();
+        if (ec) Fail("cannot resolve " + path, ec.value());
+    }
+
+    const std::string dir = Dir(target_);
+    const std::string name = std::filesystem::path(target_).filename().string();
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temp_ = dir + "/." + name + ".tessivox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        slot_ = Register(temp_);
+        fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            const int error = errno;
+            Unregister(slot_);
+            slot_ = -1;
+            if (error != EEXIST) {
+                temp_.clear();
+                Fail("cannot create a file in " + dir + " for " + path, error);
+            }
+        }
+    }
+    if (fd_ < 0) {
+        temp_.clear();
+        Fail("cannot create a temporary file in " + dir, EEXIST);
+    }
+    seekable_ = true;
+}
+
+AtomicOutput::~AtomicOutput() {
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
+    if (!temp_.empty() && !committed_) unlink(temp_.c_str());
+    Unregister(slot_);
+}
+
+void AtomicOutput::Write(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("cannot write " + path_, n < 0 ? errno : ENOSPC);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd_, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail("cannot write " + path_, n < 0 ? errno : ENOSPC);
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+}
+
+void AtomicOutput::Commit() {
+    if (committed_) return;
+    if (temp_.empty()) {
+        committed_ = true;
+        return;
+    }
+    if (fsync(fd_) != 0) Fail("cannot write " + path_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail("cannot write " + path_, errno);
+    struct stat now {};
+    if (stat(target_.c_str(), &now) == 0 && S_ISDIR(now.st_mode)) Fail(path_ + " is a directory", 0);
+    if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot rename the finished file to " + path_, errno);
+    committed_ = true;
+}
+
+}  // namespace tessivox::stream
