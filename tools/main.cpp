@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cmd_encode.h"
 #include "commands.h"
 
 namespace {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
             quantization = std::stoi(q);
             first = 4;
         }
-        if (argc == first + 3) return tool::RunEncode(argv[first], argv[first + 1], argv[first + 2], quantization);
+        if (argc == first + 3) return tool::RunEncode({argv[first], argv[first + 1], argv[first + 2], quantization});
     }
     return Usage();
 }

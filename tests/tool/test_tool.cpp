@@ -234,7 +234,7 @@ TEST(ToolEncode, RefusesSoundItCannotWrite) {
         const Output out =
             RunTool(std::string("encode ") + c.options + " " + wav + " " + Sample("ntsc-48k-stereo.dv") + " " +
                     Scratch("bad.dv"));
-        EXPECT_EQ(out.status, 1) << c.name;
+        EXPECT_EQ(out.status, 3) << c.name;
         EXPECT_NE(out.text.find(c.message), std::string::npos) << c.name << ": " << out.text;
     }
     EXPECT_EQ(RunTool("encode --quantization 8 a.wav b.dv c.dv").status, 2);
