@@ -1,1 +1,109 @@
-#include "stream/stream_error.h"
+#include "stream/frame_finder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessivox::stream {
+namespace {
+
+constexpr size_t ProbeBytes = 481;  // header, subcode and VAUX blocks, the first audio DIF block's ID
+constexpr size_t Window = 2 * Frame625Bytes + 2 * ProbeBytes;
+
+constexpr bool BlockId(const uint8_t* b, int sectionType) { return (b[0] >> 5) == sectionType && (b[1] >> 4) == 0; }
+
+}  // namespace
+
+bool IsFrameStart(const uint8_t* p) {
+    return BlockId(p, 0) && p[2] == 0 && BlockId(p + 80, 1) && BlockId(p + 160, 1) && BlockId(p + 240, 2) &&
+           BlockId(p + 480, 3);
+}
+
+int HeaderSystem(const uint8_t* header) { return header[3] >> 7; }
+
+FrameFinder::FrameFinder(Reader read) : read_(std::move(read)), buffer_(Window) {}
+
+size_t FrameFinder::Fill(size_t bytes) {
+    if (end_ - start_ >= bytes || eof_) return end_ - start_;
+    if (start_ + bytes > buffer_.size()) {
+        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+    }
+    while (end_ - start_ < bytes && !eof_) {
+        const size_t n = read_(buffer_.data() + end_, buffer_.size() - end_);
+        if (n == 0) eof_ = true;
+        end_ += n;
+    }
+    return end_ - start_;
+}
+
+size_t FrameFinder::FindStart(size_t from) {
+    for (;;) {
+        const size_t have = Fill(from + ProbeBytes);
+        if (have < from + ProbeBytes) return have;
+        const uint8_t* base = buffer_.data() + start_;
+        for (size_t i = from; i + ProbeBytes <= have; ++i) {
+            if (base[i] < 0x20 && IsFrameStart(base + i)) return i;
+        }
+        // Keep the bytes that might begin a frame start; drop the junk before them.
+        if (have >= ProbeBytes && from < have - ProbeBytes + 1) from = have - ProbeBytes + 1;
+        if (eof_) return have;
+        if (from > Frame625Bytes) return from;
+    }
+}
+
+void FrameFinder::Consume(size_t bytes) {
+    start_ += bytes;
+    consumed_ += static_cast<int64_t>(bytes);
+}
+
+bool FrameFinder::Next(Chunk& chunk) {
+    const size_t have = Fill(ProbeBytes);
+    if (have == 0) return false;
+    chunk = Chunk{};
+    chunk.offset = consumed_;
+    const uint8_t* base = buffer_.data() + start_;
+    if (have < ProbeBytes || !IsFrameStart(base)) {
+        const size_t next = have < ProbeBytes ? have : FindStart(1);
+        chunk.kind = ChunkKind::Junk;
+        chunk.length = static_cast<int64_t>(next);
+        Consume(next);
+        return true;
+    }
+    const int labelled = HeaderSystem(base);
+    const size_t expected = labelled == 0 ? Frame525Bytes : Frame625Bytes;
+    const size_t other = labelled == 0 ? Frame625Bytes : Frame525Bytes;
+    const size_t avail = Fill(std::max(expected, other) + ProbeBytes);
+    base = buffer_.data() + start_;
+    auto headerAt = [&](size_t at) { return at == avail || (at + ProbeBytes <= avail && IsFrameStart(base + at)); };
+    size_t length = 0;
+    int system = labelled;
+    if (avail >= expected && headerAt(expected)) {
+        length = expected;
+    } else if (avail >= other && headerAt(other)) {
+        length = other;
+        system = 1 - labelled;
+        chunk.dsfMismatch = true;
+    } else {
+        const size_t next = FindStart(1);
+        base = buffer_.data() + start_;
+        if (next >= expected) {
+            length = expected;  // a whole frame; what follows it up to the next header is junk
+        } else {
+            chunk.kind = ChunkKind::Truncated;
+            chunk.length = static_cast<int64_t>(next);
+            chunk.system = labelled;
+            chunk.bytes = base;
+            Consume(next);
+            return true;
+        }
+    }
+    chunk.kind = ChunkKind::Frame;
+    chunk.length = static_cast<int64_t>(length);
+    chunk.system = system;
+    chunk.bytes = base;
+    Consume(length);
+    return true;
+}
+
+}  // namespace tessivox::stream

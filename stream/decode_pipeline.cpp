@@ -1,0 +1,579 @@
+#include "stream/decode_pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <thread>
+
+#include "api/kernel_table.h"
+#include "stream/atomic_output.h"
+#include "stream/audio_file.h"
+#include "stream/census.h"
+#include "stream/deemphasis.h"
+#include "stream/dv_input.h"
+#include "stream/frame_finder.h"
+#include "stream/frame_labels.h"
+#include "stream/pack_recovery.h"
+#include "stream/resampler.h"
+#include "stream/segmenter.h"
+#include "stream/stream_error.h"
+
+namespace tessivox::stream {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames a pack-less frame may wait for a later frame to borrow from, holding its bytes.
+constexpr size_t MaxHeldFrames = 64;
+
+struct Item {
+    ChunkKind kind = ChunkKind::Junk;
+    int64_t offset = 0, length = 0, number = -1;
+    int system = 0;
+    bool dsfMismatch = false;
+    std::vector<uint8_t> bytes;
+    FramePacks packs;
+    Arrangement arr;
+    bool own = false;  // its own packs describe decodable audio
+    int samples = 0;
+    std::vector<int16_t> pcm;
+    std::vector<int> invalid;
+    FilledBlocks filled;
+    Timecode tc;
+    Recorded rec;
+};
+
+int16_t InvalidCodeOf(const Arrangement& a) { return a.quantization == 12 ? Invalid12 : Invalid16; }
+
+// The kernel output of a whole channel-block capacity, interleaved in the
+// arrangement's channel order.
+void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vector<int16_t>& pcm) {
+    const SystemKernels& k = KernelsFor(system);
+    const SystemLayout& l = k.layout;
+    const uint8_t* block = frame + l.BlockStart(a.block);
+    switch (a.layout) {
+        case Layout::Stereo16:
+            pcm.resize(static_cast<size_t>(2 * l.samples16));
+            k.deshuffleStereo16(frame, pcm.data(), l.blockOffsets, l.secondBlock);
+            break;
+        case Layout::Mono16:
+            pcm.resize(static_cast<size_t>(l.samples16));
+            k.deshuffleMono16(block, pcm.data(), l.blockOffsets);
+            break;
+        case Layout::Pair12:
+            pcm.resize(static_cast<size_t>(2 * l.groups12));
+            k.decode12Pair(block, pcm.data());
+            break;
+        case Layout::First12:
+            pcm.resize(static_cast<size_t>(l.groups12));
+            k.decode12First(frame, pcm.data());
+            break;
+        case Layout::Four12: {
+            std::vector<int16_t> first(static_cast<size_t>(2 * l.groups12)), second(first.size());
+            k.decode12Pair(frame, first.data());
+            k.decode12Pair(frame + l.secondBlock, second.data());
+            pcm.resize(static_cast<size_t>(4 * l.groups12));
+            for (int i = 0; i < l.groups12; ++i) {
+                pcm[4 * i] = first[2 * i];
+                pcm[4 * i + 1] = first[2 * i + 1];
+                pcm[4 * i + 2] = second[2 * i];
+                pcm[4 * i + 3] = second[2 * i + 1];
+            }
+            break;
+        }
+        case Layout::None:
+            pcm.clear();
+            break;
+    }
+}
+
+// Decodes `samples` sample frames with arrangement `a`, counts the errors and
+// applies the error mode.
+void DecodeFrame(Item& it, const Arrangement& a, int samples, ErrorMode mode) {
+    DecodeRaw(it.bytes.data(), it.system, a, it.pcm);
+    const int code = InvalidCodeOf(a);
+    it.samples = samples;
+    it.pcm.resize(static_cast<size_t>(samples * a.channels));
+    it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
+    const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
+    const int first = both ? 0 : a.block;
+    it.filled = CountFilledBlocks(it.bytes.data(), it.system, first, both ? 1 : first, a.quantization == 12 &&
+                                                                                             a.layout != Layout::Stereo16 &&
+                                                                                             a.layout != Layout::Mono16);
+    ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
+}
+
+void Analyze(Item& it, const DecodeOptions& o) {
+    it.tc = ReadTimecode(it.bytes.data(), it.system);
+    it.rec = ReadRecorded(it.bytes.data(), it.system);
+    it.packs = ReadFramePacks(it.bytes.data(), it.system);
+    it.arr = ArrangementOf(it.packs, it.system, o.pair);
+    it.own = it.arr.layout != Layout::None;
+    if (!it.own) return;
+    const SourceFields f = ParseSource(it.packs.block[0].source.body);
+    DecodeFrame(it, it.arr, PackSamples(f, it.system, it.arr.quantization == 12 && f.chn != 0), o.errors);
+}
+
+// An ostream over an AtomicOutput.
+class OutputBuf : public std::streambuf {
+public:
+    explicit OutputBuf(AtomicOutput& out) : out_(out) { setp(buf_, buf_ + sizeof buf_); }
+    int sync() override {
+        out_.Write(pbase(), static_cast<size_t>(pptr() - pbase()));
+        setp(buf_, buf_ + sizeof buf_);
+        return 0;
+    }
+    int_type overflow(int_type c) override {
+        sync();
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return c;
+    }
+
+private:
+    AtomicOutput& out_;
+    char buf_[65536];
+};
+
+std::string ChannelMode(int channels) {
+    switch (channels) {
+        case 1:
+            return "mono";
+        case 2:
+            return "stereo";
+        default:
+            return std::to_string(channels) + "-channel";
+    }
+}
+
+struct Segment {
+    SegmentRecord rec;
+    Arrangement arr;
+    int64_t phase = 0;
+    std::unique_ptr<AudioFileWriter> writer;
+    std::unique_ptr<Deemphasis> deemph;
+    std::unique_ptr<Resampler> resampler;
+};
+
+class Sequencer {
+public:
+    Sequencer(const DecodeOptions& o, ReportWriter* report, RunFacts& facts) : o_(o), report_(report), facts_(facts) {}
+
+    void Push(Item&& it) {
+        if (it.kind == ChunkKind::Frame) latest_ = it.number;
+        if (it.kind == ChunkKind::Frame && !it.own) {
+            if (held_ >= MaxHeldFrames) {
+                it.bytes.clear();
+                it.bytes.shrink_to_fit();
+            } else {
+                ++held_;
+            }
+            queue_.push_back(std::move(it));
+        } else if (it.kind == ChunkKind::Frame) {
+            while (!queue_.empty()) SettleFront(&it);
+            Emit(it, it.arr, it.packs.block[0].Recovered() || SecondRecovered(it) ? FrameStatus::Recovered
+                                                                                   : FrameStatus::Ok,
+                 -1);
+            last_ = Ref{it.number, it.system, it.packs, it.arr};
+            return;
+        } else {
+            queue_.push_back(std::move(it));
+        }
+        // A held frame whose earlier neighbour is at least as near as any later one can go.
+        while (!queue_.empty()) {
+            Item& f = queue_.front();
+            if (f.kind == ChunkKind::Frame && !(last_ && latest_ - f.number >= f.number - last_->number)) break;
+            SettleFront(nullptr);
+        }
+    }
+
+    void Finish() {
+        while (!queue_.empty()) SettleFront(nullptr);
+        Close();
+    }
+
+    std::vector<SegmentRecord> segments;
+    std::vector<std::string> files;  // committed, in order
+
+private:
+    struct Ref {
+        int64_t number;
+        int system;
+        FramePacks packs;
+        Arrangement arr;
+    };
+
+    static bool SecondRecovered(const Item& it) {
+        const bool usesSecond = it.arr.layout == Layout::Four12 || it.arr.block == 1;
+        return usesSecond && it.packs.block[1].Recovered();
+    }
+
+    void SettleFront(const Item* next) {
+        Item it = std::move(queue_.front());
+        queue_.pop_front();
+        if (it.kind != ChunkKind::Frame) {
+            Record(it, FrameStatus::Truncated);
+            return;
+        }
+        if (!it.bytes.empty() || it.bytes.capacity() > 0) --held_;
+        const bool hasPrev = last_.has_value();
+        const bool usePrev = hasPrev && (!next || it.number - last_->number <= next->number - it.number);
+        if (!usePrev && !next) {
+            RecordOrphan(it);
+            return;
+        }
+        const Ref source = usePrev ? *last_ : Ref{next->number, next->system, next->packs, next->arr};
+        const bool undecodable = it.packs.block[0].source.found;  // packs present, audio not decodable
+        if (source.system != it.system || it.bytes.empty() || undecodable) {
+            Emit(it, source.arr, FrameStatus::Silence, source.number);
+            return;
+        }
+        it.packs = source.packs;
+        it.packs.borrowed = true;
+        it.packs.borrowedFrom = source.number;
+        Emit(it, source.arr, FrameStatus::Borrowed, source.number);
+    }
+
+    void Emit(Item& it, const Arrangement& arr, FrameStatus status, int64_t borrowedFrom) {
+        if (!seg_ || !seg_->arr.SameSegment(arr)) Open(arr, it);
+        Segment& s = *seg_;
+        int samples = it.samples;
+        if (status == FrameStatus::Ok || status == FrameStatus::Recovered) {
+            if (arr.system == 0 && arr.sampleRate == 48000 && samples == 1600) s.phase = 0;
+        } else {
+            samples = NominalSamples(arr.system, arr.sampleRate, s.phase);
+            if (status == FrameStatus::Borrowed) {
+                DecodeFrame(it, arr, samples, o_.errors);
+            } else {
+                it.samples = samples;
+                it.pcm.assign(static_cast<size_t>(samples * arr.channels), 0);
+                it.invalid.assign(static_cast<size_t>(arr.channels), 0);
+            }
+        }
+        ++s.phase;
+        if (s.deemph && arr.emphasis) s.deemph->Process(it.pcm.data(), samples);
+        if (arr.emphasis) s.rec.emphasis = true;
+        Write(s, it.pcm.data(), samples);
+        s.rec.lastFrame = it.number;
+        ++s.rec.frames;
+        s.rec.sampleFrames += samples;
+        for (int n : it.invalid) facts_.invalidSamples += n;
+        FrameRecord r = Base(it, status);
+        r.sampleFrames = samples;
+        r.borrowedFrom = borrowedFrom;
+        r.invalid = it.invalid;
+        r.filled = it.filled;
+        const BlockPacks& b = it.packs.block[0];
+        r.hasSource = b.source.found;
+        if (r.hasSource) r.source = ParseSource(b.source.body);
+        r.hasControl = b.control.found;
+        if (r.hasControl) r.control = ParseControl(b.control.body);
+        if (!it.packs.borrowed) {
+            r.packSequence = b.source.sequence;
+            r.copies = b.source.copies;
+            const int sequences = LayoutFor(it.system).sequences;
+            r.agreed = b.source.Agreed() && b.control.Agreed() && b.source.copies == sequences &&
+                       b.control.copies == sequences;
+        }
+        Report(r);
+    }
+
+    FrameRecord Base(const Item& it, FrameStatus status) const {
+        FrameRecord r;
+        r.frame = it.number;
+        r.offset = it.offset;
+        r.length = it.length;
+        r.system = it.system;
+        r.status = status;
+        r.dsfMismatch = it.dsfMismatch;
+        r.timecode = it.tc.Text();
+        if (!it.rec.date.empty() || !it.rec.time.empty()) {
+            r.recorded = it.rec.date + (it.rec.date.empty() || it.rec.time.empty() ? "" : " ") + it.rec.time;
+        }
+        return r;
+    }
+
+    void Record(const Item& it, FrameStatus status) {
+        if (it.kind == ChunkKind::Junk) {
+            FrameRecord r;
+            r.status = FrameStatus::Junk;
+            r.offset = it.offset;
+            r.length = it.length;
+            Report(r);
+            return;
+        }
+        Report(Base(it, status));
+    }
+
+    // A frame without packs in a stream where no frame has any.
+    void RecordOrphan(const Item& it) {
+        FrameRecord r = Base(it, FrameStatus::Silence);
+        Report(r);
+    }
+
+    void Report(const FrameRecord& r) {
+        ++facts_.byStatus[static_cast<int>(r.status)];
+        if (report_) report_->Frame(r);
+    }
+
+    void Open(const Arrangement& arr, const Item& first) {
+        Close();
+        seg_ = std::make_unique<Segment>();
+        Segment& s = *seg_;
+        s.arr = arr;
+        s.rec.index = static_cast<int>(segments.size()) + 1;
+        s.rec.firstFrame = s.rec.lastFrame = first.number;
+        s.rec.system = arr.system;
+        s.rec.sampleRate = arr.sampleRate;
+        s.rec.quantization = arr.quantization;
+        s.rec.channels = arr.channels;
+        s.rec.locked = arr.locked;
+        s.rec.channelNote = arr.note;
+        if (o_.deemphasis) {
+            s.deemph = std::make_unique<Deemphasis>(arr.channels, arr.sampleRate);
+            s.rec.deemphasised = true;
+        }
+        if (o_.output.empty()) return;
+        if (o_.resample > 0) {
+            if (!single_) {
+                single_ = std::make_unique<AudioFileWriter>(Spec(o_.output, arr, first, o_.resample), Inputs());
+                singleChannels_ = arr.channels;
+            }
+            s.rec.file = o_.output;
+            s.resampler = std::make_unique<Resampler>(singleChannels_, arr.sampleRate, o_.resample);
+            return;
+        }
+        if (o_.output == "-") {
+            if (s.rec.index > 1) {
+                throw StreamError(ErrorKind::Output,
+                                  "the audio changes at frame " + std::to_string(first.number) +
+                                      " and standard output takes one segment: name an output file or use --resample");
+            }
+            s.writer = std::make_unique<AudioFileWriter>(Spec("-", arr, first, arr.sampleRate), Inputs());
+            s.rec.file = "-";
+            return;
+        }
+        s.rec.file = SegmentPath(o_.output, s.rec.index, 2);
+        s.writer = std::make_unique<AudioFileWriter>(Spec(s.rec.file, arr, first, arr.sampleRate), Inputs());
+    }
+
+    void Close() {
+        if (!seg_) return;
+        Segment& s = *seg_;
+        s.rec.expectedSampleFrames = ExpectedSamples(s.rec.system, s.rec.sampleRate, s.rec.frames);
+        if (s.resampler) {
+            const std::vector<int16_t> rest = s.resampler->Flush();
+            single_->Write(rest.data(), static_cast<int64_t>(rest.size()) / singleChannels_);
+        }
+        if (s.writer) {
+            s.writer->Commit();
+            files.push_back(s.rec.file);
+        }
+        segments.push_back(s.rec);
+        seg_.reset();
+    }
+
+public:
+    void CommitSingle() {
+        if (single_) {
+            single_->Commit();
+            files.push_back(o_.output);
+        }
+    }
+
+private:
+    std::vector<std::string> Inputs() const { return {o_.input}; }
+
+    AudioFileSpec Spec(const std::string& path, const Arrangement& arr, const Item& first, int rate) const {
+        AudioFileSpec spec;
+        spec.path = path;
+        spec.channels = arr.channels;
+        spec.sampleRate = rate;
+        const std::string source = "DV " + SystemName(arr.system) + " " + std::to_string(arr.quantization) + "-bit";
+        spec.bext.description = "tessivox decode of " + fs::path(o_.input).filename().string();
+        spec.bext.originator = "tessivox";
+        spec.bext.originationDate = first.rec.date;
+        spec.bext.originationTime = first.rec.time;
+        spec.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
+        spec.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=" +
+                                  std::to_string(arr.quantization) + ",M=" + ChannelMode(arr.channels) +
+                                  ",T=" + source + "\r\n";
+        if (rate != arr.sampleRate) {
+            spec.bext.codingHistory += "A=PCM,F=" + std::to_string(rate) + ",W=16,M=" + ChannelMode(arr.channels) +
+                                       ",T=tessivox resampled\r\n";
+        }
+        spec.tags["software"] = "tessivox";
+        spec.tags["comment"] = spec.bext.description;
+        spec.tags["CODING_HISTORY"] = spec.bext.codingHistory;
+        spec.tags["SOURCE"] = source;
+        if (!first.rec.date.empty()) spec.tags["date"] = first.rec.date;
+        if (!first.rec.time.empty()) spec.tags["ORIGINATION_TIME"] = first.rec.time;
+        if (first.tc.present) {
+            spec.tags["TIMECODE"] = first.tc.Text();
+            spec.tags["TIME_REFERENCE"] = std::to_string(spec.bext.timeReference);
+        }
+        return spec;
+    }
+
+    void Write(Segment& s, const int16_t* pcm, int samples) {
+        if (s.writer) {
+            s.writer->Write(pcm, samples);
+        } else if (s.resampler) {
+            const int in = s.arr.channels, out = singleChannels_;
+            const int16_t* data = pcm;
+            if (in != out) {
+                mapped_.resize(static_cast<size_t>(samples * out));
+                for (int i = 0; i < samples; ++i) {
+                    for (int c = 0; c < out; ++c) mapped_[i * out + c] = pcm[i * in + std::min(c, in - 1)];
+                }
+                data = mapped_.data();
+            }
+            const std::vector<int16_t> r = s.resampler->Process(data, samples);
+            single_->Write(r.data(), static_cast<int64_t>(r.size()) / out);
+        }
+    }
+
+    const DecodeOptions& o_;
+    ReportWriter* report_;
+    RunFacts& facts_;
+    std::deque<Item> queue_;
+    size_t held_ = 0;
+    int64_t latest_ = -1;
+    std::optional<Ref> last_;
+    std::unique_ptr<Segment> seg_;
+    std::unique_ptr<AudioFileWriter> single_;
+    int singleChannels_ = 0;
+    std::vector<int16_t> mapped_;
+};
+
+void AnalyzeBatch(std::vector<Item>& batch, const DecodeOptions& o) {
+    const int threads = std::max(1, o.threads);
+    if (threads == 1) {
+        for (Item& it : batch) {
+            if (it.kind == ChunkKind::Frame) Analyze(it, o);
+        }
+        return;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < batch.size(); i = next++) {
+            if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+void CheckOutput(const DecodeOptions& o) {
+    if (o.output.empty() || o.output == "-") return;
+    std::error_code ec;
+    if (fs::is_directory(o.output, ec)) throw StreamError(ErrorKind::Output, o.output + " is a directory");
+    if (SameFile(o.output, o.input)) {
+        throw StreamError(ErrorKind::Output, o.output + " is the input; name another output");
+    }
+}
+
+}  // namespace
+
+bool DecodeResult::Clean() const {
+    return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
+           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0;
+}
+
+std::string SegmentPath(const std::string& output, int index, int count) {
+    if (count <= 1) return output;
+    const fs::path p(output);
+    char number[16];
+    std::snprintf(number, sizeof number, "-%03d", index);
+    return (p.parent_path() / (p.stem().string() + number + p.extension().string())).string();
+}
+
+DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
+    CheckOutput(o);
+    std::unique_ptr<DvInput> input = DvInput::Open(o.input);
+    DecodeResult result;
+    RunFacts& facts = result.facts;
+    facts.input = o.input;
+    facts.inputKind = input->Kind();
+    facts.errors = ErrorModeName(o.errors);
+    facts.resampledTo = o.resample;
+    if (o.resample > 0) facts.resampledFile = o.output;
+
+    std::unique_ptr<AtomicOutput> reportFile;
+    std::unique_ptr<OutputBuf> reportBuf;
+    std::unique_ptr<std::ostream> reportStream;
+    std::ostream* reportOut = nullptr;
+    bool csv = false;
+    if (!o.report.empty()) {
+        const std::string ext = fs::path(o.report).extension().string();
+        if (ext != ".json" && ext != ".csv") {
+            throw StreamError(ErrorKind::Output, "the report " + o.report + " must end in .json or .csv");
+        }
+        csv = ext == ".csv";
+        reportFile = std::make_unique<AtomicOutput>(o.report, std::vector<std::string>{o.input});
+        reportBuf = std::make_unique<OutputBuf>(*reportFile);
+        reportStream = std::make_unique<std::ostream>(reportBuf.get());
+        reportOut = reportStream.get();
+    } else if (o.jsonToStdout) {
+        reportOut = &std::cout;
+    }
+    std::unique_ptr<ReportWriter> report;
+    if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
+
+    Sequencer seq(o, report.get(), facts);
+    FrameFinder finder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
+    const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
+    std::vector<Item> batch;
+    int64_t number = 0;
+    for (;;) {
+        batch.clear();
+        size_t frames = 0;
+        Chunk c;
+        while (frames < batchFrames && finder.Next(c)) {
+            Item it;
+            it.kind = c.kind;
+            it.offset = c.offset;
+            it.length = c.length;
+            it.system = c.system;
+            it.dsfMismatch = c.dsfMismatch;
+            if (c.kind != ChunkKind::Junk) it.number = number++;
+            if (c.kind == ChunkKind::Frame) {
+                it.bytes.assign(c.bytes, c.bytes + c.length);
+                ++frames;
+            }
+            batch.push_back(std::move(it));
+        }
+        if (batch.empty()) break;
+        AnalyzeBatch(batch, o);
+        for (Item& it : batch) seq.Push(std::move(it));
+        if (progress) progress(number, finder.BytesRead(), input->SizeHint());
+    }
+    facts.frames = number;
+    facts.bytes = finder.BytesRead();
+    if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");
+    seq.Finish();
+    seq.CommitSingle();
+    result.segments = seq.segments;
+    if (!o.output.empty() && o.output != "-" && o.resample == 0 && result.segments.size() == 1) {
+        const std::string staged = result.segments[0].file;
+        fs::rename(staged, o.output);
+        result.segments[0].file = o.output;
+    }
+    if (report) {
+        report->Finish(result.segments, facts);
+        reportOut->flush();
+    }
+    if (reportFile) reportFile->Commit();
+    return result;
+}
+
+}  // namespace tessivox::stream
