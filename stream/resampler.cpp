@@ -11,7 +11,9 @@ namespace tessivox::stream {
 
 Resampler::Resampler(int channels, double inRate, double outRate)
     : soxr_(nullptr), channels_(channels), ratio_(outRate / inRate) {
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    // No dither: the output is a function of the input alone.
+    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
     soxr_error_t error = nullptr;
     soxr_ = soxr_create(inRate, outRate, static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
