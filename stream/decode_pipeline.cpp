@@ -492,7 +492,7 @@ bool DecodeResult::Clean() const {
 std::string SegmentPath(const std::string& output, int index, int count) {
     if (count <= 1) return output;
     const fs::path p(output);
-    char number[16];
+    char number[24];
     std::snprintf(number, sizeof number, "-%03d", index);
     return (p.parent_path() / (p.stem().string() + number + p.extension().string())).string();
 }

@@ -48,7 +48,7 @@ std::string Two(int v) {
 std::string DateOf(const uint8_t* p) {
     const int day = Bcd(p[2], 0x3F), month = Bcd(p[3], 0x1F), year = Bcd(p[4], 0xFF);
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) return "";
-    return std::to_string(year < 75 ? 2000 + year : 1900 + year) + "-" + Two(month) + "-" + Two(day);
+    return std::to_string(year < 70 ? 2000 + year : 1900 + year) + "-" + Two(month) + "-" + Two(day);
 }
 
 std::string TimeOf(const uint8_t* p) {
