@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "stream/stream_error.h"
 
@@ -54,6 +55,10 @@ std::string Dir(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+[[noreturn]] void Refuse(const std::string& what, int error) {
+    throw StreamError(ErrorKind::Output, what + (error ? std::string(": ") + std::strerror(error) : std::string()));
+}
+
 }  // namespace
 
 void InstallInterruptCleanup() {
@@ -71,57 +76,71 @@ bool SameFile(const std::string& a, const std::string& b) {
     return StatOf(a, &sa) && StatOf(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void AtomicOutput::Fail(const std::string& what, int error) const {
-    throw StreamError(ErrorKind::Output, what + (error ? std::string(": ") + std::strerror(error) : std::string()));
-}
+void AtomicOutput::Fail(const std::string& what, int error) const { Refuse(what, error); }
 
-AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::string>& inputs) : path_(path), target_(path) {
+AtomicOutput::Target AtomicOutput::Resolve(const std::string& path, const std::vector<std::string>& inputs) {
     struct stat out {};
-    bool exists;
-    if (path == "-") {
-        exists = fstat(STDOUT_FILENO, &out) == 0;
-        target_ = "standard output";
-    } else {
-        exists = stat(path.c_str(), &out) == 0;
+    const bool exists = path == "-" ? fstat(STDOUT_FILENO, &out) == 0 : stat(path.c_str(), &out) == 0;
+    if (!exists && path != "-") {
+        const int error = errno;
         struct stat link {};
-        if (!exists && lstat(path.c_str(), &link) == 0) Fail(path + " is a symbolic link to nothing", 0);
-        if (!exists && errno != ENOENT) Fail("cannot write " + path, errno);
+        if (lstat(path.c_str(), &link) == 0) Refuse(path + " is a symbolic link to nothing", 0);
+        if (error != ENOENT) Refuse("cannot write " + path, error);
     }
     if (exists) {
         for (const auto& input : inputs) {
             struct stat in {};
             if (StatOf(input, &in) && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-                Fail("will not write over the input: " + path + (input == path ? "" : " is " + input), 0);
+                Refuse("will not write over the input: " + path + (input == path ? "" : " is " + input), 0);
             }
         }
     }
+    if (path == "-") return {"standard output", true};
+    if (!exists) return {path, false};
+    if (S_ISDIR(out.st_mode)) Refuse(path + " is a directory", 0);
+    if (S_ISCHR(out.st_mode) || S_ISFIFO(out.st_mode)) return {path, true};
+    if (!S_ISREG(out.st_mode)) Refuse(path + " is not a regular file", 0);
+    // Mode bits rather than access(): root may write anything.
+    if ((out.st_mode & 0222) == 0) Refuse(path + " is read-only", 0);
+    std::error_code ec;
+    const std::string resolved = std::filesystem::canonical(path, ec).string();
+    if (ec) Refuse("cannot resolve " + path, ec.value());
+    return {resolved, false};
+}
+
+void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs) {
+    const AtomicOutput::Target target = AtomicOutput::Resolve(path, inputs);
+    if (target.inPlace) return;
+    const std::string dir = Dir(target.path);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK) != 0) {
+        Refuse("cannot create a file in " + dir + " for " + path, errno ? errno : ENOTDIR);
+    }
+}
+
+AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::string>& inputs)
+    : inputs_(inputs), path_(path) {
+    InstallInterruptCleanup();
+    const Target target = Resolve(path, inputs);
+    target_ = target.path;
     if (path == "-") {
         fd_ = STDOUT_FILENO;
-        seekable_ = S_ISREG(out.st_mode) && lseek(fd_, 0, SEEK_CUR) == 0;
+        struct stat out {};
+        seekable_ = fstat(fd_, &out) == 0 && S_ISREG(out.st_mode) && lseek(fd_, 0, SEEK_CUR) == 0;
         return;
     }
-    if (exists) {
-        if (S_ISDIR(out.st_mode)) Fail(path + " is a directory", 0);
-        if (S_ISCHR(out.st_mode) || S_ISFIFO(out.st_mode)) {
-            fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0) Fail("cannot write " + path, errno);
-            return;
-        }
-        if (!S_ISREG(out.st_mode)) Fail(path + " is not a regular file", 0);
-        // Mode bits rather than access(): root may write anything.
-        if ((out.st_mode & 0222) == 0) Fail(path + " is read-only", 0);
-        std::error_code ec;
-        target_ = std::filesystem::canonical(path, ec).string();
-        if (ec) Fail("cannot resolve " + path, ec.value());
+    if (target.inPlace) {
+        fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) Fail("cannot write " + path, errno);
+        return;
     }
-
     const std::string dir = Dir(target_);
     const std::string name = std::filesystem::path(target_).filename().string();
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = dir + "/." + name + ".tessivox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
         slot_ = Register(temp_);
-        fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0) {
             const int error = errno;
             Unregister(slot_);
@@ -166,6 +185,41 @@ void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
         size -= static_cast<size_t>(n);
         offset += n;
     }
+}
+
+void AtomicOutput::Commit(const std::string& path) {
+    if (committed_ || temp_.empty() || path == path_) return Commit();
+    const Target target = Resolve(path, inputs_);
+    path_ = path;
+    if (!target.inPlace) {
+        target_ = target.path;
+        return Commit();
+    }
+    // A device or FIFO takes the finished file's bytes; the temporary file goes.
+    const int out = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) Fail("cannot write " + path, errno);
+    std::vector<uint8_t> buffer(1 << 20);
+    const int in = fd_;
+    fd_ = out;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(in, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(in);
+            Fail("cannot read back " + temp_, errno);
+        }
+        if (n == 0) break;
+        try {
+            Write(buffer.data(), static_cast<size_t>(n));
+        } catch (...) {
+            close(in);
+            throw;
+        }
+        at += n;
+    }
+    close(in);
+    committed_ = true;
+    unlink(temp_.c_str());
 }
 
 void AtomicOutput::Commit() {

@@ -13,8 +13,13 @@
 namespace tessivox::stream {
 
 // Installs SIGINT, SIGTERM and SIGHUP handlers that remove every temporary file
-// still open and then end the process by the same signal. Safe to call again.
+// still open and then end the process by the same signal. Every AtomicOutput
+// installs them; safe to call again.
 void InstallInterruptCleanup();
+
+// Throws the StreamError(Output) that an AtomicOutput for `path` would throw for
+// the path itself, without making anything: lets a run refuse before it reads.
+void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs);
 
 // An existing character device or FIFO named as the output (and "-", standard
 // output) is written in place: there is no file to rename and none to remove.
@@ -37,6 +42,9 @@ public:
     int Fd() const { return fd_; }
     // Flushes and renames the temporary file to the final path.
     void Commit();
+    // The same to another final path, known only at the end (a run whose output
+    // name depends on what it found), checked as the constructor checks its path.
+    void Commit(const std::string& path);
 
     const std::string& Path() const { return path_; }
     // The file being written (the temporary name, or the path written in place).
@@ -44,6 +52,14 @@ public:
     [[noreturn]] void Fail(const std::string& what, int error) const;
 
 private:
+    friend void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs);
+    struct Target {
+        std::string path;  // the file a rename replaces (symlinks resolved)
+        bool inPlace = false;  // a character device or FIFO, written as it is
+    };
+    static Target Resolve(const std::string& path, const std::vector<std::string>& inputs);
+
+    std::vector<std::string> inputs_;
     std::string path_;    // as given
     std::string target_;  // the file the rename replaces (symlinks resolved)
     std::string temp_;    // empty when written in place

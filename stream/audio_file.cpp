@@ -211,6 +211,14 @@ void AudioFileWriter::Commit() {
     out_->Commit();
 }
 
+void AudioFileWriter::Commit(const std::string& path) {
+    if (FormatFor(path) != FormatFor(spec_.path)) {
+        out_->Fail(path + " names another sound file type than " + spec_.path, 0);
+    }
+    Close();
+    out_->Commit(path);
+}
+
 AudioFileWriter::~AudioFileWriter() {
     if (sndfile_) {
         sf_close(static_cast<SNDFILE*>(sndfile_));

@@ -40,6 +40,9 @@ public:
     void Write(const int16_t* interleaved, int64_t sampleFrames);
     // Completes the file and renames it to its final name.
     void Commit();
+    // The same to `path`, a name decided at the end, checked as the
+    // constructor checks its path; the extension must give the same format.
+    void Commit(const std::string& path);
     // Without Commit, removes its own temporary file and nothing else.
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;

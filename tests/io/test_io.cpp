@@ -244,6 +244,11 @@ TEST(AudioFiles, RefusedOutputs) {
         spec.path = (dir / c.name).string();
         EXPECT_EQ(KindOf([&] { AudioFileWriter w(spec, {input.string()}); }, &message), ErrorKind::Output) << c.name;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        if (std::string(c.message) != "unknown sound file type") {
+            std::string checked;
+            EXPECT_EQ(KindOf([&] { CheckOutputPath(spec.path, {input.string()}); }, &checked), ErrorKind::Output);
+            EXPECT_EQ(checked, message);
+        }
     }
     EXPECT_EQ(Listing(dir), before);
     EXPECT_EQ(ReadAll(input.string()).size(), 8u);
@@ -267,6 +272,33 @@ TEST(AudioFiles, SymlinkedOutputReplacesItsTarget) {
     EXPECT_TRUE(fs::is_symlink(dir / "take.wav"));
     EXPECT_EQ(fs::file_size(dir / "store" / "take.wav"), fs::file_size(dir / "take.wav"));
     EXPECT_GT(fs::file_size(dir / "store" / "take.wav"), 40u);
+}
+
+// A name decided at the end gets the same checks; a refused one leaves the
+// file as it was and the temporary file goes with the writer.
+TEST(AudioFiles, CommitUnderAnotherName) {
+    const fs::path dir = Scratch();
+    std::ofstream(dir / "ro.wav") << "read-only";
+    fs::permissions(dir / "ro.wav", fs::perms::owner_read);
+    const auto pcm = Ramp(1, 10);
+    AudioFileSpec spec;
+    spec.path = (dir / "take-001.wav").string();
+    spec.channels = 1;
+    for (const char* name : {"ro.wav", "take.flac"}) {
+        std::string message;
+        EXPECT_EQ(KindOf([&] {
+                      AudioFileWriter w(spec, {});
+                      w.Write(pcm.data(), 10);
+                      w.Commit((dir / name).string());
+                  },
+                         &message),
+                  ErrorKind::Output);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"ro.wav"}) << name << ": " << message;
+    }
+    AudioFileWriter w(spec, {});
+    w.Write(pcm.data(), 10);
+    w.Commit((dir / "take.wav").string());
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"ro.wav", "take.wav"}));
 }
 
 TEST(AtomicOutput, RemovesItsTemporaryFileOnlyWhenNotCommitted) {
