@@ -158,6 +158,10 @@ struct Segment {
     Arrangement arr;
     int64_t phase = 0;
     std::unique_ptr<AudioFileWriter> writer;
+    // The first segment is written under both names until the stream shows
+    // whether it is the only one: OUT, or STEM-001.EXT.
+    std::unique_ptr<AudioFileWriter> stemWriter;
+    std::string stemError;
     std::unique_ptr<Deemphasis> deemph;
     std::unique_ptr<Resampler> resampler;
 };
@@ -197,6 +201,7 @@ public:
     void Finish() {
         while (!queue_.empty()) SettleFront(nullptr);
         Close();
+        SettleFirst(true);
     }
 
     std::vector<SegmentRecord> segments;
@@ -360,8 +365,34 @@ private:
             s.rec.file = "-";
             return;
         }
+        if (s.rec.index == 2) SettleFirst(false);
         s.rec.file = SegmentPath(o_.output, s.rec.index, 2);
+        if (s.rec.index == 1) {
+            s.writer = std::make_unique<AudioFileWriter>(Spec(o_.output, arr, first, arr.sampleRate), Inputs());
+            try {
+                s.stemWriter = std::make_unique<AudioFileWriter>(Spec(s.rec.file, arr, first, arr.sampleRate), Inputs());
+            } catch (const StreamError& e) {
+                s.stemError = e.what();
+            }
+            s.rec.file = o_.output;
+            return;
+        }
         s.writer = std::make_unique<AudioFileWriter>(Spec(s.rec.file, arr, first, arr.sampleRate), Inputs());
+    }
+
+    // Commits the first segment as OUT when it is the only one, else as STEM-001.EXT.
+    void SettleFirst(bool only) {
+        if (!first_) return;
+        std::unique_ptr<Segment> s = std::move(first_);
+        if (only) {
+            s->writer->Commit();
+            files.push_back(o_.output);
+            return;
+        }
+        if (!s->stemWriter) throw StreamError(ErrorKind::Output, s->stemError);
+        s->stemWriter->Commit();
+        segments[0].file = SegmentPath(o_.output, 1, 2);
+        files.push_back(segments[0].file);
     }
 
     void Close() {
@@ -372,11 +403,15 @@ private:
             const std::vector<int16_t> rest = s.resampler->Flush();
             single_->Write(rest.data(), static_cast<int64_t>(rest.size()) / singleChannels_);
         }
+        segments.push_back(s.rec);
+        if (s.stemWriter || !s.stemError.empty()) {
+            first_ = std::move(seg_);
+            return;
+        }
         if (s.writer) {
             s.writer->Commit();
             files.push_back(s.rec.file);
         }
-        segments.push_back(s.rec);
         seg_.reset();
     }
 
@@ -425,6 +460,7 @@ private:
     void Write(Segment& s, const int16_t* pcm, int samples) {
         if (s.writer) {
             s.writer->Write(pcm, samples);
+            if (s.stemWriter) s.stemWriter->Write(pcm, samples);
         } else if (s.resampler) {
             const int in = s.arr.channels, out = singleChannels_;
             const int16_t* data = pcm;
@@ -448,6 +484,7 @@ private:
     int64_t latest_ = -1;
     std::optional<Ref> last_;
     std::unique_ptr<Segment> seg_;
+    std::unique_ptr<Segment> first_;  // closed, not yet committed
     std::unique_ptr<AudioFileWriter> single_;
     int singleChannels_ = 0;
     std::vector<int16_t> mapped_;
@@ -563,11 +600,6 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     seq.Finish();
     seq.CommitSingle();
     result.segments = seq.segments;
-    if (!o.output.empty() && o.output != "-" && o.resample == 0 && result.segments.size() == 1) {
-        const std::string staged = result.segments[0].file;
-        fs::rename(staged, o.output);
-        result.segments[0].file = o.output;
-    }
     if (report) {
         report->Finish(result.segments, facts);
         reportOut->flush();
