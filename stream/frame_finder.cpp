@@ -11,6 +11,16 @@ constexpr size_t Window = 2 * Frame625Bytes + 2 * ProbeBytes;
 
 constexpr bool BlockId(const uint8_t* b, int sectionType) { return (b[0] >> 5) == sectionType && (b[1] >> 4) == 0; }
 
+// Whether any of eight bytes has section type 3 (top bits 011): the first audio
+// DIF block 480 bytes after a frame start must, so a run of eight candidate
+// starts without one is skipped at once.
+bool AnyAudioId(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const uint64_t v = (w ^ 0x6060606060606060ull) & 0xE0E0E0E0E0E0E0E0ull;
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
 }  // namespace
 
 bool IsFrameStart(const uint8_t* p) {
@@ -42,7 +52,16 @@ size_t FrameFinder::FindStart(size_t from) {
         const size_t have = Fill(from + ProbeBytes);
         if (have < from + ProbeBytes) return have;
         const uint8_t* base = buffer_.data() + start_;
-        for (size_t i = from; i + ProbeBytes <= have; ++i) {
+        size_t i = from;
+        while (i + ProbeBytes + 8 <= have) {
+            if (AnyAudioId(base + i + 480)) {
+                for (size_t j = i; j < i + 8; ++j) {
+                    if (base[j] < 0x20 && IsFrameStart(base + j)) return j;
+                }
+            }
+            i += 8;
+        }
+        for (; i + ProbeBytes <= have; ++i) {
             if (base[i] < 0x20 && IsFrameStart(base + i)) return i;
         }
         // Keep the bytes that might begin a frame start; drop the junk before them.
