@@ -523,7 +523,7 @@ void CheckOutput(const DecodeOptions& o) {
 
 bool DecodeResult::Clean() const {
     return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
-           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0;
+           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0;
 }
 
 std::string SegmentPath(const std::string& output, int index, int count) {

@@ -29,7 +29,7 @@ struct DecodeOptions {
 struct DecodeResult {
     std::vector<SegmentRecord> segments;
     RunFacts facts;
-    bool Clean() const;  // every frame ok, no junk
+    bool Clean() const;  // every frame ok, no junk, no invalid sample
 };
 
 // Progress callback: frames so far, bytes so far, total bytes (-1 unknown).
