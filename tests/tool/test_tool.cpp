@@ -250,7 +250,7 @@ TEST(ToolEncode, RefusesSoundItCannotWrite) {
 namespace {
 
 // What a channel block of every encoded frame must hold.
-enum class Holds { Pair12, Mono12, Silence12, Silence16, Unchanged };
+enum class Holds { Pair12, Mono12, Silence12, Unchanged };
 
 struct ArrangementCase {
     const char* name;
@@ -263,16 +263,18 @@ struct ArrangementCase {
     const char* message;
 };
 
+void PrintTo(const ArrangementCase& c, std::ostream* os) { *os << c.name; }
+
 class ToolEncodeArrangement : public testing::TestWithParam<ArrangementCase> {};
 
-// 12-bit encodes into a 625/50 stream that already carries a 12-bit pair in its
-// first block: each block holds what the options say, and nothing outside the
-// audio DIF blocks changes.
+// 12-bit encodes into a 625/50 stream that already carries 12-bit four-channel
+// audio: each block holds what the options say, and nothing outside the audio
+// DIF blocks changes.
 TEST_P(ToolEncodeArrangement, ChannelBlocksHoldWhatWasAsked) {
     const auto c = GetParam();
     const std::string base = Scratch((std::string(c.name) + ".base.dv").c_str());
     const std::string baseWav = Scratch((std::string(c.name) + ".base.wav").c_str());
-    ASSERT_TRUE(WriteWav(baseWav, 32000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tones(32000, 2, 12800)));
+    ASSERT_TRUE(WriteWav(baseWav, 32000, 4, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tones(32000, 4, 12800)));
     const Output made = RunTool("encode --quantization 12 " + baseWav + " " + Sample("pal-32k-stereo.dv") + " " + base);
     ASSERT_EQ(made.status, 0) << made.text;
 
@@ -317,9 +319,6 @@ TEST_P(ToolEncodeArrangement, ChannelBlocksHoldWhatWasAsked) {
                         break;
                     case Holds::Silence12:
                         ASSERT_EQ(a | b, 0) << "frame " << f << " block " << block << " group " << n;
-                        break;
-                    case Holds::Silence16:
-                        ASSERT_EQ(oracle::GetSample16(is, 1, block, n), 0);
                         break;
                     case Holds::Unchanged:
                         ASSERT_EQ(a, wasA) << "frame " << f << " block " << block << " group " << n;
