@@ -1,4 +1,4 @@
-# The stream layer's inputs and outputs, and the tool's fault table.
+# The stream layer's inputs and outputs, and the tool on DV inside containers.
 add_executable(tessivox_io_tests io/test_io.cpp)
 target_link_libraries(tessivox_io_tests PRIVATE tessivox_stream PkgConfig::SNDFILE tessivox_warnings GTest::gtest_main)
 target_compile_definitions(tessivox_io_tests PRIVATE
@@ -12,3 +12,18 @@ if(TESSIVOX_WITH_AVFORMAT)
     add_dependencies(tessivox_io_tests mux_dv)
 endif()
 gtest_discover_tests(tessivox_io_tests DISCOVERY_TIMEOUT 60)
+
+# The tool on the same stream raw and inside each container.
+if(TARGET mux_dv AND TARGET tessivox_tool)
+    find_package(nlohmann_json 3 REQUIRED)
+    add_executable(tessivox_container_tests ${CMAKE_CURRENT_SOURCE_DIR}/tool/test_containers.cpp)
+    target_link_libraries(tessivox_container_tests PRIVATE PkgConfig::SNDFILE nlohmann_json::nlohmann_json
+        tessivox_warnings GTest::gtest_main)
+    target_compile_definitions(tessivox_container_tests PRIVATE
+        TESSIVOX_TOOL="$<TARGET_FILE:tessivox_tool>"
+        TESSIVOX_MUX_DV="$<TARGET_FILE:mux_dv>"
+        TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"
+        TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/container_scratch")
+    add_dependencies(tessivox_container_tests tessivox_tool mux_dv)
+    gtest_discover_tests(tessivox_container_tests DISCOVERY_TIMEOUT 60)
+endif()

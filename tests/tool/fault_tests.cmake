@@ -7,3 +7,4 @@ target_compile_definitions(tessivox_fault_tests PRIVATE
     TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/fault_scratch")
 add_dependencies(tessivox_fault_tests tessivox_tool)
 gtest_discover_tests(tessivox_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+
