@@ -164,31 +164,39 @@ struct Segment {
     std::string stemError;
     std::unique_ptr<Deemphasis> deemph;
     std::unique_ptr<Resampler> resampler;
+    std::vector<int16_t> pending;  // sample frames gathered for fewer, larger writes
 };
+
+constexpr size_t WriteSamples = size_t{1} << 17;
 
 class Sequencer {
 public:
     Sequencer(const DecodeOptions& o, ReportWriter* report, RunFacts& facts) : o_(o), report_(report), facts_(facts) {}
 
-    void Push(Item&& it) {
+    // Takes `it` over only when it has to wait; otherwise it stays the caller's.
+    void Push(Item& it) {
         if (it.kind == ChunkKind::Frame) latest_ = it.number;
-        if (it.kind == ChunkKind::Frame && !it.own) {
-            if (held_ >= MaxHeldFrames) {
-                it.bytes.clear();
-                it.bytes.shrink_to_fit();
-            } else {
-                ++held_;
-            }
-            queue_.push_back(std::move(it));
-        } else if (it.kind == ChunkKind::Frame) {
+        if (it.kind == ChunkKind::Frame && it.own) {
             while (!queue_.empty()) SettleFront(&it);
             Emit(it, it.arr, it.packs.block[0].Recovered() || SecondRecovered(it) ? FrameStatus::Recovered
                                                                                    : FrameStatus::Ok,
                  -1);
             last_ = Ref{it.number, it.system, it.packs, it.arr};
             return;
-        } else {
-            queue_.push_back(std::move(it));
+        }
+        if (it.kind != ChunkKind::Frame && queue_.empty()) {
+            Record(it, FrameStatus::Truncated);
+            return;
+        }
+        queue_.push_back(std::move(it));
+        Item& q = queue_.back();
+        if (q.kind == ChunkKind::Frame) {
+            if (held_ >= MaxHeldFrames) {
+                q.bytes.clear();
+                q.bytes.shrink_to_fit();
+            } else {
+                ++held_;
+            }
         }
         // A held frame whose earlier neighbour is at least as near as any later one can go.
         while (!queue_.empty()) {
@@ -227,7 +235,7 @@ private:
             Record(it, FrameStatus::Truncated);
             return;
         }
-        if (!it.bytes.empty() || it.bytes.capacity() > 0) --held_;
+        if (!it.bytes.empty()) --held_;
         const bool hasPrev = last_.has_value();
         const bool usePrev = hasPrev && (!next || it.number - last_->number <= next->number - it.number);
         if (!usePrev && !next) {
@@ -398,6 +406,7 @@ private:
     void Close() {
         if (!seg_) return;
         Segment& s = *seg_;
+        if (s.writer) Flush(s);
         s.rec.expectedSampleFrames = ExpectedSamples(s.rec.system, s.rec.sampleRate, s.rec.frames);
         if (s.resampler) {
             const std::vector<int16_t> rest = s.resampler->Flush();
@@ -459,8 +468,8 @@ private:
 
     void Write(Segment& s, const int16_t* pcm, int samples) {
         if (s.writer) {
-            s.writer->Write(pcm, samples);
-            if (s.stemWriter) s.stemWriter->Write(pcm, samples);
+            s.pending.insert(s.pending.end(), pcm, pcm + static_cast<size_t>(samples) * s.arr.channels);
+            if (s.pending.size() >= WriteSamples) Flush(s);
         } else if (s.resampler) {
             const int in = s.arr.channels, out = singleChannels_;
             const int16_t* data = pcm;
@@ -474,6 +483,14 @@ private:
             const std::vector<int16_t> r = s.resampler->Process(data, samples);
             single_->Write(r.data(), static_cast<int64_t>(r.size()) / out);
         }
+    }
+
+    static void Flush(Segment& s) {
+        if (s.pending.empty()) return;
+        const int64_t frames = static_cast<int64_t>(s.pending.size()) / s.arr.channels;
+        s.writer->Write(s.pending.data(), frames);
+        if (s.stemWriter) s.stemWriter->Write(s.pending.data(), frames);
+        s.pending.clear();
     }
 
     const DecodeOptions& o_;
@@ -490,17 +507,17 @@ private:
     std::vector<int16_t> mapped_;
 };
 
-void AnalyzeBatch(std::vector<Item>& batch, const DecodeOptions& o) {
+void AnalyzeBatch(std::vector<Item>& batch, size_t used, const DecodeOptions& o) {
     const int threads = std::max(1, o.threads);
     if (threads == 1) {
-        for (Item& it : batch) {
-            if (it.kind == ChunkKind::Frame) Analyze(it, o);
+        for (size_t i = 0; i < used; ++i) {
+            if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
         }
         return;
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < batch.size(); i = next++) {
+        for (size_t i = next++; i < used; i = next++) {
             if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
         }
     };
@@ -569,29 +586,34 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     Sequencer seq(o, report.get(), facts);
     FrameFinder finder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
     const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
+    // Items are reused from batch to batch, so frame buffers are not allocated per frame.
     std::vector<Item> batch;
     int64_t number = 0;
     for (;;) {
-        batch.clear();
-        size_t frames = 0;
+        size_t used = 0, frames = 0;
         Chunk c;
         while (frames < batchFrames && finder.Next(c)) {
-            Item it;
+            if (used == batch.size()) batch.emplace_back();
+            Item& it = batch[used++];
             it.kind = c.kind;
             it.offset = c.offset;
             it.length = c.length;
             it.system = c.system;
             it.dsfMismatch = c.dsfMismatch;
-            if (c.kind != ChunkKind::Junk) it.number = number++;
+            it.number = c.kind == ChunkKind::Junk ? -1 : number++;
+            it.own = false;
+            it.samples = 0;
+            it.bytes.clear();
+            it.invalid.clear();
+            it.filled = {};
             if (c.kind == ChunkKind::Frame) {
                 it.bytes.assign(c.bytes, c.bytes + c.length);
                 ++frames;
             }
-            batch.push_back(std::move(it));
         }
-        if (batch.empty()) break;
-        AnalyzeBatch(batch, o);
-        for (Item& it : batch) seq.Push(std::move(it));
+        if (used == 0) break;
+        AnalyzeBatch(batch, used, o);
+        for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
         if (progress) progress(number, finder.BytesRead(), input->SizeHint());
     }
     facts.frames = number;

@@ -7,7 +7,9 @@ namespace tessivox::stream {
 namespace {
 
 constexpr size_t ProbeBytes = 481;  // header, subcode and VAUX blocks, the first audio DIF block's ID
-constexpr size_t Window = 2 * Frame625Bytes + 2 * ProbeBytes;
+// Room for two frames and the probe of a third, many times over, so that the
+// bytes left over are moved to the front rarely.
+constexpr size_t Window = 32 * Frame625Bytes;
 
 constexpr bool BlockId(const uint8_t* b, int sectionType) { return (b[0] >> 5) == sectionType && (b[1] >> 4) == 0; }
 

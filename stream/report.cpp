@@ -133,7 +133,10 @@ public:
              << (junk ? "" : SystemName(r.system)) << ',' << StatusName(r.status) << ',';
         if (whole) {
             std::string invalid;
-            for (size_t i = 0; i < r.invalid.size(); ++i) invalid += (i ? ";" : "") + std::to_string(r.invalid[i]);
+            for (size_t i = 0; i < r.invalid.size(); ++i) {
+                if (i) invalid += ';';
+                invalid += std::to_string(r.invalid[i]);
+            }
             out_ << r.sampleFrames << ',' << (r.packSequence < 0 ? "" : std::to_string(r.packSequence)) << ','
                  << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ','
                  << r.filled.even << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ','
