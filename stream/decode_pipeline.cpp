@@ -165,6 +165,11 @@ struct Segment {
     std::unique_ptr<Deemphasis> deemph;
     std::unique_ptr<Resampler> resampler;
     std::vector<int16_t> pending;  // sample frames gathered for fewer, larger writes
+    // Four-channel 12-bit audio is also written as its first pair, in case the
+    // second pair turns out to hold nothing but invalid samples.
+    std::unique_ptr<AudioFileWriter> pairWriter, pairStemWriter;
+    std::vector<int16_t> pairBuffer;
+    int64_t secondPairInvalid = 0, secondPairSamples = 0;
 };
 
 constexpr size_t WriteSamples = size_t{1} << 17;
@@ -271,6 +276,10 @@ private:
             }
         }
         ++s.phase;
+        if (arr.layout == Layout::Four12 && it.invalid.size() == 4 && status != FrameStatus::Silence) {
+            s.secondPairInvalid += it.invalid[2] + it.invalid[3];
+            s.secondPairSamples += 2 * samples;
+        }
         if (s.deemph && arr.emphasis) s.deemph->Process(it.pcm.data(), samples);
         if (arr.emphasis) s.rec.emphasis = true;
         Write(s, it.pcm.data(), samples);
@@ -383,9 +392,22 @@ private:
                 s.stemError = e.what();
             }
             s.rec.file = o_.output;
+            OpenPairWriters(s, first, o_.output, s.stemWriter ? SegmentPath(o_.output, 1, 2) : "");
             return;
         }
         s.writer = std::make_unique<AudioFileWriter>(Spec(s.rec.file, arr, first, arr.sampleRate), Inputs());
+        OpenPairWriters(s, first, s.rec.file, "");
+    }
+
+    void OpenPairWriters(Segment& s, const Item& first, const std::string& path, const std::string& stem) {
+        if (s.arr.layout != Layout::Four12) return;
+        Arrangement pair = s.arr;
+        pair.layout = Layout::Pair12;
+        pair.channels = 2;
+        s.pairWriter = std::make_unique<AudioFileWriter>(Spec(path, pair, first, pair.sampleRate), Inputs());
+        if (!stem.empty()) {
+            s.pairStemWriter = std::make_unique<AudioFileWriter>(Spec(stem, pair, first, pair.sampleRate), Inputs());
+        }
     }
 
     // Commits the first segment as OUT when it is the only one, else as STEM-001.EXT.
@@ -407,6 +429,16 @@ private:
         if (!seg_) return;
         Segment& s = *seg_;
         if (s.writer) Flush(s);
+        if (s.pairWriter) {
+            if (s.secondPairSamples > 0 && s.secondPairInvalid == s.secondPairSamples) {
+                s.writer = std::move(s.pairWriter);
+                s.stemWriter = std::move(s.pairStemWriter);
+                s.rec.channels = 2;
+                s.rec.channelNote = "every sample of the second pair is invalid throughout the segment";
+            }
+            s.pairWriter.reset();
+            s.pairStemWriter.reset();
+        }
         s.rec.expectedSampleFrames = ExpectedSamples(s.rec.system, s.rec.sampleRate, s.rec.frames);
         if (s.resampler) {
             const std::vector<int16_t> rest = s.resampler->Flush();
@@ -490,6 +522,15 @@ private:
         const int64_t frames = static_cast<int64_t>(s.pending.size()) / s.arr.channels;
         s.writer->Write(s.pending.data(), frames);
         if (s.stemWriter) s.stemWriter->Write(s.pending.data(), frames);
+        if (s.pairWriter) {
+            s.pairBuffer.resize(static_cast<size_t>(2 * frames));
+            for (int64_t i = 0; i < frames; ++i) {
+                s.pairBuffer[2 * i] = s.pending[4 * i];
+                s.pairBuffer[2 * i + 1] = s.pending[4 * i + 1];
+            }
+            s.pairWriter->Write(s.pairBuffer.data(), frames);
+            if (s.pairStemWriter) s.pairStemWriter->Write(s.pairBuffer.data(), frames);
+        }
         s.pending.clear();
     }
 

@@ -111,6 +111,20 @@ void FillBlocks(Frame& frame, bool (*pred)(int), uint16_t value) {
     }
 }
 
+void FillGroups(Frame& frame, bool (*pred)(int), uint16_t code) {
+    for (int s = 0; s < FrameSequences(frame); ++s) {
+        if (!pred(s)) continue;
+        for (int k = 0; k < 9; ++k) {
+            uint8_t* data = frame.data() + tessivox::AudioBlockOffset(s, k) + 8;
+            for (int i = 0; i < 72; i += 3) {
+                data[i] = static_cast<uint8_t>(code >> 4);
+                data[i + 1] = static_cast<uint8_t>(code >> 4);
+                data[i + 2] = static_cast<uint8_t>((code & 0x0F) << 4 | (code & 0x0F));
+            }
+        }
+    }
+}
+
 void PatchSourcePacks(Frame& frame, int pcIndex, uint8_t mask, uint8_t value) {
     for (int s = 0; s < FrameSequences(frame); ++s) {
         uint8_t& b = frame[SourcePackOffset(s) + 3 + pcIndex];

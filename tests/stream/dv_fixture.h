@@ -37,6 +37,8 @@ void LoseEvenSequencePacks(Frame& frame);
 // Fills the audio data of every audio DIF block of the sequences with pred(s)
 // with the 16-bit word `value`.
 void FillBlocks(Frame& frame, bool (*pred)(int), uint16_t value);
+// The same for 12-bit audio: every sample group carries `code` in both places.
+void FillGroups(Frame& frame, bool (*pred)(int), uint16_t code);
 // Sets a field bit range in the source packs of every sequence.
 void PatchSourcePacks(Frame& frame, int pcIndex, uint8_t mask, uint8_t value);
 

@@ -48,6 +48,8 @@ struct TapeCase {
     std::vector<SegmentWant> segments;
 };
 
+void PrintTo(const TapeCase& c, std::ostream* os) { *os << c.name; }
+
 class TapeConditions : public testing::TestWithParam<TapeCase> {};
 
 TEST_P(TapeConditions, EveryFrameAccountedFor) {
@@ -76,7 +78,8 @@ TEST_P(TapeConditions, EveryFrameAccountedFor) {
             EXPECT_EQ(file, Scratch(std::string(c.name) + ".wav"));
         }
     }
-    EXPECT_EQ(r.result.Clean(), std::all_of(c.statuses.begin(), c.statuses.end(), [](auto& s) { return s == "ok"; }));
+    const bool allOk = std::all_of(c.statuses.begin(), c.statuses.end(), [](auto& s) { return s == "ok"; });
+    EXPECT_EQ(r.result.Clean(), allOk && r.report["summary"]["invalid_samples"] == 0);
 }
 
 std::vector<std::string> Times(int n, const char* s) { return std::vector<std::string>(static_cast<size_t>(n), s); }
@@ -142,6 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return Concat(ToneFrames(1, FourChannel(true), 3)); },
                  Times(3, "ok"),
                  {{"625/50", 32000, 12, 4, 3 * 1280}}},
+        TapeCase{"four_channel_second_pair_all_invalid",
+                 [] {
+                     auto f = ToneFrames(1, FourChannel(true), 3);
+                     for (auto& g : f) FillGroups(g, [](int s) { return s >= 6; }, 0x800);
+                     return Concat(f);
+                 },
+                 Times(3, "ok"),
+                 {{"625/50", 32000, 12, 2, 3 * 1280}}},
         TapeCase{"four_channel_empty_second_pair",
                  [] { return Concat(ToneFrames(1, FourChannel(false), 3)); },
                  Times(3, "ok"),
@@ -193,9 +204,17 @@ TEST(Recovery, FourChannelPairsKeepTheirTones) {
     EXPECT_NEAR(ToneHz(p.sounds[0], 0, 0, p.sounds[0].Frames()), 3000.0, 90);
 }
 
-TEST(Recovery, EmptySecondPairSaysWhy) {
+TEST(Recovery, AbsentSecondPairSaysWhy) {
     const Outcome r = Decode("empty_pair_note", Concat(ToneFrames(1, FourChannel(false), 2)));
     EXPECT_EQ(r.report["segments"][0]["channels_note"], "AUDIO MODE 15 in the second channel block");
+    auto f = ToneFrames(1, FourChannel(true), 2);
+    for (auto& g : f) FillGroups(g, [](int s) { return s >= 6; }, 0x800);
+    const Outcome invalid = Decode("invalid_pair_note", Concat(f));
+    EXPECT_EQ(invalid.report["segments"][0]["channels_note"],
+              "every sample of the second pair is invalid throughout the segment");
+    EXPECT_EQ(invalid.report["frame_list"][0]["filled_blocks"]["odd"], 27);
+    EXPECT_EQ(invalid.report["frame_list"][0]["filled_blocks"]["value"], "0x800");
+    EXPECT_NEAR(ToneHz(invalid.sounds[0], 1, 0, invalid.sounds[0].Frames()), 2000.0, 60);
 }
 
 struct DropoutCase {
@@ -206,6 +225,8 @@ struct DropoutCase {
     const char* value;
     bool invalid;
 };
+
+void PrintTo(const DropoutCase& c, std::ostream* os) { *os << c.name; }
 
 class Dropouts : public testing::TestWithParam<DropoutCase> {};
 

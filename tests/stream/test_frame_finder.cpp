@@ -75,6 +75,8 @@ const Frame& Ntsc(int i) {
     return frames[static_cast<size_t>(i)];
 }
 
+void PrintTo(const FinderCase& c, std::ostream* os) { *os << c.name; }
+
 class FrameFinding : public testing::TestWithParam<FinderCase> {};
 
 TEST_P(FrameFinding, ReportsEveryByte) {

@@ -42,6 +42,8 @@ struct DefectCase {
     std::vector<std::string> statuses;  // the report's frame_list, in order
 };
 
+void PrintTo(const DefectCase& c, std::ostream* os) { *os << c.name; }
+
 class Defects : public testing::TestWithParam<DefectCase> {};
 
 TEST_P(Defects, EveryWholeFrameKeepsItsAudio) {
