@@ -300,3 +300,46 @@ TEST(Labels, TimecodeAndRecordingDateReachTheReport) {
 }
 
 }  // namespace
+
+namespace {
+
+double Rms(const fixture::Sound& s, int channel, int64_t from) {
+    double sum = 0;
+    for (int64_t i = from; i < s.Frames(); ++i) sum += std::pow(s.samples[i * s.channels + channel], 2);
+    return std::sqrt(sum / static_cast<double>(s.Frames() - from));
+}
+
+TEST(DeEmphasis, OnlyWhereThePacksSayEmphasisAndOnlyWhenAsked) {
+    struct Case {
+        double hz;
+        double lowest, highest;  // de-emphasised RMS over plain RMS
+    } cases[] = {{200, 0.97, 1.01}, {10000, 0.3, 0.45}};
+    for (const auto& c : cases) {
+        fixture::Audio a;
+        a.smp = 0;
+        a.hz = c.hz;
+        auto f = fixture::ToneFrames(1, a, 10);
+        for (auto& g : f) fixture::PatchSourcePacks(g, 4, 0x80, 0x00);  // EF 0: emphasis on
+        const auto bytes = fixture::Concat(f);
+        const fixture::Outcome plain = fixture::Decode("emphasis_plain", bytes);
+        tessivox::stream::DecodeOptions o;
+        o.deemphasis = true;
+        const fixture::Outcome de = fixture::Decode("emphasis_de", bytes, o);
+        EXPECT_EQ(plain.report["segments"][0]["emphasis"], true);
+        EXPECT_EQ(plain.report["segments"][0]["deemphasised"], false);
+        EXPECT_EQ(de.report["segments"][0]["deemphasised"], true);
+        const double ratio = Rms(de.sounds[0], 0, 500) / Rms(plain.sounds[0], 0, 500);
+        EXPECT_GT(ratio, c.lowest) << c.hz;
+        EXPECT_LT(ratio, c.highest) << c.hz;
+    }
+    // Without EF 0 the flag changes nothing.
+    fixture::Audio a;
+    a.smp = 0;
+    const auto bytes = fixture::Concat(fixture::ToneFrames(1, a, 3));
+    tessivox::stream::DecodeOptions o;
+    o.deemphasis = true;
+    EXPECT_EQ(fixture::Decode("no_emphasis_plain", bytes).sounds[0].samples,
+              fixture::Decode("no_emphasis_de", bytes, o).sounds[0].samples);
+}
+
+}  // namespace
