@@ -257,23 +257,33 @@ int RunEncode(const EncodeOptions& o) {
         const Plan plan = PlanFor(o, sound);
         auto input = DvInput::Open(o.dv);
         AtomicOutput out(o.out, {o.dv, o.sound});
-        FrameFinder finder([&](uint8_t* buffer, size_t size) { return input->Read(buffer, size); });
+        // Every byte read is kept until its chunk is written, so junk is copied too.
+        std::vector<uint8_t> pending;
+        int64_t pendingStart = 0;
+        FrameFinder finder([&](uint8_t* buffer, size_t size) {
+            const size_t n = input->Read(buffer, size);
+            pending.insert(pending.end(), buffer, buffer + n);
+            return n;
+        });
         Encoder encoder(o, sound, plan);
         std::vector<uint8_t> frame;
-        int64_t junk = 0, truncated = 0, unchanged = 0;
+        int64_t junk = 0, truncated = 0;
         Chunk chunk;
         while (finder.Next(chunk)) {
-            const bool whole = chunk.kind == ChunkKind::Frame && !chunk.dsfMismatch;
-            if (!whole) {
+            const auto first = pending.begin() + (chunk.offset - pendingStart);
+            const auto last = first + chunk.length;
+            if (chunk.kind == ChunkKind::Frame) {
+                // A whole frame whose DSF bit contradicts its size is taken at its size.
+                frame.assign(first, last);
+                encoder.Frame(frame.data(), chunk.system);
+                out.Write(frame.data(), frame.size());
+            } else {
                 if (chunk.kind == ChunkKind::Junk) junk += chunk.length;
                 if (chunk.kind == ChunkKind::Truncated) ++truncated;
-                if (chunk.kind == ChunkKind::Frame) ++unchanged;
-                if (chunk.bytes) out.Write(chunk.bytes, static_cast<size_t>(chunk.length));
-                continue;
+                out.Write(pending.data() + (chunk.offset - pendingStart), static_cast<size_t>(chunk.length));
             }
-            frame.assign(chunk.bytes, chunk.bytes + chunk.length);
-            encoder.Frame(frame.data(), chunk.system);
-            out.Write(frame.data(), frame.size());
+            pending.erase(pending.begin(), last);
+            pendingStart = chunk.offset + chunk.length;
         }
         if (encoder.frames() == 0) {
             throw StreamError(ErrorKind::Input, o.dv + (finder.BytesRead() == 0 ? " is empty" : " holds no DV frame") +
@@ -293,11 +303,9 @@ int RunEncode(const EncodeOptions& o) {
             std::fprintf(stderr, "the video ran out: cut the last %lld sample frames of %s\n",
                          static_cast<long long>(sound.remaining()), o.sound.c_str());
         }
-        if (junk > 0 || truncated > 0 || unchanged > 0) {
-            std::fprintf(stderr, "copied unchanged: %lld bytes of junk, %lld truncated frames, %lld frames whose size "
-                                 "contradicts their header\n",
-                         static_cast<long long>(junk), static_cast<long long>(truncated),
-                         static_cast<long long>(unchanged));
+        if (junk > 0 || truncated > 0) {
+            std::fprintf(stderr, "copied unchanged: %lld bytes of junk, %lld truncated frames\n",
+                         static_cast<long long>(junk), static_cast<long long>(truncated));
         }
         return 0;
     } catch (const UsageError& e) {

@@ -1,6 +1,8 @@
 # The tool's fault table: each case runs the built tool as a child process.
+find_package(nlohmann_json 3 REQUIRED)
 add_executable(tessivox_fault_tests tool/test_faults.cpp)
-target_link_libraries(tessivox_fault_tests PRIVATE PkgConfig::SNDFILE tessivox_warnings GTest::gtest_main)
+target_link_libraries(tessivox_fault_tests PRIVATE PkgConfig::SNDFILE nlohmann_json::nlohmann_json tessivox_warnings
+    GTest::gtest_main)
 target_compile_definitions(tessivox_fault_tests PRIVATE
     TESSIVOX_TOOL="$<TARGET_FILE:tessivox_tool>"
     TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"

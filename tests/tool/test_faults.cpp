@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -448,6 +449,45 @@ TEST(ToolPipes, StandardInputAndOutput) {
             EXPECT_EQ(viaPipe, viaFile);
         }
     }
+}
+
+// A damaged tape (junk between frames, frames without packs, a cut tail) takes
+// new audio in every whole frame; junk and the tail are copied as they are, and
+// nothing outside the audio DIF blocks of whole frames changes.
+TEST(ToolEncodeDamaged, OnlyAudioBlocksOfWholeFramesChange) {
+    const fs::path dir = Scratch();
+    MakeFixture(dir);
+    const fs::path tape = Sample("tape-damaged.dv"), out = dir / "dubbed.dv";
+    ASSERT_LE(Wait(Start({"info", "--json", tape.string()}, dir)).status, 1);
+    const auto json = ReadAll(dir.parent_path() / (dir.filename().string() + ".stdout"));
+    const auto report = nlohmann::json::parse(json.begin(), json.end());
+    const Finished f = Wait(Start({"encode", (dir / "in.wav").string(), tape.string(), out.string()}, dir));
+    ASSERT_EQ(f.status, 0) << f.text;
+    EXPECT_NE(f.text.find("1000 bytes of junk, 1 truncated"), std::string::npos) << f.text;
+    const auto before = ReadAll(tape), after = ReadAll(out);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<bool> mayChange(before.size(), false);
+    int whole = 0;
+    for (const auto& entry : report["frame_list"]) {
+        const std::string status = entry["status"];
+        if (status == "junk" || status == "truncated") continue;
+        ++whole;
+        const size_t at = entry["offset"], size = entry["system"] == "625/50" ? 144000 : 120000;
+        for (size_t i = 0; i < size; ++i) {
+            // Audio DIF blocks: 6 + 16k of each sequence; their bytes 3..79 (packs and audio data).
+            const size_t inSequence = i % 12000;
+            mayChange[at + i] = inSequence >= 480 && (inSequence - 480) % 1280 < 80 && (inSequence - 480) % 1280 >= 3;
+        }
+    }
+    EXPECT_EQ(whole, 8);
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (!mayChange[i]) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+        changed += after[i] != before[i];
+    }
+    EXPECT_GT(changed, 8 * 5000u);
 }
 
 // 20 GB of which only the first frames hold data, the rest a hole reading as
