@@ -215,6 +215,10 @@ public:
         while (!queue_.empty()) SettleFront(nullptr);
         Close();
         SettleFirst(true);
+        if (single_) {
+            single_->Commit();
+            files.push_back(o_.output);
+        }
     }
 
     std::vector<SegmentRecord> segments;
@@ -365,7 +369,7 @@ private:
         if (o_.output.empty()) return;
         if (o_.resample > 0) {
             if (!single_) {
-                single_ = std::make_unique<AudioFileWriter>(Spec(o_.output, arr, first, o_.resample), Inputs());
+                single_ = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, o_.resample), Inputs());
                 singleChannels_ = arr.channels;
             }
             s.rec.file = o_.output;
@@ -378,16 +382,16 @@ private:
                                   "the audio changes at frame " + std::to_string(first.number) +
                                       " and standard output takes one segment: name an output file or use --resample");
             }
-            s.writer = std::make_unique<AudioFileWriter>(Spec("-", arr, first, arr.sampleRate), Inputs());
+            s.writer = std::make_unique<AudioFileWriter>(FileOf("-", arr, first, arr.sampleRate), Inputs());
             s.rec.file = "-";
             return;
         }
         if (s.rec.index == 2) SettleFirst(false);
         s.rec.file = SegmentPath(o_.output, s.rec.index, 2);
         if (s.rec.index == 1) {
-            s.writer = std::make_unique<AudioFileWriter>(Spec(o_.output, arr, first, arr.sampleRate), Inputs());
+            s.writer = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, arr.sampleRate), Inputs());
             try {
-                s.stemWriter = std::make_unique<AudioFileWriter>(Spec(s.rec.file, arr, first, arr.sampleRate), Inputs());
+                s.stemWriter = std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
             } catch (const StreamError& e) {
                 s.stemError = e.what();
             }
@@ -395,7 +399,7 @@ private:
             OpenPairWriters(s, first, o_.output, s.stemWriter ? SegmentPath(o_.output, 1, 2) : "");
             return;
         }
-        s.writer = std::make_unique<AudioFileWriter>(Spec(s.rec.file, arr, first, arr.sampleRate), Inputs());
+        s.writer = std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
         OpenPairWriters(s, first, s.rec.file, "");
     }
 
@@ -404,9 +408,9 @@ private:
         Arrangement pair = s.arr;
         pair.layout = Layout::Pair12;
         pair.channels = 2;
-        s.pairWriter = std::make_unique<AudioFileWriter>(Spec(path, pair, first, pair.sampleRate), Inputs());
+        s.pairWriter = std::make_unique<AudioFileWriter>(FileOf(path, pair, first, pair.sampleRate), Inputs());
         if (!stem.empty()) {
-            s.pairStemWriter = std::make_unique<AudioFileWriter>(Spec(stem, pair, first, pair.sampleRate), Inputs());
+            s.pairStemWriter = std::make_unique<AudioFileWriter>(FileOf(stem, pair, first, pair.sampleRate), Inputs());
         }
     }
 
@@ -456,46 +460,37 @@ private:
         seg_.reset();
     }
 
-public:
-    void CommitSingle() {
-        if (single_) {
-            single_->Commit();
-            files.push_back(o_.output);
-        }
-    }
-
-private:
     std::vector<std::string> Inputs() const { return {o_.input}; }
 
-    AudioFileSpec Spec(const std::string& path, const Arrangement& arr, const Item& first, int rate) const {
-        AudioFileSpec spec;
-        spec.path = path;
-        spec.channels = arr.channels;
-        spec.sampleRate = rate;
+    AudioFileSpec FileOf(const std::string& path, const Arrangement& arr, const Item& first, int rate) const {
+        AudioFileSpec file;
+        file.path = path;
+        file.channels = arr.channels;
+        file.sampleRate = rate;
         const std::string source = "DV " + SystemName(arr.system) + " " + std::to_string(arr.quantization) + "-bit";
-        spec.bext.description = "tessivox decode of " + fs::path(o_.input).filename().string();
-        spec.bext.originator = "tessivox";
-        spec.bext.originationDate = first.rec.date;
-        spec.bext.originationTime = first.rec.time;
-        spec.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
-        spec.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=" +
+        file.bext.description = "tessivox decode of " + fs::path(o_.input).filename().string();
+        file.bext.originator = "tessivox";
+        file.bext.originationDate = first.rec.date;
+        file.bext.originationTime = first.rec.time;
+        file.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
+        file.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=" +
                                   std::to_string(arr.quantization) + ",M=" + ChannelMode(arr.channels) +
                                   ",T=" + source + "\r\n";
         if (rate != arr.sampleRate) {
-            spec.bext.codingHistory += "A=PCM,F=" + std::to_string(rate) + ",W=16,M=" + ChannelMode(arr.channels) +
+            file.bext.codingHistory += "A=PCM,F=" + std::to_string(rate) + ",W=16,M=" + ChannelMode(arr.channels) +
                                        ",T=tessivox resampled\r\n";
         }
-        spec.tags["software"] = "tessivox";
-        spec.tags["comment"] = spec.bext.description;
-        spec.tags["CODING_HISTORY"] = spec.bext.codingHistory;
-        spec.tags["SOURCE"] = source;
-        if (!first.rec.date.empty()) spec.tags["date"] = first.rec.date;
-        if (!first.rec.time.empty()) spec.tags["ORIGINATION_TIME"] = first.rec.time;
+        file.tags["software"] = "tessivox";
+        file.tags["comment"] = file.bext.description;
+        file.tags["CODING_HISTORY"] = file.bext.codingHistory;
+        file.tags["SOURCE"] = source;
+        if (!first.rec.date.empty()) file.tags["date"] = first.rec.date;
+        if (!first.rec.time.empty()) file.tags["ORIGINATION_TIME"] = first.rec.time;
         if (first.tc.present) {
-            spec.tags["TIMECODE"] = first.tc.Text();
-            spec.tags["TIME_REFERENCE"] = std::to_string(spec.bext.timeReference);
+            file.tags["TIMECODE"] = first.tc.Text();
+            file.tags["TIME_REFERENCE"] = std::to_string(file.bext.timeReference);
         }
-        return spec;
+        return file;
     }
 
     void Write(Segment& s, const int16_t* pcm, int samples) {
@@ -661,7 +656,6 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     facts.bytes = finder.BytesRead();
     if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");
     seq.Finish();
-    seq.CommitSingle();
     result.segments = seq.segments;
     if (report) {
         report->Finish(result.segments, facts);
