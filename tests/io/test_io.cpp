@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/atomic_output.h"
-#include "stream/audio_file.h"
-#include "stream/dv_input.h"
-#include "stream/resampler.h"
-#include "stream/stream_error.h"
+#include "stream/tessivox_stream.h"
 
 namespace {
 
