@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -622,10 +623,14 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     Sequencer seq(o, report.get(), facts);
     FrameFinder finder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
     const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
-    // Items are reused from batch to batch, so frame buffers are not allocated per frame.
-    std::vector<Item> batch;
+    // Items are reused from batch to batch, so frame buffers are not allocated per
+    // frame. With more than one thread, one batch is decoded and sequenced while
+    // the next is read; the sequencer still sees every item in stream order.
+    std::vector<Item> batches[2];
+    std::future<void> busy;
     int64_t number = 0;
-    for (;;) {
+    for (int which = 0;; which ^= 1) {
+        std::vector<Item>& batch = batches[which];
         size_t used = 0, frames = 0;
         Chunk c;
         while (frames < batchFrames && finder.Next(c)) {
@@ -647,9 +652,17 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
                 ++frames;
             }
         }
+        if (busy.valid()) busy.get();
         if (used == 0) break;
-        AnalyzeBatch(batch, used, o);
-        for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
+        auto step = [&batch, used, &o, &seq] {
+            AnalyzeBatch(batch, used, o);
+            for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
+        };
+        if (o.threads > 1) {
+            busy = std::async(std::launch::async, step);
+        } else {
+            step();
+        }
         if (progress) progress(number, finder.BytesRead(), input->SizeHint());
     }
     facts.frames = number;
