@@ -105,7 +105,7 @@ AtomicOutput::Target AtomicOutput::Resolve(const std::string& path, const std::v
     std::error_code ec;
     const std::string resolved = std::filesystem::canonical(path, ec).string();
     if (ec) Refuse("cannot resolve " + path, ec.value());
-    return {resolved, false};
+    return {resolved, false, static_cast<int>(out.st_mode & 07777)};
 }
 
 void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs) {
@@ -155,6 +155,8 @@ AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::strin
         temp_.clear();
         Fail("cannot create a temporary file in " + dir, EEXIST);
     }
+    // A replaced file keeps its permissions.
+    if (target.mode >= 0) fchmod(fd_, static_cast<mode_t>(target.mode));
     seekable_ = true;
 }
 
@@ -193,6 +195,7 @@ void AtomicOutput::Commit(const std::string& path) {
     path_ = path;
     if (!target.inPlace) {
         target_ = target.path;
+        if (target.mode >= 0) fchmod(fd_, static_cast<mode_t>(target.mode));
         return Commit();
     }
     // A device or FIFO takes the finished file's bytes; the temporary file goes.

@@ -56,6 +56,7 @@ private:
     struct Target {
         std::string path;  // the file a rename replaces (symlinks resolved)
         bool inPlace = false;  // a character device or FIFO, written as it is
+        int mode = -1;         // permissions of the file it replaces
     };
     static Target Resolve(const std::string& path, const std::vector<std::string>& inputs);
 

@@ -314,6 +314,15 @@ TEST(AtomicOutput, RemovesItsTemporaryFileOnlyWhenNotCommitted) {
     }
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.dv"});
     EXPECT_EQ(fs::file_size(path), 4u);
+    // Replaced, the file keeps its permissions.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        AtomicOutput out(path, {});
+        out.Write("ef", 2);
+        out.Commit();
+    }
+    EXPECT_EQ(fs::file_size(path), 2u);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(Resampler, KeepsToneAndLength) {
