@@ -109,6 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Cat({Times(2, "ok"), Times(2, "borrowed"), Times(1, "ok")}),
                  {{"625/50", 48000, 16, 2, 5 * 1920}}},
+        TapeCase{"borrowed_525_frame_keeps_the_locked_cycle",
+                 [] {
+                     auto f = ToneFrames(0, Stereo(0), 10);
+                     for (auto& g : f) PatchSourcePacks(g, 1, 0x80, 0x00);  // LF 0: locked
+                     LoseAllPacks(f[3]);
+                     return Concat(f);
+                 },
+                 Cat({Times(3, "ok"), Times(1, "borrowed"), Times(6, "ok")}),
+                 {{"525/60", 48000, 16, 2, 16016}}},
+        TapeCase{"packless_frame_of_another_system_is_silence",
+                 [] {
+                     auto f = ToneFrames(1, Stereo(2), 4);
+                     auto other = ToneFrames(0, Stereo(0), 1);
+                     LoseAllPacks(other[0]);
+                     f.insert(f.begin() + 2, other[0]);
+                     return Concat(f);
+                 },
+                 {"ok", "ok", "silence", "ok", "ok"},
+                 {{"625/50", 32000, 16, 2, 5 * 1280}}},
         TapeCase{"even_sequence_packs_lost",
                  [] {
                      auto f = ToneFrames(1, Stereo(2), 3);
