@@ -117,7 +117,7 @@ void Analyze(Item& it, const DecodeOptions& o) {
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);
-    DecodeFrame(it, it.arr, PackSamples(f, it.system, it.arr.quantization == 12 && f.chn != 0), o.errors);
+    DecodeFrame(it, it.arr, PackSamples(f, it.system, f.chn != 0), o.errors);
 }
 
 // An ostream over an AtomicOutput.
