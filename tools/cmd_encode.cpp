@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "format/dif_layout.h"
+#include "format/sample_counts.h"
 #include "format/system_layout.h"
 #include "sample_counts.h"
 #include "stream/atomic_output.h"
@@ -208,11 +209,13 @@ private:
         const int32_t status = DV_AudioInfo(frame, &first, &second);
         const uint8_t* pack = frame + tessivox::LayoutFor(system).SourcePack(0) + tessivox::PackHeaderByte;
         if (status != DV_AUDIO_OK || first.system != system) {
-            // No usable pack in the first block: the packs written say what the dub holds.
-            static constexpr uint8_t nominalPack[tessivox::PackBytes] = {0x50, 0xC0, 0x30, 0xC0, 0x51};
+            // No usable pack in the first block: the packs written name 12-bit 32 kHz
+            // with the nominal count (PC1 AF_SIZE, PC3 50/60, PC4 SMP 2 and QU 1).
+            const int32_t afSize = nominal - tessivox::MinSamples[tessivox::SampleTableIndex(2, system)];
+            const uint8_t nominalPack[tessivox::PackBytes] = {
+                tessivox::SourcePackHeader, static_cast<uint8_t>(0xC0 + (afSize & 0x3F)), 0x30,
+                static_cast<uint8_t>(system == 0 ? 0xC0 : 0xE0), 0x51};
             std::memcpy(firstPack_, nominalPack, sizeof firstPack_);
-            firstPack_[1] = static_cast<uint8_t>(0xC0 + ((nominal - (system == 0 ? 1053 : 1264)) & 0x3F));
-            firstPack_[3] = system == 0 ? 0xC0 : 0xE0;
             return nominal;
         }
         if (first.qu != 1 || first.smp != 2) {
