@@ -248,6 +248,7 @@ const FaultCase faultCases[] = {
     {"read_only_output", "in.dv", "ro.OUT", "read-only"},
     {"full_device", "in.dv", "full.OUT", "No space left on device", true},
     {"read_error_mid_input", "-", "new.OUT", "Connection reset by peer"},
+    {"existing_output_when_input_breaks_off", "-", "old.OUT", "Connection reset by peer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolFaults,
