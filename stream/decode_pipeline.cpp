@@ -103,9 +103,8 @@ void DecodeFrame(Item& it, const Arrangement& a, int samples, ErrorMode mode) {
     it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
     const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
     const int first = both ? 0 : a.block;
-    it.filled = CountFilledBlocks(it.bytes.data(), it.system, first, both ? 1 : first, a.quantization == 12 &&
-                                                                                             a.layout != Layout::Stereo16 &&
-                                                                                             a.layout != Layout::Mono16);
+    it.filled = CountFilledBlocks(it.bytes.data(), it.system, first, both ? 1 : first,
+                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
     ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
 }
 
@@ -184,9 +183,8 @@ public:
         if (it.kind == ChunkKind::Frame) latest_ = it.number;
         if (it.kind == ChunkKind::Frame && it.own) {
             while (!queue_.empty()) SettleFront(&it);
-            Emit(it, it.arr, it.packs.block[0].Recovered() || SecondRecovered(it) ? FrameStatus::Recovered
-                                                                                   : FrameStatus::Ok,
-                 -1);
+            Emit(it, it.arr,
+                 it.packs.block[0].Recovered() || SecondRecovered(it) ? FrameStatus::Recovered : FrameStatus::Ok, -1);
             last_ = Ref{it.number, it.system, it.packs, it.arr};
             return;
         }
@@ -392,7 +390,8 @@ private:
         if (s.rec.index == 1) {
             s.writer = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, arr.sampleRate), Inputs());
             try {
-                s.stemWriter = std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
+                s.stemWriter =
+                    std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
             } catch (const StreamError& e) {
                 s.stemError = e.what();
             }
@@ -474,8 +473,8 @@ private:
         file.bext.originationDate = first.rec.date;
         file.bext.originationTime = first.rec.time;
         file.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
-        file.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=" +
-                                  std::to_string(arr.quantization) + ",M=" + ChannelMode(arr.channels) +
+        file.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) +
+                                  ",W=" + std::to_string(arr.quantization) + ",M=" + ChannelMode(arr.channels) +
                                   ",T=" + source + "\r\n";
         if (rate != arr.sampleRate) {
             file.bext.codingHistory += "A=PCM,F=" + std::to_string(rate) + ",W=16,M=" + ChannelMode(arr.channels) +

@@ -48,9 +48,8 @@ void ApplyErrorMode(ErrorMode mode, int16_t* pcm, int frames, int channels, int1
                 const int b = next < frames ? at(next) : a;
                 const int span = next - lastGood;
                 for (int j = i; j < next; ++j) {
-                    at(j) = lastGood < 0 || next >= frames
-                                ? static_cast<int16_t>(lastGood < 0 ? b : a)
-                                : static_cast<int16_t>(a + (b - a) * (j - lastGood) / span);
+                    at(j) = lastGood < 0 || next >= frames ? static_cast<int16_t>(lastGood < 0 ? b : a)
+                                                           : static_cast<int16_t>(a + (b - a) * (j - lastGood) / span);
                 }
                 i = next - 1;
             }

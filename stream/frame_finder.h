@@ -25,8 +25,8 @@ struct Chunk {
     ChunkKind kind = ChunkKind::Junk;
     int64_t offset = 0;  // in the input stream
     int64_t length = 0;
-    int system = 0;      // Frame, Truncated: 0 = 525/60, 1 = 625/50
-    bool dsfMismatch = false;  // a whole frame whose size contradicts its DSF bit
+    int system = 0;                  // Frame, Truncated: 0 = 525/60, 1 = 625/50
+    bool dsfMismatch = false;        // a whole frame whose size contradicts its DSF bit
     const uint8_t* bytes = nullptr;  // Frame, Truncated: valid until the next call of Next
 };
 

@@ -11,11 +11,11 @@ namespace tessivox::stream {
 using PackBody = std::array<uint8_t, 4>;  // PC1..PC4
 
 struct PackVote {
-    bool found = false;      // some sequence holds a usable copy
+    bool found = false;  // some sequence holds a usable copy
     PackBody body{};
-    int sequence = -1;       // frame DIF sequence of the copy used
-    int copies = 0;          // usable copies
-    int agreeing = 0;        // copies equal to the one used
+    int sequence = -1;         // frame DIF sequence of the copy used
+    int copies = 0;            // usable copies
+    int agreeing = 0;          // copies equal to the one used
     bool firstUsable = false;  // the block's first sequence (the one the library reads) holds it
     bool Agreed() const { return found && copies == agreeing; }
 };

@@ -15,15 +15,17 @@ std::string Hex(int v, int digits) {
 }
 
 ordered_json SourceJson(const SourceFields& f) {
-    return {{"AF_SIZE", f.afSize}, {"LF", f.lf},       {"SM", f.sm},   {"CHN", f.chn},   {"PA", f.pa},
-            {"AUDIO_MODE", f.audioMode}, {"ML", f.ml}, {"50_60", f.system}, {"STYPE", f.stype}, {"EF", f.ef},
-            {"TC", f.tc},        {"SMP", f.smp},       {"QU", f.qu}};
+    return {{"AF_SIZE", f.afSize}, {"LF", f.lf},        {"SM", f.sm},
+            {"CHN", f.chn},        {"PA", f.pa},        {"AUDIO_MODE", f.audioMode},
+            {"ML", f.ml},          {"50_60", f.system}, {"STYPE", f.stype},
+            {"EF", f.ef},          {"TC", f.tc},        {"SMP", f.smp},
+            {"QU", f.qu}};
 }
 
 ordered_json ControlJson(const ControlFields& f) {
-    return {{"CGMS", f.cgms},     {"ISR", f.isr},           {"CMP", f.cmp},   {"SS", f.ss},
-            {"REC_ST", f.recSt},  {"REC_END", f.recEnd},    {"REC_MODE", f.recMode},
-            {"INSERT_CH", f.insertCh}, {"DRF", f.drf},      {"SPEED", f.speed}, {"GENRE", f.genre}};
+    return {{"CGMS", f.cgms},    {"ISR", f.isr},        {"CMP", f.cmp},          {"SS", f.ss},
+            {"REC_ST", f.recSt}, {"REC_END", f.recEnd}, {"REC_MODE", f.recMode}, {"INSERT_CH", f.insertCh},
+            {"DRF", f.drf},      {"SPEED", f.speed},    {"GENRE", f.genre}};
 }
 
 std::string FillValue(const FrameRecord& r) {
@@ -52,7 +54,8 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["pack_sequence"] = r.packSequence < 0 ? ordered_json(nullptr) : ordered_json(r.packSequence);
     if (r.borrowedFrom >= 0) j["borrowed_from"] = r.borrowedFrom;
     j["invalid_samples"] = r.invalid;
-    j["filled_blocks"] = {{"even", r.filled.even}, {"odd", r.filled.odd},
+    j["filled_blocks"] = {{"even", r.filled.even},
+                          {"odd", r.filled.odd},
                           {"value", r.filled.value < 0 ? ordered_json(nullptr) : ordered_json(FillValue(r))}};
     j["timecode"] = r.timecode.empty() ? ordered_json(nullptr) : ordered_json(r.timecode);
     j["recorded"] = r.recorded.empty() ? ordered_json(nullptr) : ordered_json(r.recorded);
@@ -138,25 +141,25 @@ public:
                 invalid += std::to_string(r.invalid[i]);
             }
             out_ << r.sampleFrames << ',' << (r.packSequence < 0 ? "" : std::to_string(r.packSequence)) << ','
-                 << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ','
-                 << r.filled.even << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ','
-                 << r.recorded << ',' << r.copies << ',' << (r.agreed ? "true" : "false");
+                 << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ',' << r.filled.even
+                 << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ',' << r.recorded << ','
+                 << r.copies << ',' << (r.agreed ? "true" : "false");
         } else {
             out_ << ",,,,,,,,,,";
         }
         const SourceFields& s = r.source;
         const ControlFields& c = r.control;
         if (whole && r.hasSource) {
-            for (int v : {s.afSize, s.lf, s.sm, s.chn, s.pa, s.audioMode, s.ml, s.system, s.stype, s.ef, s.tc, s.smp,
-                          s.qu}) {
+            for (int v :
+                 {s.afSize, s.lf, s.sm, s.chn, s.pa, s.audioMode, s.ml, s.system, s.stype, s.ef, s.tc, s.smp, s.qu}) {
                 out_ << ',' << v;
             }
         } else {
             out_ << ",,,,,,,,,,,,,";
         }
         if (whole && r.hasControl) {
-            for (int v : {c.cgms, c.isr, c.cmp, c.ss, c.recSt, c.recEnd, c.recMode, c.insertCh, c.drf, c.speed,
-                          c.genre}) {
+            for (int v :
+                 {c.cgms, c.isr, c.cmp, c.ss, c.recSt, c.recEnd, c.recMode, c.insertCh, c.drf, c.speed, c.genre}) {
                 out_ << ',' << v;
             }
         } else {

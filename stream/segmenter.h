@@ -30,10 +30,10 @@ struct Arrangement {
     int sampleRate = 0;
     int quantization = 16;  // 16 or 12
     int channels = 0;
-    int block = 0;           // Mono16, Pair12, First12: the channel block decoded
-    bool locked = false;     // LF 0
-    bool emphasis = false;   // EF 0
-    std::string note;        // why a four-channel recording gives fewer channels
+    int block = 0;          // Mono16, Pair12, First12: the channel block decoded
+    bool locked = false;    // LF 0
+    bool emphasis = false;  // EF 0
+    std::string note;       // why a four-channel recording gives fewer channels
     bool SameSegment(const Arrangement& o) const {
         return layout == o.layout && system == o.system && sampleRate == o.sampleRate &&
                quantization == o.quantization && channels == o.channels && block == o.block;

@@ -30,10 +30,12 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<Frame> SampleFrames(int system) {
-    const auto bytes = ReadFile(std::string(TESSIVOX_SAMPLES) + (system == 0 ? "/ntsc-48k-stereo.dv" : "/pal-32k-stereo.dv"));
+    const auto bytes =
+        ReadFile(std::string(TESSIVOX_SAMPLES) + (system == 0 ? "/ntsc-48k-stereo.dv" : "/pal-32k-stereo.dv"));
     const size_t size = system == 0 ? 120000 : 144000;
     std::vector<Frame> frames;
-    for (size_t at = 0; at + size <= bytes.size(); at += size) frames.emplace_back(bytes.begin() + at, bytes.begin() + at + size);
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + size);
     return frames;
 }
 

@@ -15,11 +15,11 @@ using Frame = std::vector<uint8_t>;
 std::vector<Frame> SampleFrames(int system);
 
 struct Audio {
-    int smp = 0;             // 0 48 kHz, 1 44.1 kHz, 2 32 kHz
+    int smp = 0;  // 0 48 kHz, 1 44.1 kHz, 2 32 kHz
     bool twelveBit = false;
-    int channels = 2;        // 1 or 2 in the first channel block
+    int channels = 2;         // 1 or 2 in the first channel block
     bool secondPair = false;  // 12-bit: a second pair in the second channel block
-    double hz = 1000;        // tone; channel c is at hz * (c + 1)
+    double hz = 1000;         // tone; channel c is at hz * (c + 1)
     int amplitude = 8000;
 };
 

@@ -17,10 +17,12 @@ int main(int argc, char** argv) {
     a48.smp = 0;
     auto frames = ToneFrames(1, a32, 4);
     for (auto& f : ToneFrames(1, a48, 4)) frames.push_back(std::move(f));
-    FillBlocks(frames[2], [](int s) { return s % 2 == 0; }, 0x8000);  // head clog: even sequences
+    FillBlocks(
+        frames[2], [](int s) { return s % 2 == 0; }, 0x8000);  // head clog: even sequences
     LoseAllPacks(frames[5]);
     LoseEvenSequencePacks(frames[6]);
-    FillBlocks(frames[7], [](int s) { return s == 3; }, 0x0000);  // tape dropout in one sequence
+    FillBlocks(
+        frames[7], [](int s) { return s == 3; }, 0x0000);  // tape dropout in one sequence
     auto bytes = Concat(std::vector<Frame>(frames.begin(), frames.begin() + 4));
     bytes.insert(bytes.end(), 1000, 0x00);
     const auto rest = Concat(std::vector<Frame>(frames.begin() + 4, frames.end()));

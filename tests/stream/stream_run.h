@@ -3,7 +3,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -23,12 +22,13 @@ std::string Scratch(const std::string& name);
 struct Outcome {
     tessivox::stream::DecodeResult result;
     nlohmann::json report;
-    std::vector<Sound> sounds;  // one per segment file
+    std::vector<Sound> sounds;                  // one per segment file
     std::vector<std::string> Statuses() const;  // frame_list statuses in order, junk included
 };
 
 // Writes `bytes` to NAME.dv and decodes it to NAME.wav with `options` (input,
 // output and report filled in here).
-Outcome Decode(const std::string& name, const std::vector<uint8_t>& bytes, tessivox::stream::DecodeOptions options = {});
+Outcome Decode(const std::string& name, const std::vector<uint8_t>& bytes,
+               tessivox::stream::DecodeOptions options = {});
 
 }  // namespace fixture

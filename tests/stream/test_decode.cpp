@@ -91,91 +91,92 @@ std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> par
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, TapeConditions,
-    testing::Values(
-        TapeCase{"rate_change",
-                 [] { return Concat(Join(ToneFrames(1, Stereo(2), 3), ToneFrames(1, Stereo(0), 3))); },
-                 Times(6, "ok"),
-                 {{"625/50", 32000, 16, 2, 3840}, {"625/50", 48000, 16, 2, 5760}}},
-        TapeCase{"system_change",
-                 [] { return Concat(Join(ToneFrames(0, Stereo(0), 5), ToneFrames(1, Stereo(2), 2))); },
-                 Times(7, "ok"),
-                 {{"525/60", 48000, 16, 2, 8008}, {"625/50", 32000, 16, 2, 2560}}},
-        TapeCase{"all_packs_lost",
-                 [] {
-                     auto f = ToneFrames(1, Stereo(0), 5);
-                     LoseAllPacks(f[2]);
-                     LoseAllPacks(f[3]);
-                     return Concat(f);
-                 },
-                 Cat({Times(2, "ok"), Times(2, "borrowed"), Times(1, "ok")}),
-                 {{"625/50", 48000, 16, 2, 5 * 1920}}},
-        TapeCase{"borrowed_525_frame_keeps_the_locked_cycle",
-                 [] {
-                     auto f = ToneFrames(0, Stereo(0), 10);
-                     for (auto& g : f) PatchSourcePacks(g, 1, 0x80, 0x00);  // LF 0: locked
-                     LoseAllPacks(f[3]);
-                     return Concat(f);
-                 },
-                 Cat({Times(3, "ok"), Times(1, "borrowed"), Times(6, "ok")}),
-                 {{"525/60", 48000, 16, 2, 16016}}},
-        TapeCase{"packless_frame_of_another_system_is_silence",
-                 [] {
-                     auto f = ToneFrames(1, Stereo(2), 4);
-                     auto other = ToneFrames(0, Stereo(0), 1);
-                     LoseAllPacks(other[0]);
-                     f.insert(f.begin() + 2, other[0]);
-                     return Concat(f);
-                 },
-                 {"ok", "ok", "silence", "ok", "ok"},
-                 {{"625/50", 32000, 16, 2, 5 * 1280}}},
-        TapeCase{"even_sequence_packs_lost",
-                 [] {
-                     auto f = ToneFrames(1, Stereo(2), 3);
-                     LoseEvenSequencePacks(f[1]);
-                     return Concat(f);
-                 },
-                 {"ok", "recovered", "ok"},
-                 {{"625/50", 32000, 16, 2, 3 * 1280}}},
-        TapeCase{"junk_between_frames",
-                 [] {
-                     auto bytes = Concat(ToneFrames(0, Stereo(0), 2));
-                     bytes.insert(bytes.begin() + 120000, 1000, 0x42);
-                     return bytes;
-                 },
-                 {"ok", "junk", "ok"},
-                 {{"525/60", 48000, 16, 2, 3202}}},
-        TapeCase{"truncated_tail",
-                 [] {
-                     auto bytes = Concat(ToneFrames(1, Stereo(2), 3));
-                     bytes.resize(bytes.size() - 100000);
-                     return bytes;
-                 },
-                 {"ok", "ok", "truncated"},
-                 {{"625/50", 32000, 16, 2, 2560}}},
-        TapeCase{"undecodable_mode_is_silence",
-                 [] {
-                     auto f = ToneFrames(1, FourChannel(false), 3);
-                     PatchSourcePacks(f[1], 2, 0x0F, 0x03);  // AUDIO MODE 3 in both channel blocks
-                     return Concat(f);
-                 },
-                 {"ok", "silence", "ok"},
-                 {{"625/50", 32000, 12, 2, 3 * 1280}}},
-        TapeCase{"four_channel",
-                 [] { return Concat(ToneFrames(1, FourChannel(true), 3)); },
-                 Times(3, "ok"),
-                 {{"625/50", 32000, 12, 4, 3 * 1280}}},
-        TapeCase{"four_channel_second_pair_all_invalid",
-                 [] {
-                     auto f = ToneFrames(1, FourChannel(true), 3);
-                     for (auto& g : f) FillGroups(g, [](int s) { return s >= 6; }, 0x800);
-                     return Concat(f);
-                 },
-                 Times(3, "ok"),
-                 {{"625/50", 32000, 12, 2, 3 * 1280}}},
-        TapeCase{"four_channel_empty_second_pair",
-                 [] { return Concat(ToneFrames(1, FourChannel(false), 3)); },
-                 Times(3, "ok"),
-                 {{"625/50", 32000, 12, 2, 3 * 1280}}}),
+    testing::Values(TapeCase{"rate_change",
+                             [] { return Concat(Join(ToneFrames(1, Stereo(2), 3), ToneFrames(1, Stereo(0), 3))); },
+                             Times(6, "ok"),
+                             {{"625/50", 32000, 16, 2, 3840}, {"625/50", 48000, 16, 2, 5760}}},
+                    TapeCase{"system_change",
+                             [] { return Concat(Join(ToneFrames(0, Stereo(0), 5), ToneFrames(1, Stereo(2), 2))); },
+                             Times(7, "ok"),
+                             {{"525/60", 48000, 16, 2, 8008}, {"625/50", 32000, 16, 2, 2560}}},
+                    TapeCase{"all_packs_lost",
+                             [] {
+                                 auto f = ToneFrames(1, Stereo(0), 5);
+                                 LoseAllPacks(f[2]);
+                                 LoseAllPacks(f[3]);
+                                 return Concat(f);
+                             },
+                             Cat({Times(2, "ok"), Times(2, "borrowed"), Times(1, "ok")}),
+                             {{"625/50", 48000, 16, 2, 5 * 1920}}},
+                    TapeCase{"borrowed_525_frame_keeps_the_locked_cycle",
+                             [] {
+                                 auto f = ToneFrames(0, Stereo(0), 10);
+                                 for (auto& g : f) PatchSourcePacks(g, 1, 0x80, 0x00);  // LF 0: locked
+                                 LoseAllPacks(f[3]);
+                                 return Concat(f);
+                             },
+                             Cat({Times(3, "ok"), Times(1, "borrowed"), Times(6, "ok")}),
+                             {{"525/60", 48000, 16, 2, 16016}}},
+                    TapeCase{"packless_frame_of_another_system_is_silence",
+                             [] {
+                                 auto f = ToneFrames(1, Stereo(2), 4);
+                                 auto other = ToneFrames(0, Stereo(0), 1);
+                                 LoseAllPacks(other[0]);
+                                 f.insert(f.begin() + 2, other[0]);
+                                 return Concat(f);
+                             },
+                             {"ok", "ok", "silence", "ok", "ok"},
+                             {{"625/50", 32000, 16, 2, 5 * 1280}}},
+                    TapeCase{"even_sequence_packs_lost",
+                             [] {
+                                 auto f = ToneFrames(1, Stereo(2), 3);
+                                 LoseEvenSequencePacks(f[1]);
+                                 return Concat(f);
+                             },
+                             {"ok", "recovered", "ok"},
+                             {{"625/50", 32000, 16, 2, 3 * 1280}}},
+                    TapeCase{"junk_between_frames",
+                             [] {
+                                 auto bytes = Concat(ToneFrames(0, Stereo(0), 2));
+                                 bytes.insert(bytes.begin() + 120000, 1000, 0x42);
+                                 return bytes;
+                             },
+                             {"ok", "junk", "ok"},
+                             {{"525/60", 48000, 16, 2, 3202}}},
+                    TapeCase{"truncated_tail",
+                             [] {
+                                 auto bytes = Concat(ToneFrames(1, Stereo(2), 3));
+                                 bytes.resize(bytes.size() - 100000);
+                                 return bytes;
+                             },
+                             {"ok", "ok", "truncated"},
+                             {{"625/50", 32000, 16, 2, 2560}}},
+                    TapeCase{"undecodable_mode_is_silence",
+                             [] {
+                                 auto f = ToneFrames(1, FourChannel(false), 3);
+                                 PatchSourcePacks(f[1], 2, 0x0F, 0x03);  // AUDIO MODE 3 in both channel blocks
+                                 return Concat(f);
+                             },
+                             {"ok", "silence", "ok"},
+                             {{"625/50", 32000, 12, 2, 3 * 1280}}},
+                    TapeCase{"four_channel",
+                             [] { return Concat(ToneFrames(1, FourChannel(true), 3)); },
+                             Times(3, "ok"),
+                             {{"625/50", 32000, 12, 4, 3 * 1280}}},
+                    TapeCase{"four_channel_second_pair_all_invalid",
+                             [] {
+                                 auto f = ToneFrames(1, FourChannel(true), 3);
+                                 for (auto& g : f)
+                                     FillGroups(
+                                         g, [](int s) { return s >= 6; }, 0x800);
+                                 return Concat(f);
+                             },
+                             Times(3, "ok"),
+                             {{"625/50", 32000, 12, 2, 3 * 1280}}},
+                    TapeCase{"four_channel_empty_second_pair",
+                             [] { return Concat(ToneFrames(1, FourChannel(false), 3)); },
+                             Times(3, "ok"),
+                             {{"625/50", 32000, 12, 2, 3 * 1280}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Frequency of one channel from its rising zero crossings.
@@ -227,7 +228,9 @@ TEST(Recovery, AbsentSecondPairSaysWhy) {
     const Outcome r = Decode("empty_pair_note", Concat(ToneFrames(1, FourChannel(false), 2)));
     EXPECT_EQ(r.report["segments"][0]["channels_note"], "AUDIO MODE 15 in the second channel block");
     auto f = ToneFrames(1, FourChannel(true), 2);
-    for (auto& g : f) FillGroups(g, [](int s) { return s >= 6; }, 0x800);
+    for (auto& g : f)
+        FillGroups(
+            g, [](int s) { return s >= 6; }, 0x800);
     const Outcome invalid = Decode("invalid_pair_note", Concat(f));
     EXPECT_EQ(invalid.report["segments"][0]["channels_note"],
               "every sample of the second pair is invalid throughout the segment");
@@ -274,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrorModesInOutput, KeepWritesTheCodes) {
     auto f = ToneFrames(1, Stereo(2), 2);
-    FillBlocks(f[1], [](int s) { return s < 3; }, 0x8000);
+    FillBlocks(
+        f[1], [](int s) { return s < 3; }, 0x8000);
     DecodeOptions keep;
     keep.errors = ErrorMode::Keep;
     const Outcome r = Decode("keep_codes", Concat(f), keep);
@@ -289,7 +293,8 @@ TEST(StreamThreads, FourThreadsWriteWhatOneWrites) {
     auto f = Join(ToneFrames(1, Stereo(2), 20), ToneFrames(1, Stereo(0), 20));
     LoseAllPacks(f[5]);
     LoseEvenSequencePacks(f[9]);
-    FillBlocks(f[12], [](int s) { return s % 2 == 0; }, 0x8000);
+    FillBlocks(
+        f[12], [](int s) { return s % 2 == 0; }, 0x8000);
     LoseAllPacks(f[20]);
     auto bytes = Concat(f);
     bytes.insert(bytes.begin() + 144000 * 30, 777, 0x11);

@@ -91,32 +91,56 @@ const Found Junk(int64_t at, int64_t n) { return {ChunkKind::Junk, at, n, 0, fal
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, FrameFinding,
-    testing::Values(
-        FinderCase{"clean", [] { return Join({Pal(0), Pal(1), Pal(2)}); }, {F625(0), F625(P), F625(2 * P)}},
-        FinderCase{"mixed_systems", [] { return Join({Ntsc(0), Pal(0), Ntsc(1)}); }, {F525(0), F625(N), F525(N + P)}},
-        FinderCase{"inserted_bytes",
-                   [] { return Join({Pal(0), std::vector<uint8_t>(1000, 0x5A), Pal(1)}); },
-                   {F625(0), Junk(P, 1000), F625(P + 1000)}},
-        FinderCase{"stray_byte_at_end", [] { return Join({Pal(0), Pal(1), {0x00}}); }, {F625(0), F625(P), Junk(2 * P, 1)}},
-        FinderCase{"truncated_tail",
-                   [] { return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 50000)}); },
-                   {F625(0), {ChunkKind::Truncated, P, 50000, 1, false}}},
-        FinderCase{"cut_by_next_header",
-                   [] { return Join({std::vector<uint8_t>(Pal(0).begin(), Pal(0).begin() + 70000), Pal(1), Pal(2)}); },
-                   {{ChunkKind::Truncated, 0, 70000, 1, false}, F625(70000), F625(70000 + P)}},
-        FinderCase{"zeroed_frame",
-                   [] { return Join({Pal(0), std::vector<uint8_t>(P, 0), Pal(2)}); },
-                   {F625(0), Junk(P, P), F625(2 * P)}},
-        FinderCase{"labelled_625_but_120000_bytes",
-                   [] {
-                       std::vector<uint8_t> s = Join({Ntsc(0), Ntsc(1), Ntsc(2)});
-                       for (int64_t f = 0; f < 3; ++f) s[static_cast<size_t>(f * N + 3)] |= 0x80;
-                       return s;
-                   },
-                   {{ChunkKind::Frame, 0, N, 0, true}, {ChunkKind::Frame, N, N, 0, true}, {ChunkKind::Frame, 2 * N, N, 0, true}}},
-        FinderCase{"junk_before_first_frame",
-                   [] { return Join({std::vector<uint8_t>(300000, 0xFF), Ntsc(0)}); },
-                   {Junk(0, 300000), F525(300000)}}),
+    testing::Values(FinderCase{"clean",
+                               [] {
+                                   return Join({Pal(0), Pal(1), Pal(2)});
+                               },
+                               {F625(0), F625(P), F625(2 * P)}},
+                    FinderCase{"mixed_systems",
+                               [] {
+                                   return Join({Ntsc(0), Pal(0), Ntsc(1)});
+                               },
+                               {F525(0), F625(N), F525(N + P)}},
+                    FinderCase{"inserted_bytes",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(1000, 0x5A), Pal(1)});
+                               },
+                               {F625(0), Junk(P, 1000), F625(P + 1000)}},
+                    FinderCase{"stray_byte_at_end",
+                               [] {
+                                   return Join({Pal(0), Pal(1), {0x00}});
+                               },
+                               {F625(0), F625(P), Junk(2 * P, 1)}},
+                    FinderCase{"truncated_tail",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 50000)});
+                               },
+                               {F625(0), {ChunkKind::Truncated, P, 50000, 1, false}}},
+                    FinderCase{
+                        "cut_by_next_header",
+                        [] {
+                            return Join({std::vector<uint8_t>(Pal(0).begin(), Pal(0).begin() + 70000), Pal(1), Pal(2)});
+                        },
+                        {{ChunkKind::Truncated, 0, 70000, 1, false}, F625(70000), F625(70000 + P)}},
+                    FinderCase{"zeroed_frame",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(P, 0), Pal(2)});
+                               },
+                               {F625(0), Junk(P, P), F625(2 * P)}},
+                    FinderCase{"labelled_625_but_120000_bytes",
+                               [] {
+                                   std::vector<uint8_t> s = Join({Ntsc(0), Ntsc(1), Ntsc(2)});
+                                   for (int64_t f = 0; f < 3; ++f) s[static_cast<size_t>(f * N + 3)] |= 0x80;
+                                   return s;
+                               },
+                               {{ChunkKind::Frame, 0, N, 0, true},
+                                {ChunkKind::Frame, N, N, 0, true},
+                                {ChunkKind::Frame, 2 * N, N, 0, true}}},
+                    FinderCase{"junk_before_first_frame",
+                               [] {
+                                   return Join({std::vector<uint8_t>(300000, 0xFF), Ntsc(0)});
+                               },
+                               {Junk(0, 300000), F525(300000)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

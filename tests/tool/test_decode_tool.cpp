@@ -3,11 +3,10 @@
 // inserted bytes, misleading messages, the output format, options parsing.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "dv_fixture.h"
 #include "stream_run.h"
@@ -73,53 +72,62 @@ std::vector<std::string> Seq(T... parts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Regressions, Defects,
-    testing::Values(
-        DefectCase{"status2_first_sequence_packs_lost",
-                   [] {
-                       auto f = SampleFrames(1);
-                       for (int i : {3, 4, 5}) LosePacks(f[i], [](int s) { return s == 0; });
-                       return Concat(f);
-                   },
-                   1, 12800, Seq(Ok(3), std::vector<std::string>(3, "recovered"), Ok(4))},
-        DefectCase{"status5_control_pack_not_normal_speed",
-                   [] {
-                       auto f = SampleFrames(1);
-                       for (int s = 0; s < 12; ++s) f[2][SourcePackOffset(s) + 1280 + 6] = 0x20;
-                       return Concat(f);
-                   },
-                   0, 12800, Ok(10)},
-        DefectCase{"three_frames_without_any_pack",
-                   [] {
-                       auto f = SampleFrames(1);
-                       for (int i : {3, 4, 5}) LoseAllPacks(f[i]);
-                       return Concat(f);
-                   },
-                   1, 12800, Seq(Ok(3), std::vector<std::string>(3, "borrowed"), Ok(4))},
-        DefectCase{"stray_byte_at_end", [] { auto b = Pal(); b.push_back(0x00); return b; }, 1, 12800,
-                   Seq(Ok(10), std::vector<std::string>{"junk"})},
-        DefectCase{"truncated_last_frame", [] { auto b = Pal(); b.resize(b.size() - 1000); return b; }, 1, 11520,
-                   Seq(Ok(9), std::vector<std::string>{"truncated"})},
-        DefectCase{"zeroed_625_frame",
-                   [] {
-                       auto f = SampleFrames(1);
-                       std::fill(f[4].begin(), f[4].end(), 0);
-                       return Concat(f);
-                   },
-                   1, 11520, Seq(Ok(4), std::vector<std::string>{"junk"}, Ok(5))},
-        DefectCase{"inserted_1000_bytes",
-                   [] {
-                       auto b = Pal();
-                       b.insert(b.begin() + 3 * 144000, 1000, 0x3C);
-                       return b;
-                   },
-                   1, 12800, Seq(Ok(3), std::vector<std::string>{"junk"}, Ok(7))},
-        DefectCase{"labelled_625_but_525_frames",
-                   [] {
-                       auto b = Ntsc();
-                       for (size_t at = 0; at < b.size(); at += 120000) b[at + 3] |= 0x80;
-                       return b;
-                   },
-                   0, 17616, Ok(11)}),
+    testing::Values(DefectCase{"status2_first_sequence_packs_lost",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   for (int i : {3, 4, 5}) LosePacks(f[i], [](int s) { return s == 0; });
+                                   return Concat(f);
+                               },
+                               1, 12800, Seq(Ok(3), std::vector<std::string>(3, "recovered"), Ok(4))},
+                    DefectCase{"status5_control_pack_not_normal_speed",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   for (int s = 0; s < 12; ++s) f[2][SourcePackOffset(s) + 1280 + 6] = 0x20;
+                                   return Concat(f);
+                               },
+                               0, 12800, Ok(10)},
+                    DefectCase{"three_frames_without_any_pack",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   for (int i : {3, 4, 5}) LoseAllPacks(f[i]);
+                                   return Concat(f);
+                               },
+                               1, 12800, Seq(Ok(3), std::vector<std::string>(3, "borrowed"), Ok(4))},
+                    DefectCase{"stray_byte_at_end",
+                               [] {
+                                   auto b = Pal();
+                                   b.push_back(0x00);
+                                   return b;
+                               },
+                               1, 12800, Seq(Ok(10), std::vector<std::string>{"junk"})},
+                    DefectCase{"truncated_last_frame",
+                               [] {
+                                   auto b = Pal();
+                                   b.resize(b.size() - 1000);
+                                   return b;
+                               },
+                               1, 11520, Seq(Ok(9), std::vector<std::string>{"truncated"})},
+                    DefectCase{"zeroed_625_frame",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   std::fill(f[4].begin(), f[4].end(), 0);
+                                   return Concat(f);
+                               },
+                               1, 11520, Seq(Ok(4), std::vector<std::string>{"junk"}, Ok(5))},
+                    DefectCase{"inserted_1000_bytes",
+                               [] {
+                                   auto b = Pal();
+                                   b.insert(b.begin() + 3 * 144000, 1000, 0x3C);
+                                   return b;
+                               },
+                               1, 12800, Seq(Ok(3), std::vector<std::string>{"junk"}, Ok(7))},
+                    DefectCase{"labelled_625_but_525_frames",
+                               [] {
+                                   auto b = Ntsc();
+                                   for (size_t at = 0; at < b.size(); at += 120000) b[at + 3] |= 0x80;
+                                   return b;
+                               },
+                               0, 17616, Ok(11)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolMessages, SayWhatIsWrong) {
@@ -138,7 +146,8 @@ TEST(ToolMessages, SayWhatIsWrong) {
         {"info " + dir, 3, "is a directory"},
         {"decode " + random + " " + Scratch("random.wav"), 3, "holds no DV frame"},
         {"info /nonexistent/tape.dv", 3, "cannot open"},
-        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 3, "unknown sound file type"},
+        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 3,
+         "unknown sound file type"},
     };
     for (const auto& c : cases) {
         const Output out = RunTool(c.args);
