@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 
 // Frames a pack-less frame may wait for a later frame to borrow from, holding its bytes.
 constexpr size_t MaxHeldFrames = 64;
+constexpr size_t MaxNotCleanLines = 20;
 
 struct Item {
     ChunkKind kind = ChunkKind::Junk;
@@ -345,7 +346,33 @@ private:
 
     void Report(const FrameRecord& r) {
         ++facts_.byStatus[static_cast<int>(r.status)];
+        int64_t invalid = 0;
+        for (int n : r.invalid) invalid += n;
+        if (r.status != FrameStatus::Ok || invalid > 0 || r.filled.even + r.filled.odd > 0) {
+            if (facts_.notClean.size() < MaxNotCleanLines) facts_.notClean.push_back(Describe(r, invalid));
+            ++facts_.notCleanCount;
+        }
         if (report_) report_->Frame(r);
+    }
+
+    static std::string Describe(const FrameRecord& r, int64_t invalid) {
+        if (r.status == FrameStatus::Junk) {
+            return "junk: " + std::to_string(r.length) + " bytes at offset " + std::to_string(r.offset);
+        }
+        std::string s = "frame " + std::to_string(r.frame) + " at offset " + std::to_string(r.offset) + ": " +
+                        StatusName(r.status);
+        if (r.status == FrameStatus::Truncated) s += " (" + std::to_string(r.length) + " bytes)";
+        if (r.borrowedFrom >= 0) s += " (packs of frame " + std::to_string(r.borrowedFrom) + ")";
+        if (invalid > 0) s += ", " + std::to_string(invalid) + " invalid samples";
+        if (r.filled.even + r.filled.odd > 0) {
+            char value[16] = "";
+            if (r.filled.value >= 0) {
+                std::snprintf(value, sizeof value, " of 0x%0*X", r.source.qu != 0 ? 3 : 4, r.filled.value);
+            }
+            s += ", filled audio DIF blocks" + std::string(value) + ": " + std::to_string(r.filled.even) + " in even, " +
+                 std::to_string(r.filled.odd) + " in odd sequences";
+        }
+        return s;
     }
 
     void Open(const Arrangement& arr, const Item& first) {

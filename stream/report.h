@@ -54,6 +54,10 @@ struct RunFacts {
     int64_t invalidSamples = 0;
     int resampledTo = 0;  // 0: not resampled
     std::string resampledFile;
+    // The first frames and junk runs that were not clean or had filled audio DIF
+    // blocks, one line each, for a terminal; the report has them all.
+    std::vector<std::string> notClean;
+    int64_t notCleanCount = 0;
 };
 
 class ReportWriter {

@@ -76,6 +76,12 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
     std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());
     if (f.resampledTo > 0) std::fprintf(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
+    if (f.notCleanCount > 0) {
+        std::fprintf(out, "  to check:\n");
+        for (const auto& line : f.notClean) std::fprintf(out, "    %s\n", line.c_str());
+        const auto more = f.notCleanCount - static_cast<int64_t>(f.notClean.size());
+        if (more > 0) std::fprintf(out, "    ... and %lld more (see --report)\n", static_cast<long long>(more));
+    }
 }
 
 }  // namespace
