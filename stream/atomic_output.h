@@ -54,7 +54,7 @@ public:
 private:
     friend void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs);
     struct Target {
-        std::string path;  // the file a rename replaces (symlinks resolved)
+        std::string path;      // the file a rename replaces (symlinks resolved)
         bool inPlace = false;  // a character device or FIFO, written as it is
         int mode = -1;         // permissions of the file it replaces
     };

@@ -90,9 +90,9 @@ void Put16(uint8_t* p, uint32_t v) {
 
 int TagId(const std::string& key) {
     static const std::pair<const char*, int> ids[] = {
-        {"title", SF_STR_TITLE},     {"copyright", SF_STR_COPYRIGHT}, {"software", SF_STR_SOFTWARE},
-        {"artist", SF_STR_ARTIST},   {"comment", SF_STR_COMMENT},     {"date", SF_STR_DATE},
-        {"album", SF_STR_ALBUM},     {"license", SF_STR_LICENSE},     {"tracknumber", SF_STR_TRACKNUMBER},
+        {"title", SF_STR_TITLE},   {"copyright", SF_STR_COPYRIGHT}, {"software", SF_STR_SOFTWARE},
+        {"artist", SF_STR_ARTIST}, {"comment", SF_STR_COMMENT},     {"date", SF_STR_DATE},
+        {"album", SF_STR_ALBUM},   {"license", SF_STR_LICENSE},     {"tracknumber", SF_STR_TRACKNUMBER},
         {"genre", SF_STR_GENRE},
     };
     std::string lower = key;
@@ -160,7 +160,8 @@ AudioFileWriter::AudioFileWriter(const AudioFileSpec& spec, const std::vector<st
         bext.time_reference_high = static_cast<uint32_t>(spec.bext.timeReference >> 32);
         bext.version = 1;
         Copy(bext.coding_history, sizeof bext.coding_history, spec.bext.codingHistory);
-        bext.coding_history_size = static_cast<uint32_t>(std::min(sizeof bext.coding_history, spec.bext.codingHistory.size()));
+        bext.coding_history_size =
+            static_cast<uint32_t>(std::min(sizeof bext.coding_history, spec.bext.codingHistory.size()));
         if (sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE) {
             Close();
             out_->Fail("cannot write the bext chunk of " + spec.path, 0);

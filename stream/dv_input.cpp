@@ -200,7 +200,8 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
         return raw;
     }
     if (!ContainersSupported()) {
-        Fail(path + " is a " + container + " file; this build of tessivox reads raw DV only (built without libavformat)");
+        Fail(path + " is a " + container +
+             " file; this build of tessivox reads raw DV only (built without libavformat)");
     }
 #if TESSIVOX_WITH_AVFORMAT
     raw.reset();

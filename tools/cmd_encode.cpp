@@ -3,9 +3,9 @@
 // junk between frames and a truncated tail are copied as they are.
 #include "cmd_encode.h"
 
-#include <CLI/CLI.hpp>
 #include <sndfile.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,10 +34,14 @@ struct UsageError {
 
 int32_t SmpOf(int rate) {
     switch (rate) {
-        case 48000: return 0;
-        case 44100: return 1;
-        case 32000: return 2;
-        default: return -1;
+        case 48000:
+            return 0;
+        case 44100:
+            return 1;
+        case 32000:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -81,10 +85,9 @@ Plan PlanFor(const EncodeOptions& o, const Sound& sound) {
     if (!sound.pcm16()) throw StreamError(ErrorKind::Input, o.sound + ": only 16-bit PCM audio can be encoded");
     const int32_t smp = SmpOf(sound.rate());
     if (smp < 0 || (twelve && smp != 2)) {
-        throw StreamError(ErrorKind::Input, o.sound + ": sampling rate " + std::to_string(sound.rate()) +
-                                                " Hz cannot be written as " +
-                                                (twelve ? "12-bit audio (32000 Hz only)"
-                                                        : "16-bit audio (48000, 44100 or 32000 Hz)"));
+        throw StreamError(ErrorKind::Input,
+                          o.sound + ": sampling rate " + std::to_string(sound.rate()) + " Hz cannot be written as " +
+                              (twelve ? "12-bit audio (32000 Hz only)" : "16-bit audio (48000, 44100 or 32000 Hz)"));
     }
     const int ch = sound.channels();
     if (!twelve) {
@@ -212,16 +215,18 @@ private:
             // No usable pack in the first block: the packs written name 12-bit 32 kHz
             // with the nominal count (PC1 AF_SIZE, PC3 50/60, PC4 SMP 2 and QU 1).
             const int32_t afSize = nominal - tessivox::MinSamples[tessivox::SampleTableIndex(2, system)];
-            const uint8_t nominalPack[tessivox::PackBytes] = {
-                tessivox::SourcePackHeader, static_cast<uint8_t>(0xC0 + (afSize & 0x3F)), 0x30,
-                static_cast<uint8_t>(system == 0 ? 0xC0 : 0xE0), 0x51};
+            const uint8_t nominalPack[tessivox::PackBytes] = {tessivox::SourcePackHeader,
+                                                              static_cast<uint8_t>(0xC0 + (afSize & 0x3F)), 0x30,
+                                                              static_cast<uint8_t>(system == 0 ? 0xC0 : 0xE0), 0x51};
             std::memcpy(firstPack_, nominalPack, sizeof firstPack_);
             return nominal;
         }
         if (first.qu != 1 || first.smp != 2) {
-            throw StreamError(ErrorKind::Input, o_.dv + ": frame " + std::to_string(frames_) +
-                                                    " holds " + (first.qu == 1 ? "12" : "16") + "-bit " +
-                                                    (first.smp == 0 ? "48" : first.smp == 1 ? "44.1" : "32") +
+            throw StreamError(ErrorKind::Input, o_.dv + ": frame " + std::to_string(frames_) + " holds " +
+                                                    (first.qu == 1 ? "12" : "16") + "-bit " +
+                                                    (first.smp == 0   ? "48"
+                                                     : first.smp == 1 ? "44.1"
+                                                                      : "32") +
                                                     " kHz audio; channels 3/4 can be dubbed only beside 12-bit 32 kHz "
                                                     "audio in the first channel block");
         }
@@ -240,12 +245,18 @@ private:
 
 const char* PlanName(Plan plan) {
     switch (plan) {
-        case Plan::Stereo16: return "16-bit stereo into both channel blocks";
-        case Plan::Mono16: return "16-bit mono into the first channel block";
-        case Plan::Pair12: return "12-bit pair into the first channel block";
-        case Plan::Mono12: return "12-bit mono into the first channel block";
-        case Plan::Four12: return "12-bit four channels: 1/2 into the first channel block, 3/4 into the second";
-        case Plan::SecondPair12: return "12-bit channels 3/4 into the second channel block";
+        case Plan::Stereo16:
+            return "16-bit stereo into both channel blocks";
+        case Plan::Mono16:
+            return "16-bit mono into the first channel block";
+        case Plan::Pair12:
+            return "12-bit pair into the first channel block";
+        case Plan::Mono12:
+            return "12-bit mono into the first channel block";
+        case Plan::Four12:
+            return "12-bit four channels: 1/2 into the first channel block, 3/4 into the second";
+        case Plan::SecondPair12:
+            return "12-bit channels 3/4 into the second channel block";
     }
     return "";
 }
@@ -324,8 +335,7 @@ void AddEncodeCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<EncodeOptions>();
     CLI::App* cmd = app.add_subcommand("encode", "Write a sound file's audio into the frames of a DV stream");
     cmd->add_option("IN", options->sound, "Sound file (WAV, FLAC, AIFF), 16-bit PCM")->required();
-    cmd->add_option("FILE.dv", options->dv, "DV stream whose frames take the audio (- for standard input)")
-        ->required();
+    cmd->add_option("FILE.dv", options->dv, "DV stream whose frames take the audio (- for standard input)")->required();
     cmd->add_option("OUT.dv", options->out, "The DV stream written (- for standard output)")->required();
     cmd->add_option("--quantization", options->quantization, "16 (48, 44.1, 32 kHz) or 12 (32 kHz, up to 4 channels)")
         ->check(CLI::IsMember({16, 12}));

@@ -11,8 +11,8 @@ namespace tool {
 
 struct EncodeOptions {
     std::string sound, dv, out;
-    int quantization = 16;       // 16 or 12
-    int pair = 0;                // 12-bit: 1 or 2 writes that pair only; 0 all the sound's channels
+    int quantization = 16;         // 16 or 12
+    int pair = 0;                  // 12-bit: 1 or 2 writes that pair only; 0 all the sound's channels
     bool keepSecondBlock = false;  // leave the second channel block as it was when it gets no audio
 };
 

@@ -21,7 +21,8 @@ std::vector<std::vector<uint8_t>> Frames(const std::string& path, bool* pal) {
     std::vector<std::vector<uint8_t>> frames;
     *pal = !bytes.empty() && (bytes.size() > 3 && (bytes[3] & 0x80));
     const size_t size = *pal ? 144000 : 120000;
-    for (size_t at = 0; at + size <= bytes.size(); at += size) frames.emplace_back(bytes.begin() + at, bytes.begin() + at + size);
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + size);
     return frames;
 }
 

@@ -143,7 +143,8 @@ TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
     spec.path = (dir / (std::string("out") + c.extension)).string();
     spec.channels = 3;
     spec.sampleRate = 32000;
-    spec.bext = {"DV tape 7", "tessivox", "2004-05-06", "07:08:09", 3200ull * 86399, "A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n"};
+    spec.bext = {"DV tape 7", "tessivox",      "2004-05-06",
+                 "07:08:09",  3200ull * 86399, "A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n"};
     spec.tags = {{"title", "tape 7"}, {"dv_system", "625/50"}};
     const auto pcm = Ramp(3, 5000);
     {
@@ -228,9 +229,12 @@ TEST(AudioFiles, RefusedOutputs) {
         const char* name;
         const char* message;
     } cases[] = {
-        {"in.dv", "unknown sound file type"},  {"link.wav", "will not write over the input"},
-        {"hard.wav", "will not write over the input"}, {"dangling.wav", "symbolic link to nothing"},
-        {"dir.wav", "is a directory"},         {"ro.wav", "read-only"},
+        {"in.dv", "unknown sound file type"},
+        {"link.wav", "will not write over the input"},
+        {"hard.wav", "will not write over the input"},
+        {"dangling.wav", "symbolic link to nothing"},
+        {"dir.wav", "is a directory"},
+        {"ro.wav", "read-only"},
         {"nodir/x.wav", "cannot create a file in"},
     };
     const auto before = Listing(dir);
@@ -282,12 +286,13 @@ TEST(AudioFiles, CommitUnderAnotherName) {
     spec.channels = 1;
     for (const char* name : {"ro.wav", "take.flac"}) {
         std::string message;
-        EXPECT_EQ(KindOf([&] {
-                      AudioFileWriter w(spec, {});
-                      w.Write(pcm.data(), 10);
-                      w.Commit((dir / name).string());
-                  },
-                         &message),
+        EXPECT_EQ(KindOf(
+                      [&] {
+                          AudioFileWriter w(spec, {});
+                          w.Write(pcm.data(), 10);
+                          w.Commit((dir / name).string());
+                      },
+                      &message),
                   ErrorKind::Output);
         EXPECT_EQ(Listing(dir), std::vector<std::string>{"ro.wav"}) << name << ": " << message;
     }

@@ -65,8 +65,8 @@ TEST_P(ToolContainers, DecodeAsTheRawFile) {
     for (const char* sample : {"ntsc-48k-stereo.dv", "pal-32k-stereo.dv"}) {
         const fs::path raw = fs::path(TESSIVOX_SAMPLES) / sample;
         const fs::path wrapped = dir / (std::string(sample) + c.extension);
-        const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + c.muxOption + " " + raw.string() + " " +
-                                wrapped.string();
+        const std::string mux =
+            std::string(TESSIVOX_MUX_DV) + " " + c.muxOption + " " + raw.string() + " " + wrapped.string();
         ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
         const Decoded fromRaw = Decode(raw, dir, std::string(sample) + ".raw");
         const Decoded fromContainer = Decode(wrapped, dir, std::string(sample) + ".wrapped");

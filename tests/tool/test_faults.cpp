@@ -73,8 +73,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         struct stat st {};
         lstat(e.path().c_str(), &st);
-        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-                           std::to_string(st.st_rdev) + " ";
+        std::string what =
+            std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_rdev) + " ";
         if (S_ISLNK(st.st_mode)) what += fs::read_symlink(e.path()).string();
         if (S_ISREG(st.st_mode)) {
             const auto bytes = ReadAll(e.path());
@@ -392,12 +392,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, ToolConcurrent, testing::Values(Command::Enco
 struct Drain {
     std::vector<uint8_t> bytes;
     std::thread thread;
-    explicit Drain(int fd) : thread([this, fd] {
-        uint8_t buf[65536];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-        close(fd);
-    }) {}
+    explicit Drain(int fd)
+        : thread([this, fd] {
+              uint8_t buf[65536];
+              ssize_t n;
+              while ((n = read(fd, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+              close(fd);
+          }) {}
     std::vector<uint8_t> Join() {
         thread.join();
         return bytes;

@@ -255,11 +255,11 @@ enum class Holds { Pair12, Mono12, Silence12, Unchanged };
 struct ArrangementCase {
     const char* name;
     const char* options;
-    int channels;           // of the sound file (32 kHz)
-    int firstChannel[2];    // sound channel in sample place 1 and 2 of the first block (-1: none)
+    int channels;         // of the sound file (32 kHz)
+    int firstChannel[2];  // sound channel in sample place 1 and 2 of the first block (-1: none)
     Holds first, second;
-    int secondChannel;      // first sound channel in the second block's pair
-    int secondPackPc2;      // expected PC2 of the second block's source pack, -1: as before
+    int secondChannel;  // first sound channel in the second block's pair
+    int secondPackPc2;  // expected PC2 of the second block's source pack, -1: as before
     const char* message;
 };
 
@@ -287,7 +287,8 @@ TEST_P(ToolEncodeArrangement, ChannelBlocksHoldWhatWasAsked) {
         }
     }
     ASSERT_TRUE(WriteWav(wav, 32000, c.channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16, sound));
-    const Output enc = RunTool(std::string("encode --quantization 12 ") + c.options + " " + wav + " " + base + " " + dv);
+    const Output enc =
+        RunTool(std::string("encode --quantization 12 ") + c.options + " " + wav + " " + base + " " + dv);
     ASSERT_EQ(enc.status, 0) << enc.text;
     EXPECT_NE(enc.text.find(c.message), std::string::npos) << enc.text;
 
@@ -351,16 +352,37 @@ INSTANTIATE_TEST_SUITE_P(
     Options, ToolEncodeArrangement,
     testing::Values(
         ArrangementCase{"four_channels", "", 4, {0, 1}, Holds::Pair12, Holds::Pair12, 2, 0x30, "3/4 into the second"},
-        ArrangementCase{"dub_second_pair", "--pair 2", 2, {-1, -1}, Holds::Unchanged, Holds::Pair12, 0, 0x30,
+        ArrangementCase{"dub_second_pair",
+                        "--pair 2",
+                        2,
+                        {-1, -1},
+                        Holds::Unchanged,
+                        Holds::Pair12,
+                        0,
+                        0x30,
                         "channels 3/4 into the second"},
-        ArrangementCase{"dub_second_pair_of_four", "--pair 2", 4, {-1, -1}, Holds::Unchanged, Holds::Pair12, 2, 0x30,
+        ArrangementCase{"dub_second_pair_of_four",
+                        "--pair 2",
+                        4,
+                        {-1, -1},
+                        Holds::Unchanged,
+                        Holds::Pair12,
+                        2,
+                        0x30,
                         "channels 3/4 into the second"},
-        ArrangementCase{"pair_silences_second", "", 2, {0, 1}, Holds::Pair12, Holds::Silence12, 0, 0x3F,
+        ArrangementCase{
+            "pair_silences_second", "", 2, {0, 1}, Holds::Pair12, Holds::Silence12, 0, 0x3F, "pair into the first"},
+        ArrangementCase{"first_pair_of_four_keeps_second",
+                        "--pair 1 --keep-second-block",
+                        4,
+                        {0, 1},
+                        Holds::Pair12,
+                        Holds::Unchanged,
+                        0,
+                        -1,
                         "pair into the first"},
-        ArrangementCase{"first_pair_of_four_keeps_second", "--pair 1 --keep-second-block", 4, {0, 1}, Holds::Pair12,
-                        Holds::Unchanged, 0, -1, "pair into the first"},
-        ArrangementCase{"mono_silences_second", "", 1, {0, -1}, Holds::Mono12, Holds::Silence12, 0, 0x3F,
-                        "mono into the first"}),
+        ArrangementCase{
+            "mono_silences_second", "", 1, {0, -1}, Holds::Mono12, Holds::Silence12, 0, 0x3F, "mono into the first"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Options that do not fit the sound or the stream: usage errors exit 2, a dub
@@ -380,7 +402,8 @@ TEST(ToolEncode, RefusesArrangementsThatDoNotFit) {
         {"--quantization 12 --pair 2", 3, "only beside 12-bit 32 kHz"},
     };
     for (const auto& c : cases) {
-        const Output o = RunTool(std::string("encode ") + c.options + " " + wav + " " + Sample("ntsc-48k-stereo.dv") + " " + out);
+        const Output o =
+            RunTool(std::string("encode ") + c.options + " " + wav + " " + Sample("ntsc-48k-stereo.dv") + " " + out);
         EXPECT_EQ(o.status, c.status) << c.options << ": " << o.text;
         EXPECT_NE(o.text.find(c.message), std::string::npos) << c.options << ": " << o.text;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.options;
