@@ -11,6 +11,11 @@
 #include <streambuf>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "api/kernel_table.h"
 #include "stream/atomic_output.h"
 #include "stream/audio_file.h"
@@ -32,12 +37,15 @@ namespace fs = std::filesystem;
 // Frames a pack-less frame may wait for a later frame to borrow from, holding its bytes.
 constexpr size_t MaxHeldFrames = 64;
 constexpr size_t MaxNotCleanLines = 20;
+// A batch ends early after this much junk, so a long junk run is not searched in one go.
+constexpr int64_t MaxBatchJunk = 16 * 1024 * 1024;
 
 struct Item {
     ChunkKind kind = ChunkKind::Junk;
     int64_t offset = 0, length = 0, number = -1;
     int system = 0;
     bool dsfMismatch = false;
+    const uint8_t* frame = nullptr;  // the frame's bytes: `bytes`, or the mapped input
     std::vector<uint8_t> bytes;
     FramePacks packs;
     Arrangement arr;
@@ -97,22 +105,22 @@ void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vect
 // Decodes `samples` sample frames with arrangement `a`, counts the errors and
 // applies the error mode.
 void DecodeFrame(Item& it, const Arrangement& a, int samples, ErrorMode mode) {
-    DecodeRaw(it.bytes.data(), it.system, a, it.pcm);
+    DecodeRaw(it.frame, it.system, a, it.pcm);
     const int code = InvalidCodeOf(a);
     it.samples = samples;
     it.pcm.resize(static_cast<size_t>(samples * a.channels));
     it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
     const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
     const int first = both ? 0 : a.block;
-    it.filled = CountFilledBlocks(it.bytes.data(), it.system, first, both ? 1 : first,
+    it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
                                   a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
     ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
 }
 
 void Analyze(Item& it, const DecodeOptions& o) {
-    it.tc = ReadTimecode(it.bytes.data(), it.system);
-    it.rec = ReadRecorded(it.bytes.data(), it.system);
-    it.packs = ReadFramePacks(it.bytes.data(), it.system);
+    it.tc = ReadTimecode(it.frame, it.system);
+    it.rec = ReadRecorded(it.frame, it.system);
+    it.packs = ReadFramePacks(it.frame, it.system);
     it.arr = ArrangementOf(it.packs, it.system, o.pair);
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
@@ -197,6 +205,7 @@ public:
         Item& q = queue_.back();
         if (q.kind == ChunkKind::Frame) {
             if (held_ >= MaxHeldFrames) {
+                q.frame = nullptr;
                 q.bytes.clear();
                 q.bytes.shrink_to_fit();
             } else {
@@ -213,6 +222,7 @@ public:
 
     void Finish() {
         while (!queue_.empty()) SettleFront(nullptr);
+        FlushJunk();
         Close();
         SettleFirst(true);
         if (single_) {
@@ -244,7 +254,7 @@ private:
             Record(it, FrameStatus::Truncated);
             return;
         }
-        if (!it.bytes.empty()) --held_;
+        if (it.frame) --held_;
         const bool hasPrev = last_.has_value();
         const bool usePrev = hasPrev && (!next || it.number - last_->number <= next->number - it.number);
         if (!usePrev && !next) {
@@ -253,7 +263,7 @@ private:
         }
         const Ref source = usePrev ? *last_ : Ref{next->number, next->system, next->packs, next->arr};
         const bool undecodable = it.packs.block[0].source.found;  // packs present, audio not decodable
-        if (source.system != it.system || it.bytes.empty() || undecodable) {
+        if (source.system != it.system || !it.frame || undecodable) {
             Emit(it, source.arr, FrameStatus::Silence, source.number);
             return;
         }
@@ -344,7 +354,29 @@ private:
         Report(r);
     }
 
+    // Junk comes in pieces of a bounded size; adjacent pieces are one run.
     void Report(const FrameRecord& r) {
+        if (r.status == FrameStatus::Junk) {
+            if (junk_ && junk_->offset + junk_->length == r.offset) {
+                junk_->length += r.length;
+            } else {
+                FlushJunk();
+                junk_ = r;
+            }
+            return;
+        }
+        FlushJunk();
+        Counted(r);
+    }
+
+    void FlushJunk() {
+        if (!junk_) return;
+        const FrameRecord r = *junk_;
+        junk_.reset();
+        Counted(r);
+    }
+
+    void Counted(const FrameRecord& r) {
         ++facts_.byStatus[static_cast<int>(r.status)];
         int64_t invalid = 0;
         for (int n : r.invalid) invalid += n;
@@ -563,6 +595,7 @@ private:
     size_t held_ = 0;
     int64_t latest_ = -1;
     std::optional<Ref> last_;
+    std::optional<FrameRecord> junk_;
     std::unique_ptr<Segment> seg_;
     std::unique_ptr<Segment> first_;  // closed, not yet committed
     std::unique_ptr<AudioFileWriter> single_;
@@ -589,6 +622,46 @@ void AnalyzeBatch(std::vector<Item>& batch, size_t used, const DecodeOptions& o)
     work();
     for (auto& t : pool) t.join();
 }
+
+// A raw DV file mapped whole, so frames are decoded where they lie: no copy
+// through read() and none into a frame buffer. Pages already decoded are given
+// back as the run goes (they read in again if a held frame needs them), so the
+// resident size stays small whatever the file's size.
+struct MappedFile {
+    explicit MappedFile(const std::string& path) {
+        if (path.empty() || path == "-") return;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st{};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                data = static_cast<const uint8_t*>(p);
+                size = static_cast<size_t>(st.st_size);
+                madvise(p, size, MADV_SEQUENTIAL);
+            }
+        }
+        close(fd);
+    }
+    ~MappedFile() {
+        if (data) munmap(const_cast<uint8_t*>(data), size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Gives back the pages before `offset`.
+    void Release(int64_t offset) const {
+        const int64_t page = sysconf(_SC_PAGESIZE);
+        const int64_t end = offset / page * page;
+        if (end <= released) return;
+        madvise(const_cast<uint8_t*>(data) + released, static_cast<size_t>(end - released), MADV_DONTNEED);
+        released = end;
+    }
+
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    mutable int64_t released = 0;
+};
 
 void CheckOutput(const DecodeOptions& o) {
     if (o.output.empty() || o.output == "-") return;
@@ -647,7 +720,10 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
 
     Sequencer seq(o, report.get(), facts);
-    FrameFinder finder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
+    const MappedFile map(input->Kind() == "raw DV" ? o.input : "");
+    const bool mapped = map.data != nullptr;
+    FrameFinder finder = mapped ? FrameFinder(map.data, map.size)
+                                : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
     const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
     // Items are reused from batch to batch, so frame buffers are not allocated per
     // frame. With more than one thread, one batch is decoded and sequenced while
@@ -658,8 +734,10 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     for (int which = 0;; which ^= 1) {
         std::vector<Item>& batch = batches[which];
         size_t used = 0, frames = 0;
+        int64_t junk = 0;
         Chunk c;
-        while (frames < batchFrames && finder.Next(c)) {
+        while (frames < batchFrames && junk < MaxBatchJunk && finder.Next(c)) {
+            if (c.kind == ChunkKind::Junk) junk += c.length;
             if (used == batch.size()) batch.emplace_back();
             Item& it = batch[used++];
             it.kind = c.kind;
@@ -670,15 +748,21 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
             it.number = c.kind == ChunkKind::Junk ? -1 : number++;
             it.own = false;
             it.samples = 0;
-            it.bytes.clear();
+            it.frame = nullptr;
             it.invalid.clear();
             it.filled = {};
             if (c.kind == ChunkKind::Frame) {
-                it.bytes.assign(c.bytes, c.bytes + c.length);
+                if (mapped) {
+                    it.frame = c.bytes;
+                } else {
+                    it.bytes.assign(c.bytes, c.bytes + c.length);
+                    it.frame = it.bytes.data();
+                }
                 ++frames;
             }
         }
         if (busy.valid()) busy.get();
+        if (mapped) map.Release(finder.BytesRead() - static_cast<int64_t>(batchFrames + 2) * Frame625Bytes);
         if (used == 0) break;
         auto step = [&batch, used, &o, &seq] {
             AnalyzeBatch(batch, used, o);

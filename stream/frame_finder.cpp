@@ -32,12 +32,14 @@ bool IsFrameStart(const uint8_t* p) {
 
 int HeaderSystem(const uint8_t* header) { return header[3] >> 7; }
 
-FrameFinder::FrameFinder(Reader read) : read_(std::move(read)), buffer_(Window) {}
+FrameFinder::FrameFinder(Reader read) : read_(std::move(read)), buffer_(Window), data_(buffer_.data()) {}
+
+FrameFinder::FrameFinder(const uint8_t* data, size_t size) : data_(data), end_(size), eof_(true), view_(true) {}
 
 size_t FrameFinder::Fill(size_t bytes) {
     if (end_ - start_ >= bytes || eof_) return end_ - start_;
     if (start_ + bytes > buffer_.size()) {
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        std::memmove(buffer_.data(), data_ + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }
@@ -51,9 +53,13 @@ size_t FrameFinder::Fill(size_t bytes) {
 
 size_t FrameFinder::FindStart(size_t from) {
     for (;;) {
-        const size_t have = Fill(from + ProbeBytes);
-        if (have < from + ProbeBytes) return have;
-        const uint8_t* base = buffer_.data() + start_;
+        const size_t available = Fill(from + ProbeBytes);
+        if (available < from + ProbeBytes) return available;
+        // A stream held in memory is searched a window at a time too, so a long
+        // junk run comes in pieces and what was searched need not stay resident.
+        const bool capped = view_ && available > from + Window;
+        const size_t have = capped ? from + Window : available;
+        const uint8_t* base = data_ + start_;
         size_t i = from;
         while (i + ProbeBytes + 8 <= have) {
             if (AnyAudioId(base + i + 480)) {
@@ -68,7 +74,7 @@ size_t FrameFinder::FindStart(size_t from) {
         }
         // Keep the bytes that might begin a frame start; drop the junk before them.
         if (have >= ProbeBytes && from < have - ProbeBytes + 1) from = have - ProbeBytes + 1;
-        if (eof_) return have;
+        if (eof_ && !capped) return have;
         if (from > Frame625Bytes) return from;
     }
 }
@@ -83,7 +89,7 @@ bool FrameFinder::Next(Chunk& chunk) {
     if (have == 0) return false;
     chunk = Chunk{};
     chunk.offset = consumed_;
-    const uint8_t* base = buffer_.data() + start_;
+    const uint8_t* base = data_ + start_;
     if (have < ProbeBytes || !IsFrameStart(base)) {
         const size_t next = have < ProbeBytes ? have : FindStart(1);
         chunk.kind = ChunkKind::Junk;
@@ -95,7 +101,7 @@ bool FrameFinder::Next(Chunk& chunk) {
     const size_t expected = labelled == 0 ? Frame525Bytes : Frame625Bytes;
     const size_t other = labelled == 0 ? Frame625Bytes : Frame525Bytes;
     const size_t avail = Fill(std::max(expected, other) + ProbeBytes);
-    base = buffer_.data() + start_;
+    base = data_ + start_;
     auto headerAt = [&](size_t at) { return at == avail || (at + ProbeBytes <= avail && IsFrameStart(base + at)); };
     size_t length = 0;
     int system = labelled;
@@ -107,7 +113,7 @@ bool FrameFinder::Next(Chunk& chunk) {
         chunk.dsfMismatch = true;
     } else {
         const size_t next = FindStart(1);
-        base = buffer_.data() + start_;
+        base = data_ + start_;
         if (next >= expected) {
             length = expected;  // a whole frame; what follows it up to the next header is junk
         } else {

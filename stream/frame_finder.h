@@ -35,10 +35,13 @@ public:
     // `read` fills up to `size` bytes and returns how many; 0 only at the end.
     using Reader = std::function<size_t(uint8_t* buffer, size_t size)>;
     explicit FrameFinder(Reader read);
+    // Frames of a stream wholly in memory (a mapped file); chunk bytes then stay
+    // valid as long as `data`.
+    FrameFinder(const uint8_t* data, size_t size);
 
     // The next frame, junk run or truncated frame; false at the end.
     bool Next(Chunk& chunk);
-    int64_t BytesRead() const { return consumed_ + static_cast<int64_t>(end_ - start_); }
+    int64_t BytesRead() const { return consumed_ + (view_ ? 0 : static_cast<int64_t>(end_ - start_)); }
 
 private:
     // Makes at least `bytes` bytes from start_ available unless the input ends first.
@@ -49,9 +52,11 @@ private:
 
     Reader read_;
     std::vector<uint8_t> buffer_;
+    const uint8_t* data_ = nullptr;  // buffer_, or the stream held in memory
     size_t start_ = 0, end_ = 0;
     int64_t consumed_ = 0;  // stream offset of start_
     bool eof_ = false;
+    bool view_ = false;
 };
 
 }  // namespace tessivox::stream

@@ -143,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              {"ok", "junk", "ok"},
                              {{"525/60", 48000, 16, 2, 3202}}},
-                    TapeCase{"truncated_tail",
+                    TapeCase{"long_junk_run_is_one_entry",
+                 [] {
+                     auto bytes = Concat(ToneFrames(1, Stereo(2), 2));
+                     bytes.insert(bytes.begin() + 144000, 40'000'000, 0x00);
+                     return bytes;
+                 },
+                 {"ok", "junk", "ok"},
+                 {{"625/50", 32000, 16, 2, 2560}}},
+        TapeCase{"truncated_tail",
                              [] {
                                  auto bytes = Concat(ToneFrames(1, Stereo(2), 3));
                                  bytes.resize(bytes.size() - 100000);

@@ -29,6 +29,8 @@ std::ostream& operator<<(std::ostream& os, const Found& f) {
               << (f.mismatch ? " dsf-mismatch" : "");
 }
 
+std::vector<Found> FindAll(FrameFinder& finder);
+
 // Reads in small uneven pieces, as a pipe would deliver them.
 std::vector<Found> FindAll(const std::vector<uint8_t>& bytes) {
     size_t at = 0, piece = 0;
@@ -38,6 +40,16 @@ std::vector<Found> FindAll(const std::vector<uint8_t>& bytes) {
         at += k;
         return k;
     });
+    return FindAll(finder);
+}
+
+// The same stream held in memory, as a mapped file is.
+std::vector<Found> FindAllInMemory(const std::vector<uint8_t>& bytes) {
+    FrameFinder finder(bytes.data(), bytes.size());
+    return FindAll(finder);
+}
+
+std::vector<Found> FindAll(FrameFinder& finder) {
     std::vector<Found> out;
     Chunk c;
     while (finder.Next(c)) {
@@ -81,8 +93,9 @@ class FrameFinding : public testing::TestWithParam<FinderCase> {};
 
 TEST_P(FrameFinding, ReportsEveryByte) {
     const auto& c = GetParam();
-    const auto found = FindAll(c.make());
-    EXPECT_EQ(found, c.expected);
+    const auto bytes = c.make();
+    EXPECT_EQ(FindAll(bytes), c.expected);
+    EXPECT_EQ(FindAllInMemory(bytes), c.expected);
 }
 
 const Found F625(int64_t at) { return {ChunkKind::Frame, at, P, 1, false}; }
@@ -136,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {{ChunkKind::Frame, 0, N, 0, true},
                                 {ChunkKind::Frame, N, N, 0, true},
                                 {ChunkKind::Frame, 2 * N, N, 0, true}}},
-                    FinderCase{"junk_before_first_frame",
+                    FinderCase{"long_junk_run",
+                   [] { return Join({Pal(0), std::vector<uint8_t>(20'000'000, 0), Pal(1)}); },
+                   {F625(0), Junk(P, 20'000'000), F625(P + 20'000'000)}},
+        FinderCase{"junk_before_first_frame",
                                [] {
                                    return Join({std::vector<uint8_t>(300000, 0xFF), Ntsc(0)});
                                },
