@@ -247,3 +247,35 @@ TEST(ToolReports, InfoJsonIsTheDecodeReport) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Capture(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+    pclose(pipe);
+    return text;
+}
+
+// A raw file is mapped, standard input is read: both give the same report and audio.
+TEST(ToolReports, StandardInputReadsLikeTheFile) {
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const std::string tool = TESSIVOX_TOOL;
+    auto fromFile = nlohmann::json::parse(Capture(tool + " info --json " + tape));
+    auto fromPipe = nlohmann::json::parse(Capture("cat " + tape + " | " + tool + " info --json -"));
+    EXPECT_EQ(fromFile["frame_list"], fromPipe["frame_list"]);
+    EXPECT_EQ(fromFile["segments"], fromPipe["segments"]);
+    EXPECT_EQ(fromPipe["input_kind"], "stdin");
+    const std::string a = fixture::Scratch("via_file.wav"), b = fixture::Scratch("via_pipe.wav");
+    Capture(tool + " decode -q " + tape + " " + a);
+    Capture("cat " + tape + " | " + tool + " decode -q - " + b);
+    EXPECT_EQ(fixture::ReadSound(fixture::Scratch("via_file-002.wav")).samples,
+              fixture::ReadSound(fixture::Scratch("via_pipe-002.wav")).samples);
+    EXPECT_EQ(fixture::ReadSound(fixture::Scratch("via_file-001.wav")).samples,
+              fixture::ReadSound(fixture::Scratch("via_pipe-001.wav")).samples);
+    EXPECT_FALSE(fixture::ReadSound(fixture::Scratch("via_file-001.wav")).samples.empty());
+}
+
+}  // namespace
