@@ -31,6 +31,7 @@ void CheckReadBack(const std::vector<uint8_t>& frame, int32_t secondBlock, int32
     const oracle::Decoding d = oracle::ExpectAudioDec(frame.data(), want);
     std::vector<uint8_t> wantPcm = pcm;
     oracle::ApplyDecoding(frame.data(), d, wantPcm);
+    DecodingBehaviour(6, frame.data(), d).Observe();
     CheckStatus("DV_AudioDec of the encoded frame", DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p),
                 d.status);
     CheckRecord("DV_AudioDec of the encoded frame", p, want);
@@ -79,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> source = BuildPcm(d, Fields + FrameFields, pcmBytes, d.Tail(), d.TailSize());
     const std::unique_ptr<uint8_t[]> pcm(new uint8_t[pcmBytes]);
     std::copy(source.begin(), source.end(), pcm.get());
+    const uint32_t afSize = static_cast<uint32_t>(wantRecord[oracle::AfSize]);
+    EncodingBehaviour(5, enc, source.data())
+        .Add(p.smp >= 0 && p.smp <= 2 ? static_cast<uint32_t>(p.smp) : 3, 4)
+        .Add(afSize < 64 ? 0 : afSize < 0x80000000u ? 1 : 2, 3)
+        .Add(p.channels == 2, 2)
+        .Observe();
     std::vector<uint8_t> wantFrame = frame;
     if (enc.status == 0) {
         oracle::ApplyEncoding(enc, source.data(), wantFrame);

@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> wantPcm(decBytes, static_cast<uint8_t>(d.Value(PcmFill)));
     const std::vector<uint8_t> before = wantPcm;
     oracle::ApplyDecoding(frame.data(), dec, wantPcm);
+    DecodingBehaviour(3, frame.data(), dec).Add(f.quantization == 0 || f.quantization == 1 ? static_cast<uint32_t>(f.quantization) : 2, 3).Observe();
     RunOnceOrTwice(twoThreads, [&] {
         std::vector<uint8_t> pcm = before;
         const std::vector<uint8_t> original = frame;
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(source.begin(), source.end(), pcm.get());
     std::vector<uint8_t> wantFrame = frame;
     oracle::ApplyEncoding(enc, source.data(), wantFrame);
+    EncodingBehaviour(4, enc, source.data()).Add(f.independent == 0 || f.independent == 1 ? static_cast<uint32_t>(f.independent) : 2, 3).Observe();
     RunOnceOrTwice(twoThreads, [&] {
         std::vector<uint8_t> out = frame;
         CheckStatus("DVEncodeAudio", DVEncodeAudio(out.data(), reinterpret_cast<const int16_t*>(pcm.get()), &f), enc.status);

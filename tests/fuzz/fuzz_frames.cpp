@@ -14,6 +14,9 @@ using namespace fuzz;
 
 enum Field : size_t { System, InitArg, SecondBlock, SecondChannel, RecordFill, PcmFill, Threads, Fields };
 
+// 0, 1 or anything else.
+uint32_t Class(int32_t v) { return v == 0 || v == 1 ? static_cast<uint32_t>(v) : 2; }
+
 void CheckDecode(const std::vector<uint8_t>& frame, int32_t secondBlock, int32_t secondChannel, uint8_t recordFill,
                  uint8_t pcmFill) {
     std::vector<uint8_t> pcm(DV_AUDIO_DEC_PCM_BYTES, pcmFill);
@@ -26,6 +29,7 @@ void CheckDecode(const std::vector<uint8_t>& frame, int32_t secondBlock, int32_t
     oracle::ApplyDecoding(frame.data(), d, wantPcm);
     const std::vector<uint8_t> original = frame;
 
+    DecodingBehaviour(1, frame.data(), d).Add(Class(secondBlock), 3).Add(Class(secondChannel), 3).Observe();
     CheckStatus("DV_AudioDec", DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p), d.status);
     CheckRecord("DV_AudioDec", p, want);
     CheckBytes("DV_AudioDec PCM", pcm, wantPcm);
@@ -63,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DV_AudioParam first = FilledParam(recordFill), second = FilledParam(recordFill);
     oracle::Record wantFirst = ToRecord(first), wantSecond = ToRecord(second);
     const int status = oracle::ExpectAudioInfo(info.data(), wantFirst, wantSecond);
+    Behaviour(2)
+        .Add(static_cast<uint32_t>(status), 6)
+        .Add(static_cast<uint32_t>(oracle::ControlSpeed(info.data(), 4320, wantFirst[oracle::System])), 3)
+        .Add(wantFirst[oracle::Chn] != 0 && wantFirst[oracle::AudioMode] > 2, 2)
+        .Add(wantFirst[oracle::MaxSamplesWord] == 0, 2)
+        .Add(wantSecond[oracle::System] != wantFirst[oracle::System], 2)
+        .Observe();
     CheckStatus("DV_AudioInfo", DV_AudioInfo(info.data(), &first, &second), status);
     CheckRecord("DV_AudioInfo first", first, wantFirst);
     CheckRecord("DV_AudioInfo second", second, wantSecond);

@@ -1,12 +1,25 @@
 // Structure-aware mutation for libFuzzer: changes one to three fields of the
 // description (a plausible entry, a small step, a bit, any value) or, now and
 // then, the raw tail through libFuzzer's own mutators. The frame the target
-// expands keeps its DIF block IDs and pack layout whatever the mutation.
+// expands keeps its DIF block IDs and pack layout whatever the mutation. Also
+// the behaviour classes as libFuzzer's extra counters.
 #include <random>
 
 #include "fuzz_support.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+namespace {
+
+// libFuzzer counts each byte of this section as a feature, like an edge counter.
+__attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t BehaviourCounters[1 << 16];
+
+}  // namespace
+
+void fuzz::Observe(uint32_t behaviour) {
+    uint8_t& c = BehaviourCounters[behaviour % sizeof BehaviourCounters];
+    if (c < 255) ++c;
+}
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
     const fuzz::Schema& schema = fuzz::DescriptionSchema();

@@ -282,6 +282,42 @@ void CheckEncodedFrame(const char* what, const std::vector<uint8_t>& got, const 
     std::abort();
 }
 
+Behaviour DecodingBehaviour(uint32_t kind, const uint8_t* frame, const oracle::Decoding& d) {
+    Behaviour b(kind);
+    b.Add(static_cast<uint32_t>(d.status), 9);
+    if (d.status != 0) return b;
+    const int converted = oracle::ConvertedFrames(d.system, d.layout);
+    b.Add(static_cast<uint32_t>(d.layout), 5).Add(static_cast<uint32_t>(d.system), 2).Add(static_cast<uint32_t>(d.block), 2);
+    b.Add(d.count <= 0 ? 0 : d.count < converted ? 1 : 2, 3);
+    const auto pcm = oracle::Decoded(frame, d.system, d.layout, d.block);
+    const size_t channels = static_cast<size_t>(oracle::ChannelsOf(d.layout));
+    uint32_t inside = 0, beyond = 0, leading = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        if (pcm[i] != d.code) continue;
+        if (static_cast<int>(i / channels) < d.count) ++inside;
+        else ++beyond;
+        if (i < channels) ++leading;
+    }
+    return b.Add(inside, 4).Add(beyond, 3).Add(leading, 2);
+}
+
+Behaviour EncodingBehaviour(uint32_t kind, const oracle::Encoding& e, const uint8_t* pcm) {
+    Behaviour b(kind);
+    b.Add(static_cast<uint32_t>(e.status), 8);
+    if (e.status != 0) return b;
+    const int capacity = 24 * oracle::Geo(e.system).blocks;
+    b.Add(static_cast<uint32_t>(e.layout), 4).Add(static_cast<uint32_t>(e.system), 2).Add(static_cast<uint32_t>(e.block), 2);
+    b.Add(e.count <= 0 ? 0 : e.count < capacity ? 1 : 2, 3);
+    uint32_t invalid = 0, clamped = 0;
+    const size_t samples = oracle::PcmBytesRead(e) / 2;
+    for (size_t i = 0; i < samples; ++i) {
+        const auto x = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+        if (x == INT16_MIN) ++invalid;
+        else if (x < -32577) ++clamped;
+    }
+    return b.Add(invalid, 3).Add(clamped, 3);
+}
+
 void RunOnceOrTwice(bool twoThreads, const std::function<void()>& f) {
     if (!twoThreads) {
         f();

@@ -98,6 +98,30 @@ void CheckStatus(const char* what, int32_t got, int32_t want);
 void CheckEncodedFrame(const char* what, const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
                        const std::vector<uint8_t>& original);
 
+// Behaviour classes a call fell into, mixed into one number digit by digit.
+// In libFuzzer builds each class is an extra feature, so inputs that reach a new
+// combination (status, arrangement, system, count against capacity, what
+// concealment met) stay in the corpus; regression builds ignore them.
+void Observe(uint32_t behaviour);
+class Behaviour {
+public:
+    explicit Behaviour(uint32_t kind) : index_(kind) {}
+    Behaviour& Add(uint32_t value, uint32_t radix) {
+        index_ = index_ * radix + std::min(value, radix - 1);
+        return *this;
+    }
+    void Observe() const { fuzz::Observe(index_); }
+
+private:
+    uint32_t index_;
+};
+// The class of a decoding call: status, arrangement, system, channel block,
+// count against capacity, invalid codes met inside and beyond the count.
+Behaviour DecodingBehaviour(uint32_t kind, const uint8_t* frame, const oracle::Decoding& d);
+// The class of an encoding call: status, arrangement, system, channel block,
+// count against capacity, PCM values the kernels must change (-32768, 12-bit clamp).
+Behaviour EncodingBehaviour(uint32_t kind, const oracle::Encoding& e, const uint8_t* pcm);
+
 // Runs f once, or on two threads at the same time.
 void RunOnceOrTwice(bool twoThreads, const std::function<void()>& f);
 
