@@ -5,21 +5,22 @@
 # did not reach every kernel its entry points can run; prints per-kernel hits
 # and, per target, executions and edges (cov) at fixed times of the run.
 #   scripts/fuzz.sh [--quick] [seconds]    (default 60 s, --quick 10 s)
-#   scripts/fuzz.sh --long [seconds]       campaign: default 30 min, 4 jobs per target
+#   scripts/fuzz.sh --long [seconds]       campaign: default 30 min, FUZZ_JOBS (2) processes per target
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 seconds=60
 jobs=1
 case "${1:-}" in
     --quick) seconds=10; shift ;;
-    --long) seconds=1800; jobs=4; shift ;;
+    --long) seconds=1800; jobs="${FUZZ_JOBS:-2}"; shift ;;
 esac
 [ -n "${1:-}" ] && seconds="$1"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 bin=build/fuzz/tests/fuzz
-work=build/fuzz/run
+work="$root/build/fuzz/run"
 rm -rf "$work" && mkdir -p "$work/artifacts"
 
 # The kernels are whatever the kernel families' libraries define; each target
@@ -51,9 +52,11 @@ parallel=()
 pids=()
 for t in frames formats audio_enc; do
     mkdir -p "$work/$t"
+    # From inside the run directory: fork mode leaves its crash files in the working directory.
     ( set -o pipefail
-      "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-          "${parallel[@]}" -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" 2>&1 |
+      cd "$work"
+      "$root/$bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+          "${parallel[@]}" -artifact_prefix="artifacts/$t-" "$t" "$root/tests/fuzz/corpus/$t" 2>&1 |
           stamp >"$work/$t.log" ) &
     pids+=($!)
 done
@@ -63,14 +66,15 @@ for i in 0 1 2; do
     if wait "${pids[$i]}"; then
         echo "fuzz_$t: $(grep -E ' (Done|INFO: exiting)' "$work/$t.log" | tail -1 | cut -d' ' -f2-)"
     else
-        echo "fuzz_$t: FINDING (log $work/$t.log; add the input from $work/artifacts to tests/fuzz/corpus/$t)"
+        echo "fuzz_$t: FINDING (log $work/$t.log; add the input from $work/artifacts (or $work) to tests/fuzz/corpus/$t)"
         grep -E "invariant failed|SUMMARY|ERROR: libFuzzer" "$work/$t.log" | head -5 || true
         status=1
     fi
 done
 
 for t in frames formats audio_enc; do
-    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 "$work/$t" "tests/fuzz/corpus/$t" 2>&1 | grep -E "^(UN)?COVERED_FUNC")
+    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" 2>&1 |
+        grep -E "^(UN)?COVERED_FUNC")
     line="fuzz_$t kernel hits:"
     for k in ${kernels[$t]}; do
         hits=$(echo "$cov" | grep -E "tessivox::$k\(" | head -1 | sed -E 's/.*hits: ([0-9]+).*/\1/')

@@ -33,7 +33,7 @@ for patch in tests/fuzz/planted/*.patch; do
               echo "nothing" >"$scratch/$name-$t.result"
           else
               echo "found in $(( $(date +%s) - start )) s" >"$scratch/$name-$t.result"
-          fi ) &
+          fi ) 2>/dev/null &
         pids+=($!)
     done
     wait "${pids[@]}"
