@@ -32,8 +32,8 @@ void CheckReadBack(const std::vector<uint8_t>& frame, int32_t secondBlock, int32
     std::vector<uint8_t> wantPcm = pcm;
     oracle::ApplyDecoding(frame.data(), d, wantPcm);
     DecodingBehaviour(6, frame.data(), d).Observe();
-    CheckStatus("DV_AudioDec of the encoded frame", DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p),
-                d.status);
+    CheckStatus("DV_AudioDec of the encoded frame",
+                DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p), d.status);
     CheckRecord("DV_AudioDec of the encoded frame", p, want);
     CheckBytes("DV_AudioDec PCM of the encoded frame", pcm, wantPcm);
 }
@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunOnceOrTwice(twoThreads, [&] {
         std::vector<uint8_t> out = frame;
         DV_AudioParam param = p;
-        CheckStatus("DV_AudioEnc", DV_AudioEnc(out.data(), reinterpret_cast<const int16_t*>(pcm.get()), &param), enc.status);
+        CheckStatus("DV_AudioEnc", DV_AudioEnc(out.data(), reinterpret_cast<const int16_t*>(pcm.get()), &param),
+                    enc.status);
         CheckRecord("DV_AudioEnc", param, wantRecord);
         CheckEncodedFrame("DV_AudioEnc", out, wantFrame, frame);
         FUZZ_CHECK(std::equal(source.begin(), source.end(), pcm.get()));

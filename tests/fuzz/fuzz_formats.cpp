@@ -60,11 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> wantPcm(decBytes, static_cast<uint8_t>(d.Value(PcmFill)));
     const std::vector<uint8_t> before = wantPcm;
     oracle::ApplyDecoding(frame.data(), dec, wantPcm);
-    DecodingBehaviour(3, frame.data(), dec).Add(f.quantization == 0 || f.quantization == 1 ? static_cast<uint32_t>(f.quantization) : 2, 3).Observe();
+    DecodingBehaviour(3, frame.data(), dec)
+        .Add(f.quantization == 0 || f.quantization == 1 ? static_cast<uint32_t>(f.quantization) : 2, 3)
+        .Observe();
     RunOnceOrTwice(twoThreads, [&] {
         std::vector<uint8_t> pcm = before;
         const std::vector<uint8_t> original = frame;
-        CheckStatus("DVDecodeAudio", DVDecodeAudio(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &f), dec.status);
+        CheckStatus("DVDecodeAudio", DVDecodeAudio(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &f),
+                    dec.status);
         CheckBytes("DVDecodeAudio PCM", pcm, wantPcm);
         CheckBytes("DVDecodeAudio frame", frame, original);
         FUZZ_CHECK(std::memcmp(&f, &request, sizeof f) == 0);
@@ -79,10 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(source.begin(), source.end(), pcm.get());
     std::vector<uint8_t> wantFrame = frame;
     oracle::ApplyEncoding(enc, source.data(), wantFrame);
-    EncodingBehaviour(4, enc, source.data()).Add(f.independent == 0 || f.independent == 1 ? static_cast<uint32_t>(f.independent) : 2, 3).Observe();
+    EncodingBehaviour(4, enc, source.data())
+        .Add(f.independent == 0 || f.independent == 1 ? static_cast<uint32_t>(f.independent) : 2, 3)
+        .Observe();
     RunOnceOrTwice(twoThreads, [&] {
         std::vector<uint8_t> out = frame;
-        CheckStatus("DVEncodeAudio", DVEncodeAudio(out.data(), reinterpret_cast<const int16_t*>(pcm.get()), &f), enc.status);
+        CheckStatus("DVEncodeAudio", DVEncodeAudio(out.data(), reinterpret_cast<const int16_t*>(pcm.get()), &f),
+                    enc.status);
         CheckEncodedFrame("DVEncodeAudio", out, wantFrame, frame);
         FUZZ_CHECK(std::equal(source.begin(), source.end(), pcm.get()));
         FUZZ_CHECK(std::memcmp(&f, &request, sizeof f) == 0);

@@ -50,7 +50,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
         switch (rng() % 6) {
             case 0:
             case 1:
-                v = f.plausible.empty() ? static_cast<uint32_t>(rng() % 16) : static_cast<uint32_t>(rng() % f.plausible.size());
+                v = f.plausible.empty() ? static_cast<uint32_t>(rng() % 16)
+                                        : static_cast<uint32_t>(rng() % f.plausible.size());
                 break;
             case 2:
                 v += rng() % 2 ? 1 + rng() % 3 : 0u - (1 + rng() % 3);

@@ -21,9 +21,8 @@ private:
 };
 
 // Sample positions where the shuffle, the count tables and concealment have edges.
-const std::vector<int32_t> Positions{0,    1,    2,    3,    44,   45,   53,   54,   1052, 1053, 1079, 1080,
-                                     1263, 1264, 1295, 1296, 1451, 1452, 1579, 1580, 1599, 1600, 1619, 1895,
-                                     1896, 1943};
+const std::vector<int32_t> Positions{0,    1,    2,    3,    44,   45,   53,   54,   1052, 1053, 1079, 1080, 1263,
+                                     1264, 1295, 1296, 1451, 1452, 1579, 1580, 1599, 1600, 1619, 1895, 1896, 1943};
 // 16-bit samples at the 12-bit segment edges and the invalid codes.
 const std::vector<int32_t> Extremes{-32768, -32767, -32705, -32704, -32640, -32578, -32577, -16385, -16384,
                                     -513,   -512,   -511,   -257,   -256,   -255,   -2,     -1,     0,
@@ -37,11 +36,16 @@ void WriteBlockIds(uint8_t* seq, int dseq, int system) {
     for (int b = 0; b < 150; ++b) {
         uint8_t* id = seq + 80 * b;
         int sct, dbn;
-        if (b == 0) sct = 0, dbn = 0;
-        else if (b < 3) sct = 1, dbn = b - 1;
-        else if (b < 6) sct = 2, dbn = b - 3;
-        else if ((b - 6) % 16 == 0) sct = 3, dbn = (b - 6) / 16;
-        else sct = 4, dbn = video++;
+        if (b == 0)
+            sct = 0, dbn = 0;
+        else if (b < 3)
+            sct = 1, dbn = b - 1;
+        else if (b < 6)
+            sct = 2, dbn = b - 3;
+        else if ((b - 6) % 16 == 0)
+            sct = 3, dbn = (b - 6) / 16;
+        else
+            sct = 4, dbn = video++;
         id[0] = static_cast<uint8_t>(sct << 5 | 0x1F);  // SCT, reserved bit, Arb 0xF
         id[1] = static_cast<uint8_t>(dseq << 4 | 0x07);
         id[2] = static_cast<uint8_t>(dbn);
@@ -102,9 +106,9 @@ void AddFrameFields(Schema& schema) {
         }
     }
     schema.push_back({2, {0xFFFF, 0x0000}});  // SequencePacks
-    schema.push_back({4, {}});                 // AudioSeed
-    schema.push_back({1, {}});                 // AudioStyle
-    schema.push_back({2, {}});                 // TailOffset
+    schema.push_back({4, {}});                // AudioSeed
+    schema.push_back({1, {}});                // AudioStyle
+    schema.push_back({2, {}});                // TailOffset
     for (int p = 0; p < Plants; ++p) {
         schema.push_back({1, {}});
         schema.push_back({1, {}});
@@ -165,15 +169,18 @@ std::vector<uint8_t> BuildFrame(const Description& d, size_t base, int system, c
         const int b = s < g.sequences ? 0 : 1;
         if (s != b * g.sequences && !(repeat >> s & 1)) continue;
         const size_t f = base + static_cast<size_t>(b) * BlockFields;
-        const auto bit = [&](int field, int width) { return static_cast<int>(d.Raw(f + static_cast<size_t>(field)) % (1u << width)); };
+        const auto bit = [&](int field, int width) {
+            return static_cast<int>(d.Raw(f + static_cast<size_t>(field)) % (1u << width));
+        };
         const size_t at = 12000u * s + 480 + 1280 * (s % 2 == 0 ? 3 : 0);
         const int afSize = d.Value(f + AfSize) & 0x3F;
-        oracle::WritePack(frame.data(), at, static_cast<uint8_t>(d.Value(f + SourceHeader)),
-                          static_cast<uint8_t>(bit(Lf, 1) << 7 | (1 - bit(Pc1Bit6Clear, 1)) << 6 | afSize),
-                          static_cast<uint8_t>(bit(Sm, 1) << 7 | bit(Chn, 2) << 5 | bit(Pa, 1) << 4 | bit(AudioMode, 4)),
-                          static_cast<uint8_t>((1 - bit(Pc3Bit7Clear, 1)) << 7 | bit(Ml, 1) << 6 |
-                                               ((system ^ bit(OtherSystem, 1)) << 5) | bit(Stype, 5)),
-                          static_cast<uint8_t>(bit(Ef, 1) << 7 | bit(Tc, 1) << 6 | bit(Smp, 3) << 3 | bit(Qu, 3)));
+        oracle::WritePack(
+            frame.data(), at, static_cast<uint8_t>(d.Value(f + SourceHeader)),
+            static_cast<uint8_t>(bit(Lf, 1) << 7 | (1 - bit(Pc1Bit6Clear, 1)) << 6 | afSize),
+            static_cast<uint8_t>(bit(Sm, 1) << 7 | bit(Chn, 2) << 5 | bit(Pa, 1) << 4 | bit(AudioMode, 4)),
+            static_cast<uint8_t>((1 - bit(Pc3Bit7Clear, 1)) << 7 | bit(Ml, 1) << 6 |
+                                 ((system ^ bit(OtherSystem, 1)) << 5) | bit(Stype, 5)),
+            static_cast<uint8_t>(bit(Ef, 1) << 7 | bit(Tc, 1) << 6 | bit(Smp, 3) << 3 | bit(Qu, 3)));
         oracle::WritePack(frame.data(), at + 1280, static_cast<uint8_t>(d.Value(f + ControlHeader)), 0x3F, 0xCF,
                           static_cast<uint8_t>(d.Value(f + ControlPc3)), 0xFF);
     }
@@ -276,8 +283,11 @@ void CheckEncodedFrame(const char* what, const std::vector<uint8_t>& got, const 
     const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
     if (diff.first == got.end()) return;
     const size_t at = static_cast<size_t>(diff.first - got.begin());
-    const char* place = oracle::IsPackByte(at) ? "an AAUX pack byte" : oracle::IsAudioData(at) ? "audio data" : "outside audio data and packs";
-    std::fprintf(stderr, "invariant failed: %s: frame byte %zu (%s, sequence %zu) is 0x%02X, expected 0x%02X (was 0x%02X)\n",
+    const char* place = oracle::IsPackByte(at)    ? "an AAUX pack byte"
+                        : oracle::IsAudioData(at) ? "audio data"
+                                                  : "outside audio data and packs";
+    std::fprintf(stderr,
+                 "invariant failed: %s: frame byte %zu (%s, sequence %zu) is 0x%02X, expected 0x%02X (was 0x%02X)\n",
                  what, at, place, at / 12000, got[at], want[at], original[at]);
     std::abort();
 }
@@ -287,15 +297,19 @@ Behaviour DecodingBehaviour(uint32_t kind, const uint8_t* frame, const oracle::D
     b.Add(static_cast<uint32_t>(d.status), 9);
     if (d.status != 0) return b;
     const int converted = oracle::ConvertedFrames(d.system, d.layout);
-    b.Add(static_cast<uint32_t>(d.layout), 5).Add(static_cast<uint32_t>(d.system), 2).Add(static_cast<uint32_t>(d.block), 2);
+    b.Add(static_cast<uint32_t>(d.layout), 5)
+        .Add(static_cast<uint32_t>(d.system), 2)
+        .Add(static_cast<uint32_t>(d.block), 2);
     b.Add(d.count <= 0 ? 0 : d.count < converted ? 1 : 2, 3);
     const auto pcm = oracle::Decoded(frame, d.system, d.layout, d.block);
     const size_t channels = static_cast<size_t>(oracle::ChannelsOf(d.layout));
     uint32_t inside = 0, beyond = 0, leading = 0;
     for (size_t i = 0; i < pcm.size(); ++i) {
         if (pcm[i] != d.code) continue;
-        if (static_cast<int>(i / channels) < d.count) ++inside;
-        else ++beyond;
+        if (static_cast<int>(i / channels) < d.count)
+            ++inside;
+        else
+            ++beyond;
         if (i < channels) ++leading;
     }
     return b.Add(inside, 4).Add(beyond, 3).Add(leading, 2);
@@ -306,14 +320,18 @@ Behaviour EncodingBehaviour(uint32_t kind, const oracle::Encoding& e, const uint
     b.Add(static_cast<uint32_t>(e.status), 8);
     if (e.status != 0) return b;
     const int capacity = 24 * oracle::Geo(e.system).blocks;
-    b.Add(static_cast<uint32_t>(e.layout), 4).Add(static_cast<uint32_t>(e.system), 2).Add(static_cast<uint32_t>(e.block), 2);
+    b.Add(static_cast<uint32_t>(e.layout), 4)
+        .Add(static_cast<uint32_t>(e.system), 2)
+        .Add(static_cast<uint32_t>(e.block), 2);
     b.Add(e.count <= 0 ? 0 : e.count < capacity ? 1 : 2, 3);
     uint32_t invalid = 0, clamped = 0;
     const size_t samples = oracle::PcmBytesRead(e) / 2;
     for (size_t i = 0; i < samples; ++i) {
         const auto x = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
-        if (x == INT16_MIN) ++invalid;
-        else if (x < -32577) ++clamped;
+        if (x == INT16_MIN)
+            ++invalid;
+        else if (x < -32577)
+            ++clamped;
     }
     return b.Add(invalid, 3).Add(clamped, 3);
 }

@@ -128,9 +128,12 @@ Decoding ExpectAudioDec(const uint8_t* frame, Record& r) {
         d.status = 5;
         return d;
     }
-    if (r[Chn] == 0) d.layout = r[Pa] == 0 ? Layout::Stereo16 : Layout::Mono16;
-    else if (r[AudioMode] == 0) d.layout = Layout::Pair12;
-    else d.layout = r[AudioMode] == 2 && r[SecondChannelWord] == 1 ? Layout::Second12 : Layout::First12;
+    if (r[Chn] == 0)
+        d.layout = r[Pa] == 0 ? Layout::Stereo16 : Layout::Mono16;
+    else if (r[AudioMode] == 0)
+        d.layout = Layout::Pair12;
+    else
+        d.layout = r[AudioMode] == 2 && r[SecondChannelWord] == 1 ? Layout::Second12 : Layout::First12;
     d.block = block;
     d.system = system;
     d.count = std::min(r[SamplesWord], ConvertedFrames(system, d.layout));
@@ -263,7 +266,8 @@ std::array<uint8_t, 5> EncodedSourcePack(const Record& request, int block) {
     const bool two = request[ChannelsWord] == 2;
     static constexpr uint8_t Pc2[2][2][2] = {{{0x12, 0x1F}, {0x00, 0x01}}, {{0x31, 0x3F}, {0x30, 0x3F}}};
     return {0x50, static_cast<uint8_t>(0xC0 | (afSize & 0x3F)), Pc2[request[Qu]][two][block],
-            static_cast<uint8_t>(system == 0 ? 0xC0 : 0xE0), static_cast<uint8_t>(0xC0 + 8 * request[Smp] + request[Qu])};
+            static_cast<uint8_t>(system == 0 ? 0xC0 : 0xE0),
+            static_cast<uint8_t>(0xC0 + 8 * request[Smp] + request[Qu])};
 }
 
 void ApplyEncodedPacks(const Record& request, std::vector<uint8_t>& frame) {
