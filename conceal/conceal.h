@@ -13,4 +13,11 @@ inline constexpr uint32_t InvalidCode12Pair = 0x80408040u;
 void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
 void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
 
+#if TESSIVOX_SIMD_X86
+namespace sse2 {
+void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
+void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
+}  // namespace sse2
+#endif
+
 }  // namespace tessivox
