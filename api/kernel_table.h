@@ -81,6 +81,11 @@ inline constexpr SystemKernels Sse2Kernels525 = [] {
     k.shuffleStereo16 = sse2::ShuffleStereo16_525;
     k.concealMono = sse2::ConcealMono;
     k.concealStereo = sse2::ConcealStereo;
+    k.decode12Pair = sse2::DecodeNonlinear12Pair_525;
+    k.decode12First = sse2::DecodeNonlinear12First_525;
+    k.decode12Second = sse2::DecodeNonlinear12Second_525;
+    k.encode12Pair = sse2::EncodeNonlinear12Pair_525;
+    k.encode12First = sse2::EncodeNonlinear12First_525;
     return k;
 }();
 inline constexpr SystemKernels Sse2Kernels625 = [] {
@@ -93,6 +98,11 @@ inline constexpr SystemKernels Sse2Kernels625 = [] {
     k.shuffleStereo16 = sse2::ShuffleStereo16_625;
     k.concealMono = sse2::ConcealMono;
     k.concealStereo = sse2::ConcealStereo;
+    k.decode12Pair = sse2::DecodeNonlinear12Pair_625;
+    k.decode12First = sse2::DecodeNonlinear12First_625;
+    k.decode12Second = sse2::DecodeNonlinear12Second_625;
+    k.encode12Pair = sse2::EncodeNonlinear12Pair_625;
+    k.encode12First = sse2::EncodeNonlinear12First_625;
     return k;
 }();
 inline constexpr SystemKernels Ssse3Kernels525 = [] {
@@ -103,6 +113,11 @@ inline constexpr SystemKernels Ssse3Kernels525 = [] {
     k.deshuffleScanStereo16 = ssse3::DeshuffleScanStereo16_525;
     k.shuffleMono16 = ssse3::ShuffleMono16_525;
     k.shuffleStereo16 = ssse3::ShuffleStereo16_525;
+    k.decode12Pair = ssse3::DecodeNonlinear12Pair_525;
+    k.decode12First = ssse3::DecodeNonlinear12First_525;
+    k.decode12Second = ssse3::DecodeNonlinear12Second_525;
+    k.encode12Pair = ssse3::EncodeNonlinear12Pair_525;
+    k.encode12First = ssse3::EncodeNonlinear12First_525;
     return k;
 }();
 inline constexpr SystemKernels Ssse3Kernels625 = [] {
@@ -113,6 +128,11 @@ inline constexpr SystemKernels Ssse3Kernels625 = [] {
     k.deshuffleScanStereo16 = ssse3::DeshuffleScanStereo16_625;
     k.shuffleMono16 = ssse3::ShuffleMono16_625;
     k.shuffleStereo16 = ssse3::ShuffleStereo16_625;
+    k.decode12Pair = ssse3::DecodeNonlinear12Pair_625;
+    k.decode12First = ssse3::DecodeNonlinear12First_625;
+    k.decode12Second = ssse3::DecodeNonlinear12Second_625;
+    k.encode12Pair = ssse3::EncodeNonlinear12Pair_625;
+    k.encode12First = ssse3::EncodeNonlinear12First_625;
     return k;
 }();
 inline constexpr SystemKernels Avx2Kernels525 = [] {
@@ -123,6 +143,11 @@ inline constexpr SystemKernels Avx2Kernels525 = [] {
     k.deshuffleScanStereo16 = avx2::DeshuffleScanStereo16_525;
     k.shuffleMono16 = avx2::ShuffleMono16_525;
     k.shuffleStereo16 = avx2::ShuffleStereo16_525;
+    k.decode12Pair = avx2::DecodeNonlinear12Pair_525;
+    k.decode12First = avx2::DecodeNonlinear12First_525;
+    k.decode12Second = avx2::DecodeNonlinear12Second_525;
+    k.encode12Pair = avx2::EncodeNonlinear12Pair_525;
+    k.encode12First = avx2::EncodeNonlinear12First_525;
     return k;
 }();
 inline constexpr SystemKernels Avx2Kernels625 = [] {
@@ -133,6 +158,11 @@ inline constexpr SystemKernels Avx2Kernels625 = [] {
     k.deshuffleScanStereo16 = avx2::DeshuffleScanStereo16_625;
     k.shuffleMono16 = avx2::ShuffleMono16_625;
     k.shuffleStereo16 = avx2::ShuffleStereo16_625;
+    k.decode12Pair = avx2::DecodeNonlinear12Pair_625;
+    k.decode12First = avx2::DecodeNonlinear12First_625;
+    k.decode12Second = avx2::DecodeNonlinear12Second_625;
+    k.encode12Pair = avx2::EncodeNonlinear12Pair_625;
+    k.encode12First = avx2::EncodeNonlinear12First_625;
     return k;
 }();
 #endif

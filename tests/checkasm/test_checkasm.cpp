@@ -202,6 +202,85 @@ void CheckConceal(const Pair& k, Input& in) {
     }
 }
 
+// Every 12-bit code in every seed's frame: code (i + seed) mod 4096 goes to
+// sample place i mod 2 of group i / 2, over both channel blocks, and the
+// invalid code 0x800 sits in both places of the first and the last group of
+// each channel block. Each decoder runs on both channel blocks.
+template <void (*SystemKernels::*Slot)(const uint8_t*, int16_t*)>
+void CheckDecode12(const Pair& k, Input& in) {
+    const SystemLayout& l = k.ref.layout;
+    auto frame = oracle::RandomFrame(in.system, in.seed);
+    const int32_t groups = l.groups12;
+    for (int32_t i = 0; i < 4 * groups; i += 2) {
+        const int block = i / (2 * groups);
+        const int32_t n = (i / 2) % groups;
+        const auto code = [&](int32_t at) { return static_cast<uint16_t>((at + in.seed) % 4096); };
+        const bool edge = n == 0 || n == groups - 1;
+        oracle::PutGroup12(frame.data(), in.system, block, n, edge ? 0x800 : code(i), edge ? 0x800 : code(i + 1));
+    }
+    // Codes of the second channel block beyond 4096 are random.
+    for (int32_t n = 4096 / 2 - groups; n < groups - 1; ++n) {
+        oracle::PutGroup12(frame.data(), in.system, 1, n, in.rng() & 0xFFF, in.rng() & 0xFFF);
+    }
+    const size_t samples = (Slot == &SystemKernels::decode12Pair ? 2 : 1) * static_cast<size_t>(groups);
+    for (int block = 0; block < 2; ++block) {
+        const std::string what = "channel block " + std::to_string(block);
+        CompareOutputs(what.c_str(), oracle::Guarded(2 * samples, 0x99), [&](int which, oracle::Guarded& pcm) {
+            ((which == 0 ? k.ref : k.var).*Slot)(frame.data() + block * l.secondBlock, pcm.pcm());
+        });
+    }
+}
+
+// Every 16-bit sample value goes through the pair encoder, -32768 at both
+// ends of each buffer, into both channel blocks of a guarded random frame.
+void CheckEncode12Pair(const Pair& k, Input& in) {
+    const SystemLayout& l = k.ref.layout;
+    const size_t samples = 2 * static_cast<size_t>(l.groups12);
+    const oracle::Guarded frame(oracle::RandomFrame(in.system, in.seed));
+    for (uint32_t first = 0; first < 65536; first += samples) {
+        oracle::Guarded pcm(2 * samples);
+        for (size_t i = 0; i < samples; ++i) {
+            pcm.SetSample(i, static_cast<int16_t>((first + i + in.seed) & 0xFFFF));
+        }
+        pcm.SetSample(0, Invalid16);
+        pcm.SetSample(samples - 1, Invalid16);
+        const auto pcmBefore = pcm.Contents();
+        const int block = (first / samples) % 2;
+        const std::string what = "samples from " + std::to_string(first) + ", channel block " + std::to_string(block);
+        CompareOutputs(what.c_str(), frame, [&](int which, oracle::Guarded& f) {
+            (which == 0 ? k.ref : k.var)
+                .encode12Pair(f.data() + block * l.secondBlock, reinterpret_cast<const int16_t*>(pcm.data()),
+                              l.blockOffsets);
+        });
+        EXPECT_EQ(pcm.Contents(), pcmBefore) << what;
+        if (testing::Test::HasFailure()) return;
+    }
+}
+
+// Counts on the edges of rows, of row quads and of four-column steps, and
+// those of real frames, into one channel block or the other.
+void CheckEncode12First(const Pair& k, Input& in) {
+    const SystemLayout& l = k.ref.layout;
+    const int32_t p = l.groups12 / 24;
+    std::vector<int32_t> counts = {-1, 0, 1053, 1264};
+    for (int32_t row : {0, 1, 3, 4, 5, 19, 20, 21, 22, 23, 24}) {
+        for (int32_t d : {-1, 0, 1, 4, 5}) counts.push_back(row * p + d);
+    }
+    const auto pcm = RandomPcm(in, static_cast<size_t>(l.groups12));
+    const oracle::Guarded frame(oracle::RandomFrame(in.system, in.seed));
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const int32_t count = counts[i];
+        if (count > l.groups12) continue;
+        const int block = static_cast<int>(i + in.seed) % 2;
+        const std::string what = "count " + std::to_string(count) + ", channel block " + std::to_string(block);
+        CompareOutputs(what.c_str(), frame, [&](int which, oracle::Guarded& f) {
+            (which == 0 ? k.ref : k.var)
+                .encode12First(f.data() + block * l.secondBlock, reinterpret_cast<const int16_t*>(pcm.data()),
+                               l.blockOffsets, count);
+        });
+    }
+}
+
 // One row per kernel slot of the dispatch table.
 struct Row {
     const char* name;
@@ -223,6 +302,12 @@ const Row Rows[] = {
     {"ShuffleStereo16", Replaced<&SystemKernels::shuffleStereo16>, CheckShuffleStereo},
     {"ConcealMono", Replaced<&SystemKernels::concealMono>, CheckConceal<1>},
     {"ConcealStereo", Replaced<&SystemKernels::concealStereo>, CheckConceal<2>},
+    {"DecodeNonlinear12Pair", Replaced<&SystemKernels::decode12Pair>, CheckDecode12<&SystemKernels::decode12Pair>},
+    {"DecodeNonlinear12First", Replaced<&SystemKernels::decode12First>, CheckDecode12<&SystemKernels::decode12First>},
+    {"DecodeNonlinear12Second", Replaced<&SystemKernels::decode12Second>,
+     CheckDecode12<&SystemKernels::decode12Second>},
+    {"EncodeNonlinear12Pair", Replaced<&SystemKernels::encode12Pair>, CheckEncode12Pair},
+    {"EncodeNonlinear12First", Replaced<&SystemKernels::encode12First>, CheckEncode12First},
 };
 
 struct Case {
