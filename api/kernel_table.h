@@ -170,10 +170,36 @@ inline constexpr SystemKernels Avx2Kernels625 = [] {
 #if TESSIVOX_SIMD_NEON
 inline constexpr SystemKernels NeonKernels525 = [] {
     SystemKernels k = Kernels525;
+    k.deshuffleMono16 = neon::DeshuffleMono16_525;
+    k.deshuffleStereo16 = neon::DeshuffleStereo16_525;
+    k.deshuffleScanMono16 = neon::DeshuffleScanMono16_525;
+    k.deshuffleScanStereo16 = neon::DeshuffleScanStereo16_525;
+    k.decode12Pair = neon::DecodeNonlinear12Pair_525;
+    k.decode12First = neon::DecodeNonlinear12First_525;
+    k.decode12Second = neon::DecodeNonlinear12Second_525;
+    k.shuffleMono16 = neon::ShuffleMono16_525;
+    k.shuffleStereo16 = neon::ShuffleStereo16_525;
+    k.encode12Pair = neon::EncodeNonlinear12Pair_525;
+    k.encode12First = neon::EncodeNonlinear12First_525;
+    k.concealMono = neon::ConcealMono;
+    k.concealStereo = neon::ConcealStereo;
     return k;
 }();
 inline constexpr SystemKernels NeonKernels625 = [] {
     SystemKernels k = Kernels625;
+    k.deshuffleMono16 = neon::DeshuffleMono16_625;
+    k.deshuffleStereo16 = neon::DeshuffleStereo16_625;
+    k.deshuffleScanMono16 = neon::DeshuffleScanMono16_625;
+    k.deshuffleScanStereo16 = neon::DeshuffleScanStereo16_625;
+    k.decode12Pair = neon::DecodeNonlinear12Pair_625;
+    k.decode12First = neon::DecodeNonlinear12First_625;
+    k.decode12Second = neon::DecodeNonlinear12Second_625;
+    k.shuffleMono16 = neon::ShuffleMono16_625;
+    k.shuffleStereo16 = neon::ShuffleStereo16_625;
+    k.encode12Pair = neon::EncodeNonlinear12Pair_625;
+    k.encode12First = neon::EncodeNonlinear12First_625;
+    k.concealMono = neon::ConcealMono;
+    k.concealStereo = neon::ConcealStereo;
     return k;
 }();
 #endif

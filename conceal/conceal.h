@@ -20,4 +20,11 @@ void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
 }  // namespace sse2
 #endif
 
+#if TESSIVOX_SIMD_NEON
+namespace neon {
+void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
+void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
+}  // namespace neon
+#endif
+
 }  // namespace tessivox

@@ -67,4 +67,19 @@ bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t
 }  // namespace avx2
 #endif
 
+#if TESSIVOX_SIMD_NEON
+namespace neon {
+void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets);
+void DeshuffleMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets);
+void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance);
+void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance);
+bool DeshuffleScanMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code);
+bool DeshuffleScanMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code);
+bool DeshuffleScanStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
+                               int32_t count, uint32_t code);
+bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
+                               int32_t count, uint32_t code);
+}  // namespace neon
+#endif
+
 }  // namespace tessivox

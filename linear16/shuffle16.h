@@ -33,4 +33,13 @@ void ShuffleStereo16_625(uint8_t* frame, const int16_t* pcm, const int32_t* offs
 }  // namespace avx2
 #endif
 
+#if TESSIVOX_SIMD_NEON
+namespace neon {
+void ShuffleMono16_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets);
+void ShuffleMono16_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets);
+void ShuffleStereo16_525(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance);
+void ShuffleStereo16_625(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance);
+}  // namespace neon
+#endif
+
 }  // namespace tessivox
