@@ -1,0 +1,128 @@
+// Threads contending for the library lock: each calls DV_AudioDec on its own
+// frame for a fixed window. Windows of one thread and of N threads alternate,
+// so that the ratio compares neighbours in time on a machine whose speed drifts.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <latch>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace bench {
+namespace {
+
+constexpr int Rounds = 5;
+constexpr auto Window = std::chrono::milliseconds(150);
+constexpr int ThreadCounts[] = {2, 4, 8};
+
+struct WindowResult {
+    double rate;       // calls per second, all threads
+    double minShare;   // fewest calls of one thread over the fair share
+};
+
+WindowResult RunWindow(const std::vector<uint8_t>& frame, int threads) {
+    std::vector<uint64_t> calls(threads);
+    std::atomic<bool> stop{false};
+    std::latch ready(threads + 1);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            std::vector<uint8_t> own = frame;
+            std::vector<int16_t> pcm(DV_AUDIO_DEC_PCM_BYTES / 2);
+            DV_AudioParam p;
+            uint64_t n = 0;
+            ready.arrive_and_wait();
+            while (!stop.load(std::memory_order_relaxed)) {
+                p.second_block = 0;
+                benchmark::DoNotOptimize(DV_AudioDec(own.data(), pcm.data(), &p));
+                ++n;
+            }
+            calls[t] = n;
+        });
+    }
+    ready.arrive_and_wait();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(Window);
+    stop.store(true);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (auto& th : pool) th.join();
+    uint64_t total = 0, fewest = calls[0];
+    for (uint64_t n : calls) {
+        total += n;
+        fewest = std::min(fewest, n);
+    }
+    return {static_cast<double>(total) / seconds, static_cast<double>(fewest) * threads / static_cast<double>(total)};
+}
+
+struct Contention {
+    double oneRate, manyRate, ratio, minShare, worstShare;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::map<std::pair<int, int>, Contention>& Results() {
+    static std::map<std::pair<int, int>, Contention> results;
+    return results;
+}
+
+}  // namespace
+
+void RegisterContention() {
+    for (int system = 0; system < 2; ++system) {
+        for (int threads : ThreadCounts) {
+            const std::string name = std::string("contention/DV_AudioDec 16-bit stereo/") + SystemName(system) +
+                                     "/threads:" + std::to_string(threads);
+            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                const auto frame = MakeFrame(system, Audio::Stereo16);
+                std::vector<double> ratios, shares;
+                double one = 0, many = 0;
+                for (auto _ : state) {
+                    for (int r = 0; r < Rounds; ++r) {
+                        const WindowResult single = RunWindow(frame, 1);
+                        const WindowResult shared = RunWindow(frame, threads);
+                        ratios.push_back(shared.rate / single.rate);
+                        shares.push_back(shared.minShare);
+                        one = std::max(one, single.rate);
+                        many = std::max(many, shared.rate);
+                    }
+                }
+                const Contention c{one, many, Median(ratios), Median(shares),
+                                   *std::min_element(shares.begin(), shares.end())};
+                state.counters["one_thread_calls_per_s"] = c.oneRate;
+                state.counters["calls_per_s"] = c.manyRate;
+                state.counters["x_one_thread"] = c.ratio;
+                state.counters["min_share"] = c.minShare;
+                state.counters["worst_min_share"] = c.worstShare;
+                Results()[{system, threads}] = c;
+            })->Iterations(1)->UseRealTime();
+        }
+    }
+}
+
+void PrintContention(FILE* out) {
+    if (Results().empty()) {
+        return;
+    }
+    std::fprintf(out,
+                 "\ncontention: N threads call DV_AudioDec 16-bit stereo, each on its own frame, %d alternating\n"
+                 "windows of one thread and of N threads, %lld ms each (goal: aggregate >= 0.9x one thread,\n"
+                 "every thread >= 0.5 of its fair share)\n",
+                 Rounds, static_cast<long long>(Window.count()));
+    std::fprintf(out, "%-8s %7s %14s %14s %13s %14s %14s\n", "system", "threads", "1 thread", "N threads",
+                 "aggregate/1", "min share", "min share");
+    std::fprintf(out, "%-8s %7s %14s %14s %13s %14s %14s\n", "", "", "calls/s, best", "calls/s, best", "median",
+                 "median", "worst window");
+    for (const auto& [key, c] : Results()) {
+        std::fprintf(out, "%-8s %7d %14.0f %14.0f %12.2fx %14.2f %14.2f\n", key.first == 0 ? "525/60" : "625/50",
+                     key.second, c.oneRate, c.manyRate, c.ratio, c.minShare, c.worstShare);
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the release benchmarks and prints what a frame costs: every export, the
+# peer decoders and the copy bounds, hot / warm / DRAM, 525/60 and 625/50, on one
+# pinned CPU; then the library lock under 2, 4 and 8 contending threads, unpinned.
+# Kernel variants by CPU level go to build/bench/results/kernels.txt.
+#   scripts/bench.sh [--quick]   (--quick: shorter runs, noisier numbers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+min_time=0.2
+[ "${1:-}" = "--quick" ] && min_time=0.05
+
+scripts/packages.sh cmake g++ make pkg-config libbenchmark-dev libgtest-dev libsndfile1-dev libdv4-dev \
+    libavformat-dev util-linux
+
+build=build/bench
+cmake --preset release -B "$build" >/dev/null
+cmake --build "$build" -j4 --target bench >/dev/null
+program="$build/bench/bench"
+
+results="$build/results"
+mkdir -p "$results"
+# Tables of an earlier run must not pass for this one's.
+rm -f "$results"/frames.txt "$results"/kernels.txt "$results"/contention.txt
+
+cpu=$(($(nproc) - 1))
+echo "per-frame run pinned to CPU $cpu (log: $results/frames.log)" >&2
+taskset -c "$cpu" "$program" --benchmark_filter='^(bound|export|peer|kernel)[/ ]' --benchmark_min_time="$min_time" \
+    --benchmark_out="$results/frames.json" --benchmark_out_format=json \
+    --table="$results/frames.txt.part" --kernel-table="$results/kernels.txt.part" >"$results/frames.log"
+echo "contention run on all CPUs (log: $results/contention.log)" >&2
+"$program" --benchmark_filter='^contention/' --table="$results/contention.txt.part" >"$results/contention.log"
+for t in frames kernels contention; do mv "$results/$t.txt.part" "$results/$t.txt"; done
+
+cat "$results/frames.txt" "$results/contention.txt"
+echo
+echo "kernel variants: $results/kernels.txt"
