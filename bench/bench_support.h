@@ -57,6 +57,9 @@ void EvictCaches();
 template <class Fn>
 double RunFrames(benchmark::State& state, FrameSet& set, Fn&& fn) {
     using Clock = std::chrono::steady_clock;
+    if (set.GetCase() == Case::Dram) {
+        EvictCaches();
+    }
     size_t i = 0;
     Clock::duration paused{};
     const auto start = Clock::now();
