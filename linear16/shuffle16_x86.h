@@ -20,22 +20,26 @@ void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int
     using Reg = typename V::Reg;
     uint8_t* a[4];
     uint8_t* b[4];
+    #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
         a[i] = block + offsets[p + i];
         b[i] = V::Lanes == 2 ? block + offsets[p + 4 + i] : a[i];
     }
     constexpr int32_t Frame = 2 * Channels;
     const auto row = [&](int32_t j) { return in + Frame * (P * j + p); };
+    #pragma GCC unroll 8
     for (int run = 0; run < ShuffleRuns; ++run) {
         const int32_t j = ShuffleRunRows * run;
         const bool half = run == ShuffleRuns - 1;
         const int rows = half ? 4 : 8;
         if constexpr (Channels == 2) {
             Reg r[8];
+            #pragma GCC unroll 8
             for (int k = 0; k < rows; ++k) r[k] = V::AvoidInvalid(V::LoadRow(row(j + k)));
             // Column i: sample frames of rows j..j+3 in r[i], of rows j+4..j+7 in r[4 + i].
             Transpose4x32<V>(r[0], r[1], r[2], r[3]);
             if (half) {
+                #pragma GCC unroll 8
                 for (int i = 0; i < 4; ++i) {
                     // First channel's four samples in the low half, the second's in the high.
                     V::StoreColumnHalves(a[i] + 2 * j, b[i] + 2 * j, a[i] + distance + 2 * j, b[i] + distance + 2 * j,
@@ -44,6 +48,7 @@ void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int
                 continue;
             }
             Transpose4x32<V>(r[4], r[5], r[6], r[7]);
+            #pragma GCC unroll 8
             for (int i = 0; i < 4; ++i) {
                 const Reg lo = V::SwapSplit(r[i]);
                 const Reg hi = V::SwapSplit(r[4 + i]);
@@ -52,6 +57,7 @@ void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int
             }
         } else {
             Reg r[8];
+            #pragma GCC unroll 8
             for (int k = 0; k < rows; ++k) r[k] = V::AvoidInvalid(V::LoadRowMono(row(j + k)));
             // Columns 0, 1 (u0) and 2, 3 (u1) of rows j..j+3; w0, w1 for rows j+4..j+7.
             const Reg t01 = V::Lo16(r[0], r[1]);

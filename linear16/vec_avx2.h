@@ -56,10 +56,11 @@ struct Vec256 {
     static Reg Lo64(Reg a, Reg b) { return _mm256_unpacklo_epi64(a, b); }
     static Reg Hi64(Reg a, Reg b) { return _mm256_unpackhi_epi64(a, b); }
     static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
-    static Reg Eq16(Reg a, Reg b) { return _mm256_cmpeq_epi16(a, b); }
-    static Reg Zero() { return _mm256_setzero_si256(); }
+    static Reg Sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+    static Reg Min16(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
+    static Reg Highest() { return _mm256_set1_epi16(INT16_MAX); }
     static Reg Splat32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
-    static bool Any(Reg v) { return _mm256_movemask_epi8(v) != 0; }
+    static bool HasLowest(Reg v) { return _mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(INT16_MIN))) != 0; }
 
     static Reg AvoidInvalid(Reg v) {
         const Reg one = _mm256_set1_epi16(1);

@@ -44,10 +44,11 @@ struct Vec128 {
     static Reg Lo64(Reg a, Reg b) { return _mm_unpacklo_epi64(a, b); }
     static Reg Hi64(Reg a, Reg b) { return _mm_unpackhi_epi64(a, b); }
     static Reg Or(Reg a, Reg b) { return _mm_or_si128(a, b); }
-    static Reg Eq16(Reg a, Reg b) { return _mm_cmpeq_epi16(a, b); }
-    static Reg Zero() { return _mm_setzero_si128(); }
+    static Reg Sub16(Reg a, Reg b) { return _mm_sub_epi16(a, b); }
+    static Reg Min16(Reg a, Reg b) { return _mm_min_epi16(a, b); }
+    static Reg Highest() { return _mm_set1_epi16(INT16_MAX); }
     static Reg Splat32(uint32_t v) { return _mm_set1_epi32(static_cast<int32_t>(v)); }
-    static bool Any(Reg v) { return _mm_movemask_epi8(v) != 0; }
+    static bool HasLowest(Reg v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(INT16_MIN))) != 0; }
 
     // -32768 to -32767, every other value kept.
     static Reg AvoidInvalid(Reg v) {
