@@ -27,16 +27,18 @@ inline __m128i Pow2Sse2(__m128i e) {
     return _mm_packs_epi32(_mm_cvttps_epi32(_mm_castsi128_ps(lo)), _mm_cvttps_epi32(_mm_castsi128_ps(hi)));
 }
 
-// Four sample groups (12 bytes at p + skip, skip 0 or 4) into four lanes pairs
-// of sign-extended codes, first place in the even lane. A lane first holds
-// g0:g2 (first place) or g1:(g2 << 4) (second place) as its high:low bytes;
-// the arithmetic shift by 4 then leaves the code, sign-extended from bit 11.
+// Four sample groups (12 bytes at p + skip, skip 0 or 4) into four pairs of
+// lanes holding sign-extended codes, the first place in the even lane. A lane
+// first holds g0:g2 (first place) or g1:(g2 << 4) (second place) as its
+// high:low bytes; the arithmetic shift by 4 then leaves the code,
+// sign-extended from bit 11.
 template <bool Ssse3>
 inline __m128i UnpackGroups4(const uint8_t* p, int skip) {
     const __m128i x = Load128(p);
-    const __m128i x4 = _mm_slli_epi16(x, 4);
     __m128i lanes;
     if constexpr (Ssse3) {
+        // Byte k of x4 has the low nibble of byte k of x in its high nibble.
+        const __m128i x4 = _mm_slli_epi16(x, 4);
         const __m128i first = skip == 0 ? _mm_setr_epi8(2, 0, -1, 1, 5, 3, -1, 4, 8, 6, -1, 7, 11, 9, -1, 10)
                                         : _mm_setr_epi8(6, 4, -1, 5, 9, 7, -1, 8, 12, 10, -1, 11, 15, 13, -1, 14);
         const __m128i low = skip == 0 ? _mm_setr_epi8(-1, -1, 2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1)
