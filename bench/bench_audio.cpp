@@ -247,6 +247,45 @@ void PrintCell(FILE* out, double ns, double bound) {
     }
 }
 
+// The speed goals, shown beside what this run measured; nothing is asserted.
+void PrintTargets(FILE* out) {
+    struct Target {
+        const char* name;
+        Case c;
+        const char* bound;  // nullptr: against the same export's hot case
+        double limit;
+    };
+    const Target targets[] = {
+        {"DV_AudioDec 16-bit stereo", Case::Hot, Gather2, 2.0},
+        {"DV_AudioDec 12-bit pair", Case::Hot, Gather1, 6.0},
+        {"DV_AudioEnc 16-bit stereo", Case::Hot, Scatter2, 2.5},
+        {"DV_AudioDec 16-bit stereo", Case::Dram, Gather2, 1.3},
+        {"DV_AudioDec 12-bit pair", Case::Dram, Gather1, 1.3},
+        {"DV_AudioEnc 16-bit stereo", Case::Dram, Scatter2, 1.3},
+        {"DV_AudioDec 16-bit stereo", Case::Warm, nullptr, 1.3},
+        {"DV_AudioDec 12-bit pair", Case::Warm, nullptr, 1.3},
+        {"DV_AudioEnc 16-bit stereo", Case::Warm, nullptr, 1.3},
+    };
+    std::fprintf(out, "\ntargets (shown, not asserted)\n");
+    for (const Target& t : targets) {
+        std::string what = std::string(t.name) + ", " + CaseName(t.c) + " <= " + std::to_string(t.limit).substr(0, 3) +
+                           "x " + (t.bound ? "its bound" : "hot");
+        std::fprintf(out, "  %-52s", what.c_str());
+        for (int system = 0; system < 2; ++system) {
+            const auto key = [&](Case c) { return std::string(t.name) + "/" + SystemName(system) + "/" + CaseName(c); };
+            const double ns = Recorded(key(t.c));
+            const double base = t.bound ? Recorded(BoundKey(t.bound, system, t.c)) : Recorded(key(Case::Hot));
+            if (ns > 0 && base > 0) {
+                std::fprintf(out, "  %s %5.2fx %-7s", SystemName(system), ns / base,
+                             ns / base <= t.limit ? "met" : "not met");
+            } else {
+                std::fprintf(out, "  %s %5s %-7s", SystemName(system), "-", "");
+            }
+        }
+        std::fprintf(out, "\n");
+    }
+}
+
 void PrintTable(FILE* out, bool kernels) {
     bool any = false;
     for (int system = 0; system < 2; ++system) {
@@ -295,6 +334,9 @@ void PrintTable(FILE* out, bool kernels) {
     }
     if (!any) {
         return;
+    }
+    if (!kernels) {
+        PrintTargets(out);
     }
     std::fprintf(out, "\nx: ratio to the bound in brackets; bounds: g2/g1 = gather of the 72-byte audio data runs of both/one channel blocks into a "
                       "contiguous buffer, s2/s1 = the reverse scatter\n");

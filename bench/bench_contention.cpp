@@ -115,13 +115,14 @@ void PrintContention(FILE* out) {
                  "windows of one thread and of N threads, %lld ms each (goal: aggregate >= 0.9x one thread,\n"
                  "every thread >= 0.5 of its fair share)\n",
                  Rounds, static_cast<long long>(Window.count()));
-    std::fprintf(out, "%-8s %7s %14s %14s %13s %14s %14s\n", "system", "threads", "1 thread", "N threads",
-                 "aggregate/1", "min share", "min share");
+    std::fprintf(out, "%-8s %7s %14s %14s %13s %14s %14s  %s\n", "system", "threads", "1 thread", "N threads",
+                 "aggregate/1", "min share", "min share", "goal");
     std::fprintf(out, "%-8s %7s %14s %14s %13s %14s %14s\n", "", "", "calls/s, best", "calls/s, best", "median",
                  "median", "worst window");
     for (const auto& [key, c] : Results()) {
-        std::fprintf(out, "%-8s %7d %14.0f %14.0f %12.2fx %14.2f %14.2f\n", key.first == 0 ? "525/60" : "625/50",
-                     key.second, c.oneRate, c.manyRate, c.ratio, c.minShare, c.worstShare);
+        std::fprintf(out, "%-8s %7d %14.0f %14.0f %12.2fx %14.2f %14.2f  %s\n", key.first == 0 ? "525/60" : "625/50",
+                     key.second, c.oneRate, c.manyRate, c.ratio, c.minShare, c.worstShare,
+                     c.ratio >= 0.9 && c.worstShare >= 0.5 ? "met" : "not met");
     }
 }
 

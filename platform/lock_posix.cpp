@@ -35,9 +35,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t MinBatchNs = 100000;
 // A batch whose next head is slow to wake is closed after this long: the holder
 // and other newcomers then queue instead of taking the free lock.
-constexpr int64_t MaxBatchNs = 3 * MinBatchNs;
+constexpr int64_t MaxBatchNs = 10 * MinBatchNs;
 constexpr uint32_t CallsPerBatchCheck = 64;
-constexpr int64_t SleepAboveNs = 30000;
+// Sleeps overrun by up to the timer slack (50 us by default) and a wake-up.
+constexpr int64_t SleepMarginNs = 60000;
 // A head whose request the holder leaves unanswered this long (preempted, or
 // more callers than processors) sleeps until the lock is released.
 constexpr int64_t HeadSpinNs = 200000;
@@ -132,8 +133,8 @@ bool AcquireAsHead() {
     const int64_t batchEnd = lock.batchStart.load(std::memory_order_relaxed) + MinBatchNs;
     // Most of the batch is slept through: a spinning processor beside the
     // holder's slows it down.
-    if (const int64_t rest = batchEnd - NowNs(); rest > SleepAboveNs) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(rest - SleepAboveNs / 2));
+    if (const int64_t rest = batchEnd - NowNs(); rest > SleepMarginNs) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(rest - SleepMarginNs));
     }
     bool seenFree = false;
     for (uint32_t round = 1; NowNs() < batchEnd; ++round) {
