@@ -15,7 +15,7 @@
 namespace bench {
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
 constexpr auto Window = std::chrono::milliseconds(150);
 constexpr int ThreadCounts[] = {2, 4, 8};
 

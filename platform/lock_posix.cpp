@@ -7,7 +7,8 @@
 // of the next sleeper overlaps real work. Once the batch has lasted MinBatch
 // the head asks for the lock; the holder hands it over at its next release and
 // then, outside the lock, wakes the sleeper that is now the head. Every thread
-// thus gets its batches in the order it queued.
+// thus gets its batches in the order it queued, and a batch whose head is slow
+// to come is closed to everyone after MaxBatch.
 #include <sched.h>
 
 #include <atomic>
@@ -128,14 +129,14 @@ bool TryTake(uint32_t value) {
 // over; a holder that released just before the request marks it Released, and
 // the head takes the free lock itself. Returns whether it was handed over.
 bool AcquireAsHead() {
-    // A glance at `word` now and then costs the holder a cache-line transfer;
-    // free at two glances running, the holder has stopped calling.
-    const int64_t batchEnd = lock.batchStart.load(std::memory_order_relaxed) + MinBatchNs;
     // Most of the batch is slept through: a spinning processor beside the
     // holder's slows it down.
+    const int64_t batchEnd = lock.batchStart.load(std::memory_order_relaxed) + MinBatchNs;
     if (const int64_t rest = batchEnd - NowNs(); rest > SleepMarginNs) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(rest - SleepMarginNs));
     }
+    // A glance at `word` now and then costs the holder a cache-line transfer;
+    // free at two glances running, the holder has stopped calling.
     bool seenFree = false;
     for (uint32_t round = 1; NowNs() < batchEnd; ++round) {
         for (int i = 0; i < SpinsPerClockRead; ++i) CpuRelax();
