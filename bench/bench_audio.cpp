@@ -38,11 +38,14 @@ int32_t FrameSamples(int system) { return system == 0 ? 1600 : 1920; }
 using Body = std::function<void(uint8_t* frame)>;
 using Setup = std::function<Body(int system, std::vector<int16_t>& pcm)>;
 
-void RegisterAll(const std::string& group, const std::string& name, Audio audio, const char* bound,
-                 Setup setup) {
+void RegisterAll(const std::string& group, const std::string& name, Audio audio, const char* bound, Setup setup,
+                 bool hotOnly = false) {
     AddRow({group, name, bound ? bound : ""});
     for (int system = 0; system < 2; ++system) {
         for (Case c : Cases) {
+            if (hotOnly && c != Case::Hot) {
+                continue;
+            }
             const std::string key = name + "/" + SystemName(system) + "/" + CaseName(c);
             auto* b = benchmark::RegisterBenchmark(
                 (group + "/" + key).c_str(), [=](benchmark::State& state) {
@@ -232,7 +235,8 @@ void RegisterKernels() {
                                 slot.call(k, frame, p, n);
                                 benchmark::ClobberMemory();
                             });
-                        });
+                        },
+                        slot.bound == nullptr);  // concealment works on the PCM alone
         }
     }
 }
