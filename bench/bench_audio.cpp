@@ -33,8 +33,9 @@ constexpr const char* Scatter1 = "scatter, one channel block";
 
 int32_t FrameSamples(int system) { return system == 0 ? 1600 : 1920; }
 
-// Registers one benchmark per system and case; `body` gets a frame and the
-// system and runs the measured work on it.
+// Registers one benchmark per system and case. `setup` prepares the PCM buffer
+// for a system and returns the measured work on one frame; that work is one
+// indirect call, for the bounds as for everything else.
 using Body = std::function<void(uint8_t* frame)>;
 using Setup = std::function<Body(int system, std::vector<int16_t>& pcm)>;
 
