@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 min_time=0.2
 [ "${1:-}" = "--quick" ] && min_time=0.05
 
-scripts/packages.sh cmake g++ make pkg-config libbenchmark-dev libgtest-dev libsndfile1-dev libdv4-dev \
-    libavformat-dev util-linux
+scripts/packages.sh cmake g++ make pkg-config libbenchmark-dev libgtest-dev libsndfile1-dev util-linux
+# The peer decoders are measured when they can be had.
+scripts/packages.sh libdv4-dev libavformat-dev || echo "peer decoders not installed; measuring without them" >&2
 
 build=build/bench
 cmake --preset release -B "$build" >/dev/null
