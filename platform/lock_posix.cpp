@@ -38,8 +38,7 @@ constexpr int64_t MinBatchNs = 100000;
 // and other newcomers then queue instead of taking the free lock.
 constexpr int64_t MaxBatchNs = 10 * MinBatchNs;
 constexpr uint32_t CallsPerBatchCheck = 64;
-// Sleeps overrun by up to the timer slack (50 us by default) and a wake-up.
-constexpr int64_t SleepMarginNs = 60000;
+constexpr int64_t SleepAboveNs = 10000;
 // A head whose request the holder leaves unanswered this long (preempted, or
 // more callers than processors) sleeps until the lock is released.
 constexpr int64_t HeadSpinNs = 200000;
@@ -129,11 +128,12 @@ bool TryTake(uint32_t value) {
 // over; a holder that released just before the request marks it Released, and
 // the head takes the free lock itself. Returns whether it was handed over.
 bool AcquireAsHead() {
-    // Most of the batch is slept through: a spinning processor beside the
-    // holder's slows it down.
+    // The rest of the batch is slept through, since a spinning processor beside
+    // the holder's slows it down. A sleep overruns by the timer slack (50 us by
+    // default) and a wake-up; the holder's batch just runs longer.
     const int64_t batchEnd = lock.batchStart.load(std::memory_order_relaxed) + MinBatchNs;
-    if (const int64_t rest = batchEnd - NowNs(); rest > SleepMarginNs) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(rest - SleepMarginNs));
+    if (const int64_t rest = batchEnd - NowNs(); rest > SleepAboveNs) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(rest));
     }
     // A glance at `word` now and then costs the holder a cache-line transfer;
     // free at two glances running, the holder has stopped calling.
