@@ -14,14 +14,17 @@ struct Vec256 {
     using Reg = __m256i;
     static constexpr int32_t Lanes = 2;
 
-    static Reg Join(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
+    // Broadcast loads and a blend put two 16-byte runs into the lanes without
+    // a shuffle, which is the unit these kernels run short of.
     static Reg Load16(const uint8_t* a, const uint8_t* b) {
-        return Join(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        const Reg lo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+        const Reg hi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        return _mm256_blend_epi32(lo, hi, 0xF0);
     }
     static Reg Load8(const uint8_t* a, const uint8_t* b) {
-        return Join(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        const Reg lo = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+        const Reg hi = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        return _mm256_blend_epi32(lo, hi, 0xF0);
     }
     static Reg LoadRow(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p)); }
     // Eight samples: the first four to the low half of lane 0, the rest to lane 1.
