@@ -109,7 +109,9 @@ bool AnyInvalid(const int16_t* pcm, int32_t count, uint32_t code) {
     const uint16x8_t c = vreinterpretq_u16_u32(vdupq_n_u32(codes[0] | static_cast<uint32_t>(codes[1]) << 16));
     uint16x8_t hits = vdupq_n_u16(0);
     int32_t i = 0;
-    for (; i + 8 <= end; i += 8) hits = vorrq_u16(hits, vceqq_u16(vld1q_u16(reinterpret_cast<const uint16_t*>(pcm + i)), c));
+    for (; i + 8 <= end; i += 8) {
+        hits = vorrq_u16(hits, vceqq_u16(vld1q_u16(reinterpret_cast<const uint16_t*>(pcm + i)), c));
+    }
     bool found = vmaxvq_u16(hits) != 0;
     for (; i < end; ++i) {
         uint16_t v;

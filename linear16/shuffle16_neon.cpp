@@ -67,7 +67,8 @@ void ShuffleColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, i
         for (int c = 0; c < Channels; ++c) samples[c][j] = pcm[Channels * (p + P * j) + c];
     }
     for (int c = 0; c < Channels; ++c) {
-        for (int32_t r = 0; r < Runs; ++r) StoreRun(block + offsets[p] + c * distance, r, vld1q_s16(samples[c] + 8 * r));
+        uint8_t* column = block + offsets[p] + c * distance;
+        for (int32_t r = 0; r < Runs; ++r) StoreRun(column, r, vld1q_s16(samples[c] + 8 * r));
     }
 }
 

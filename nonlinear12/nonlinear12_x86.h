@@ -55,7 +55,8 @@ inline __m128i UnpackGroups4(const uint8_t* p, int skip) {
         // Low word g0:g2, high word g1:(g2 << 4).
         lanes = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(w, 8), _mm_set1_epi32(0xFF00)),
                              _mm_and_si128(_mm_srli_epi32(w, 16), _mm_set1_epi32(0xFF)));
-        lanes = _mm_or_si128(lanes, _mm_and_si128(_mm_slli_epi32(w, 16), _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+        const __m128i highByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        lanes = _mm_or_si128(lanes, _mm_and_si128(_mm_slli_epi32(w, 16), highByte));
         lanes = _mm_or_si128(lanes, _mm_and_si128(_mm_slli_epi32(w, 4), _mm_set1_epi32(0x00F00000)));
     }
     return _mm_srai_epi16(lanes, 4);
@@ -125,7 +126,8 @@ inline __m128i PackGroups4(__m128i codes) {
     // Dword: g0 = first >> 4, g1 = second >> 4, g2 = (first & 15) << 4 | (second & 15).
     const __m128i first = _mm_and_si128(codes, _mm_set1_epi32(0xFFFF));
     const __m128i second = _mm_srli_epi32(codes, 16);
-    __m128i w = _mm_or_si128(_mm_srli_epi32(first, 4), _mm_and_si128(_mm_slli_epi32(second, 4), _mm_set1_epi32(0xFF00)));
+    __m128i w = _mm_srli_epi32(first, 4);
+    w = _mm_or_si128(w, _mm_and_si128(_mm_slli_epi32(second, 4), _mm_set1_epi32(0xFF00)));
     w = _mm_or_si128(w, _mm_slli_epi32(_mm_and_si128(first, _mm_set1_epi32(0xF)), 20));
     w = _mm_or_si128(w, _mm_slli_epi32(_mm_and_si128(second, _mm_set1_epi32(0xF)), 16));
     if constexpr (Ssse3) {
