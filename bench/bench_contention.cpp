@@ -147,8 +147,10 @@ void PrintContention(FILE* out) {
                      key.first == 0 ? "525/60" : "625/50", key.second, c.oneRate, c.manyRate, c.ratio, c.minShare,
                      c.worstShare, c.busy, c.ratio >= 0.9 && c.worstShare >= 0.5 ? "met" : "not met");
     }
-    std::fprintf(out, "lock busy: part of one more N-thread window, every call timed, spent in calls that did not "
-                      "wait (%lld us or less)\n",
+    std::fprintf(out,
+                 "lock busy: in one more N-thread window with every call timed, the part of the window covered by\n"
+                 "holders' back-to-back calls (%lld us or less each); near 1, hand-overs leave no gaps (a waiter's\n"
+                 "short last wait overlaps its predecessor's calls, so it can pass 1)\n",
                  static_cast<long long>(WaitedCall.count()));
 }
 

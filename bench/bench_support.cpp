@@ -115,7 +115,14 @@ std::string BoundKey(const char* bound, int system, Case c) {
     return std::string(bound) + "/" + SystemName(system) + "/" + CaseName(c);
 }
 
-void Record(const std::string& key, double ns) { Results()[key] = ns; }
+// The fastest run of a benchmark stands for it: on a shared machine the slower
+// runs measure the neighbours.
+void Record(const std::string& key, double ns) {
+    const auto [it, added] = Results().emplace(key, ns);
+    if (!added && ns < it->second) {
+        it->second = ns;
+    }
+}
 
 double Recorded(const std::string& key) {
     const auto it = Results().find(key);

@@ -3,8 +3,8 @@
 // A case says where the frames come from: hot is one frame, warm rotates 16
 // distinct frames, DRAM cycles a 64 MB ring and walks a larger buffer after
 // every pass so that no frame is cached when its turn comes. Every benchmark
-// keeps its ns per frame here, so that a later one can report its ratio to the
-// matching copy bound measured earlier in the same run.
+// keeps its fastest ns per frame of the run here, so that a later one can
+// report its ratio to the matching copy bound measured earlier.
 #pragma once
 
 #include <benchmark/benchmark.h>

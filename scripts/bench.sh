@@ -6,8 +6,9 @@
 #   scripts/bench.sh [--quick]   (--quick: shorter runs, noisier numbers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-min_time=0.2
-[ "${1:-}" = "--quick" ] && min_time=0.05
+# Each benchmark runs three times and its fastest run is shown.
+min_time=0.1
+[ "${1:-}" = "--quick" ] && min_time=0.03
 
 scripts/packages.sh cmake g++ make pkg-config libbenchmark-dev libgtest-dev libsndfile1-dev util-linux
 # The peer decoders are measured when they can be had.
@@ -23,9 +24,16 @@ mkdir -p "$results"
 # Tables of an earlier run must not pass for this one's.
 rm -f "$results"/frames.txt "$results"/kernels.txt "$results"/contention.txt
 
-cpu=$(($(nproc) - 1))
+# The processor that was idlest over the last second; others may still run there.
+idle_times() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 }' /proc/stat; }
+before=$(idle_times)
+sleep 1
+cpu=$(join <(echo "$before" | sort) <(idle_times | sort) | sort -k1,1n | awk '$3 - $2 > best { best = $3 - $2; cpu = $1 } END { print cpu }')
+allowed=$(taskset -pc $$ | sed 's/.*: //')
+taskset -c "$cpu" true 2>/dev/null && [ -n "$cpu" ] || cpu=${allowed##*[,-]}
 echo "per-frame run pinned to CPU $cpu (log: $results/frames.log)" >&2
 taskset -c "$cpu" "$program" --benchmark_filter='^(bound|export|peer|kernel)[/ ]' --benchmark_min_time="$min_time" \
+    --benchmark_repetitions=3 \
     --benchmark_out="$results/frames.json" --benchmark_out_format=json \
     --table="$results/frames.txt.part" --kernel-table="$results/kernels.txt.part" >"$results/frames.log"
 echo "contention run on all CPUs (log: $results/contention.log)" >&2
