@@ -22,7 +22,7 @@ program="$build/bench/bench"
 results="$build/results"
 mkdir -p "$results"
 # Tables of an earlier run must not pass for this one's.
-rm -f "$results"/frames.txt "$results"/kernels.txt "$results"/contention.txt
+rm -f "$results"/frames.txt "$results"/kernels.txt "$results"/contention.txt "$results"/contention-one-cpu.txt
 
 # The processor that was idlest over the last second; others may still run there.
 idle_times() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 }' /proc/stat; }
@@ -38,8 +38,16 @@ taskset -c "$cpu" "$program" --benchmark_filter='^(bound|export|peer|kernel)[/ ]
     --table="$results/frames.txt.part" --kernel-table="$results/kernels.txt.part" >"$results/frames.log"
 echo "contention run on all CPUs (log: $results/contention.log)" >&2
 "$program" --benchmark_filter='^contention/' --table="$results/contention.txt.part" >"$results/contention.log"
-for t in frames kernels contention; do mv "$results/$t.txt.part" "$results/$t.txt"; done
+# The same with every thread on one processor: what the lock itself costs, apart
+# from the holders running on processors of different speed.
+echo "contention run on CPU $cpu alone (log: $results/contention-one-cpu.log)" >&2
+taskset -c "$cpu" "$program" --benchmark_filter='^contention/' --table="$results/contention-one-cpu.txt.part" \
+    >"$results/contention-one-cpu.log"
+for t in frames kernels contention contention-one-cpu; do mv "$results/$t.txt.part" "$results/$t.txt"; done
 
 cat "$results/frames.txt" "$results/contention.txt"
+echo
+echo "every thread pinned to CPU $cpu, as a check on the lock alone:"
+sed -n '/^system/,/^625\/50 *8 /p' "$results/contention-one-cpu.txt"
 echo
 echo "kernel variants: $results/kernels.txt"
