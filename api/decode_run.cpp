@@ -2,43 +2,39 @@
 
 #include <algorithm>
 
-#include "conceal/conceal.h"
-
 namespace tessivox {
 
 void DecodeAndConceal(const SystemKernels& k, DecodeArrangement arrangement, const uint8_t* frame,
                       int32_t channelBlock, int16_t* pcm, int32_t samples, uint32_t invalidCode) {
     const SystemLayout& l = k.layout;
     const uint8_t* block = frame + l.BlockStart(channelBlock);
-    int32_t converted = l.samples16;
-    bool stereo = false;
+    const int32_t count16 = std::min(samples, l.samples16);
+    const int32_t count12 = std::min(samples, l.groups12);
+    // The 16-bit kernels find invalid samples while de-shuffling, so a frame
+    // without any is not read a second time.
     switch (arrangement) {
         case DecodeArrangement::Stereo16:
-            k.deshuffleStereo16(frame, pcm, l.blockOffsets, l.secondBlock);
-            stereo = true;
+            if (k.deshuffleScanStereo16(frame, pcm, l.blockOffsets, l.secondBlock, count16, invalidCode)) {
+                k.concealStereo(pcm, count16, invalidCode);
+            }
             break;
         case DecodeArrangement::Mono16:
-            k.deshuffleMono16(block, pcm, l.blockOffsets);
+            if (k.deshuffleScanMono16(block, pcm, l.blockOffsets, count16, invalidCode)) {
+                k.concealMono(pcm, count16, invalidCode);
+            }
             break;
         case DecodeArrangement::Pair12:
             k.decode12Pair(block, pcm);
-            converted = l.groups12;
-            stereo = true;
+            k.concealStereo(pcm, count12, invalidCode);
             break;
         case DecodeArrangement::First12:
             k.decode12First(block, pcm);
-            converted = l.groups12;
+            k.concealMono(pcm, count12, invalidCode);
             break;
         case DecodeArrangement::Second12:
             k.decode12Second(block, pcm);
-            converted = l.groups12;
+            k.concealMono(pcm, count12, invalidCode);
             break;
-    }
-    const int32_t count = std::min(samples, converted);
-    if (stereo) {
-        ConcealStereo(pcm, count, invalidCode);
-    } else {
-        ConcealMono(pcm, count, invalidCode);
     }
 }
 

@@ -13,4 +13,18 @@ inline constexpr uint32_t InvalidCode12Pair = 0x80408040u;
 void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
 void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
 
+#if TESSIVOX_SIMD_X86
+namespace sse2 {
+void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
+void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
+}  // namespace sse2
+#endif
+
+#if TESSIVOX_SIMD_NEON
+namespace neon {
+void ConcealMono(int16_t* pcm, int32_t count, uint32_t code);
+void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code);
+}  // namespace neon
+#endif
+
 }  // namespace tessivox

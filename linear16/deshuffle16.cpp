@@ -25,6 +25,17 @@ void Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int
     }
 }
 
+template <int Channels>
+bool AnyInvalid(const int16_t* pcm, int32_t count, uint32_t code) {
+    const uint8_t* bytes = PcmBytes(pcm);
+    const int16_t codes[2] = {static_cast<int16_t>(code & 0xFFFF), static_cast<int16_t>(code >> 16)};
+    bool found = false;
+    for (int32_t i = 0; i < Channels * count; ++i) {
+        found |= LoadPcm(bytes, i) == codes[i % Channels];
+    }
+    return found;
+}
+
 }  // namespace
 
 void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
@@ -38,6 +49,27 @@ void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* of
 }
 void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
     Deshuffle16<System625, 2>(frame, pcm, offsets, distance);
+}
+
+bool DeshuffleScanMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,
+                             uint32_t code) {
+    DeshuffleMono16_525(block, pcm, offsets);
+    return AnyInvalid<1>(pcm, count, code);
+}
+bool DeshuffleScanMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,
+                             uint32_t code) {
+    DeshuffleMono16_625(block, pcm, offsets);
+    return AnyInvalid<1>(pcm, count, code);
+}
+bool DeshuffleScanStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
+                               int32_t count, uint32_t code) {
+    DeshuffleStereo16_525(frame, pcm, offsets, distance);
+    return AnyInvalid<2>(pcm, count, code);
+}
+bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
+                               int32_t count, uint32_t code) {
+    DeshuffleStereo16_625(frame, pcm, offsets, distance);
+    return AnyInvalid<2>(pcm, count, code);
 }
 
 }  // namespace tessivox

@@ -1,5 +1,6 @@
 // 12-bit decoders: all sample groups of one channel block, expanded to 16 bits,
-// as pairs (both sample places) or as one sample place alone.
+// as pairs (both sample places) or as one sample place alone. Vector variants
+// carry the same names in a namespace per instruction set.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,43 @@ void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
 void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
 void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
 void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
+
+#if TESSIVOX_SIMD_X86
+namespace sse2 {
+void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
+}  // namespace sse2
+namespace ssse3 {
+void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
+}  // namespace ssse3
+namespace avx2 {
+void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
+}  // namespace avx2
+#endif
+
+#if TESSIVOX_SIMD_NEON
+namespace neon {
+void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
+void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
+}  // namespace neon
+#endif
 
 }  // namespace tessivox

@@ -1,5 +1,6 @@
-// The library lock: one process-wide mutex that every export holds for the
-// whole call. Its platform layer is lock_posix.cpp or lock_win32.cpp.
+// The library lock: one process-wide lock that every export holds for the whole
+// call, so that calls run one at a time. lock_posix.cpp serves waiting threads
+// in turn; lock_win32.cpp is the critical section of the DLL.
 #pragma once
 
 namespace tessivox {

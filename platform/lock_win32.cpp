@@ -1,5 +1,6 @@
 // Windows: the library lock is a critical section created on process attach
-// and deleted on process detach.
+// and deleted on process detach. A waiter spins a while before it sleeps, since
+// a call holds the lock for microseconds and a wake-up costs as much.
 #include <windows.h>
 
 #include "platform/library_lock.h"
@@ -8,6 +9,7 @@ namespace tessivox {
 namespace {
 
 CRITICAL_SECTION libraryLock;
+constexpr DWORD SpinsBeforeSleep = 4000;
 
 }  // namespace
 
@@ -18,7 +20,7 @@ void UnlockLibrary() { LeaveCriticalSection(&libraryLock); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        InitializeCriticalSection(&tessivox::libraryLock);
+        InitializeCriticalSectionAndSpinCount(&tessivox::libraryLock, tessivox::SpinsBeforeSleep);
     } else if (reason == DLL_PROCESS_DETACH) {
         DeleteCriticalSection(&tessivox::libraryLock);
     }

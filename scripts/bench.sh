@@ -1,38 +1,56 @@
 #!/usr/bin/env bash
-# Speed and memory of `tessivox decode` on a raw DV file from the page cache:
-# against `cat F > /dev/null` and, when Debian's ffmpeg is installed, against
-# `ffmpeg -i F -vn OUT.wav`. Prints the ratios and the largest resident size.
-#   scripts/bench.sh [GB]     (default 1; the file is made from samples/pal-32k-stereo.dv)
+# Builds the release benchmarks and prints what a frame costs: every export, the
+# peer decoders and the copy bounds, hot / warm / DRAM, 525/60 and 625/50, on one
+# pinned CPU; then the library lock under 2, 4 and 8 contending threads, unpinned.
+# Kernel variants by CPU level go to build/bench/results/kernels.txt.
+# Last, the tool: `tessivox decode` against cat and ffmpeg (scripts/bench_tool.sh).
+#   scripts/bench.sh [--quick]   (--quick: shorter runs, noisier numbers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-gb="${1:-1}"
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
-cmake --preset release >/dev/null
-cmake --build --preset release --target tessivox_tool >/dev/null
-tool=build/release/tools/tessivox
-work=build/release/bench_data
-mkdir -p "$work"
-input="$work/tape-${gb}g.dv"
-frames=$((gb * 1000000000 / 144000 / 10))
-if [ ! -f "$input" ]; then
-    for _ in $(seq "$frames"); do cat samples/pal-32k-stereo.dv; done > "$input.part"
-    mv "$input.part" "$input"
-fi
-seconds() { /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1; }
-cat "$input" > /dev/null
-read -r cat_s _ < <(seconds cat "$input")
-printf 'input: %s (%s bytes)\n' "$input" "$(stat -c %s "$input")"
-printf 'cat > /dev/null: %s s\n' "$cat_s"
-for j in 1 4; do
-    read -r s kb < <(seconds "$tool" decode --quiet -j "$j" "$input" "$work/out-j$j.wav")
-    printf 'tessivox decode -j %s: %s s, %s MB resident, %.2f x cat\n' "$j" "$s" "$((kb / 1024))" \
-        "$(awk -v a="$s" -v b="$cat_s" 'BEGIN { print a / b }')"
-    tessivox_s="$s"
-done
-cmp "$work/out-j1.wav" "$work/out-j4.wav" && echo "-j 4 output is byte-identical to -j 1"
-if command -v ffmpeg >/dev/null; then
-    read -r ff_s _ < <(seconds ffmpeg -loglevel error -y -i "$input" -vn "$work/ffmpeg.wav")
-    printf 'ffmpeg -i F -vn OUT.wav: %s s; tessivox is %.2f x faster\n' "$ff_s" "$(awk -v a="$ff_s" -v b="$tessivox_s" 'BEGIN { print a / b }')"
-else
-    echo "ffmpeg is not installed: no comparison with it"
-fi
+# Each benchmark runs three times and its fastest run is shown.
+min_time=0.1
+[ "${1:-}" = "--quick" ] && min_time=0.03
+
+scripts/packages.sh cmake g++ make pkg-config libbenchmark-dev libgtest-dev libsndfile1-dev util-linux
+# The peer decoders are measured when they can be had.
+scripts/packages.sh libdv4-dev libavformat-dev || echo "peer decoders not installed; measuring without them" >&2
+
+build=build/bench
+cmake --preset release -B "$build" >/dev/null
+cmake --build "$build" -j4 --target bench >/dev/null
+program="$build/bench/bench"
+
+results="$build/results"
+mkdir -p "$results"
+# Tables of an earlier run must not pass for this one's.
+rm -f "$results"/frames.txt "$results"/kernels.txt "$results"/contention.txt "$results"/contention-one-cpu.txt
+
+# The processor that was idlest over the last second; others may still run there.
+idle_times() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 }' /proc/stat; }
+before=$(idle_times)
+sleep 1
+cpu=$(join <(echo "$before" | sort) <(idle_times | sort) | sort -k1,1n | awk '$3 - $2 > best { best = $3 - $2; cpu = $1 } END { print cpu }')
+allowed=$(taskset -pc $$ | sed 's/.*: //')
+taskset -c "$cpu" true 2>/dev/null && [ -n "$cpu" ] || cpu=${allowed##*[,-]}
+echo "per-frame run pinned to CPU $cpu (log: $results/frames.log)" >&2
+taskset -c "$cpu" "$program" --benchmark_filter='^(bound|export|peer|kernel)[/ ]' --benchmark_min_time="$min_time" \
+    --benchmark_repetitions=3 \
+    --benchmark_out="$results/frames.json" --benchmark_out_format=json \
+    --table="$results/frames.txt.part" --kernel-table="$results/kernels.txt.part" >"$results/frames.log"
+echo "contention run on all CPUs (log: $results/contention.log)" >&2
+"$program" --benchmark_filter='^contention/' --table="$results/contention.txt.part" >"$results/contention.log"
+# The same with every thread on one processor: what the lock itself costs, apart
+# from the holders running on processors of different speed.
+echo "contention run on CPU $cpu alone (log: $results/contention-one-cpu.log)" >&2
+taskset -c "$cpu" "$program" --benchmark_filter='^contention/' --table="$results/contention-one-cpu.txt.part" \
+    >"$results/contention-one-cpu.log"
+for t in frames kernels contention contention-one-cpu; do mv "$results/$t.txt.part" "$results/$t.txt"; done
+
+cat "$results/frames.txt" "$results/contention.txt"
+echo
+echo "every thread pinned to CPU $cpu, as a check on the lock alone:"
+sed -n '/^system/,/^625\/50 *8 /p' "$results/contention-one-cpu.txt"
+echo
+echo "kernel variants: $results/kernels.txt"
+echo
+scripts/bench_tool.sh

@@ -2,7 +2,8 @@
 # Installs what the tests need, then builds and runs the whole suite: the
 # sanitizer build (dev: ASan + UBSan), the release build, the concurrency tests
 # under ThreadSanitizer, the fuzz targets for a bounded time, and the 32-bit
-# Windows DLL with its suite under Wine.
+# Windows DLL with its suite under Wine, and the 64-bit Arm build with its suite
+# under qemu-user.
 #   scripts/test.sh [--quick]   (--quick fuzzes 10 s per target instead of 60 s)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi
 scripts/packages.sh g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+scripts/packages.sh g++-aarch64-linux-gnu qemu-user
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -28,3 +30,4 @@ cmake --workflow --preset release
 cmake --workflow --preset tsan
 scripts/fuzz.sh "$fuzz_seconds"
 cmake --workflow --preset win32
+cmake --workflow --preset aarch64

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "conceal/conceal.h"
+#include "linear16/deshuffle16.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
 #include "support/system_case.h"
@@ -67,6 +72,44 @@ TEST_P(Deshuffle16, KeepsValuesAndByteOrder) {
             ASSERT_EQ(pcm.Sample(2 * n), INT16_MIN);
         }
         ASSERT_EQ(pcm.Sample(2 * n + 1), 2);
+    }
+}
+
+// The scan kernels write what the plain ones write and report an invalid
+// sample exactly when one lies among the first `count` sample frames.
+TEST_P(Deshuffle16, ScanReportsOnlyCodesBelowTheCount) {
+    const auto [system, k] = GetParam();
+    const bool s525 = system == 0;
+    const auto scanStereo = s525 ? DeshuffleScanStereo16_525 : DeshuffleScanStereo16_625;
+    const auto scanMono = s525 ? DeshuffleScanMono16_525 : DeshuffleScanMono16_625;
+    const int p = k->samples16 / 36;
+    std::vector<uint8_t> clean(oracle::Geo(system).frameBytes, 0);
+    for (int block = 0; block < 2; ++block) {
+        for (int n = 0; n < k->samples16; ++n) oracle::PutSample16(clean.data(), system, block, n, n % 1000);
+    }
+    for (int32_t count : {1, p, 8 * p + 1, 1580, k->samples16}) {
+        for (int at : {count - 1, count}) {
+            if (at >= k->samples16) continue;
+            for (int channel = 0; channel < 2; ++channel) {
+                for (const auto& [value, code] : {std::pair<int16_t, uint32_t>{INT16_MIN, InvalidCode16Pair},
+                                                  std::pair<int16_t, uint32_t>{-32704, InvalidCode12Pair}}) {
+                    auto frame = clean;
+                    oracle::PutSample16(frame.data(), system, channel, at, value);
+                    const bool below = at < count;
+                    oracle::Guarded pcm(4 * k->samples16), plain(4 * k->samples16);
+                    k->deshuffleStereo16(frame.data(), plain.pcm(), k->offsets, k->secondBlock);
+                    EXPECT_EQ(scanStereo(frame.data(), pcm.pcm(), k->offsets, k->secondBlock, count, code), below)
+                        << "stereo, count " << count << ", code at " << at << " of channel " << channel;
+                    EXPECT_EQ(pcm.Contents(), plain.Contents());
+                    const uint32_t other = code == InvalidCode16Pair ? InvalidCode12Pair : InvalidCode16Pair;
+                    EXPECT_FALSE(scanStereo(frame.data(), pcm.pcm(), k->offsets, k->secondBlock, count, other));
+                    oracle::Guarded mono(2 * k->samples16);
+                    EXPECT_EQ(scanMono(frame.data() + channel * k->secondBlock, mono.pcm(), k->offsets, count, code),
+                              below)
+                        << "mono, count " << count << ", code at " << at << " of channel block " << channel;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,85 @@
+// 256-bit registers for the AVX2 16-bit kernels: two column groups of four
+// audio DIF blocks, one per 128-bit lane, so that a PCM row of eight columns is
+// one contiguous store. Internal linkage, as in vec_x86.h.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace tessivox {
+namespace {
+
+struct Vec256 {
+    using Reg = __m256i;
+    static constexpr int32_t Lanes = 2;
+
+    // Broadcast loads and a blend put two 16-byte runs into the lanes without
+    // a shuffle, which is the unit these kernels run short of.
+    static Reg Load16(const uint8_t* a, const uint8_t* b) {
+        const Reg lo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+        const Reg hi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        return _mm256_blend_epi32(lo, hi, 0xF0);
+    }
+    static Reg Load8(const uint8_t* a, const uint8_t* b) {
+        const Reg lo = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+        const Reg hi = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        return _mm256_blend_epi32(lo, hi, 0xF0);
+    }
+    static Reg LoadRow(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p)); }
+    // Eight samples: the first four to the low half of lane 0, the rest to lane 1.
+    static Reg LoadRowMono(const uint8_t* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm256_permute4x64_epi64(_mm256_castsi128_si256(v), 0x50);
+    }
+
+    static void Store(uint8_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<Reg*>(p), v); }
+    static void StoreRowPair(uint8_t* row0, uint8_t* row1, Reg v) {
+        v = _mm256_permute4x64_epi64(v, 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), _mm256_extracti128_si256(v, 1));
+    }
+    static void StoreColumn(uint8_t* a, uint8_t* b, Reg v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(v, 1));
+    }
+    static void StoreColumnHalves(uint8_t* a0, uint8_t* b0, uint8_t* a1, uint8_t* b1, Reg v) {
+        const __m128i lo = _mm256_castsi256_si128(v);
+        const __m128i hi = _mm256_extracti128_si256(v, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a0), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a1), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b0), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b1), _mm_unpackhi_epi64(hi, hi));
+    }
+
+    static Reg Lo16(Reg a, Reg b) { return _mm256_unpacklo_epi16(a, b); }
+    static Reg Hi16(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
+    static Reg Lo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
+    static Reg Hi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
+    static Reg Lo64(Reg a, Reg b) { return _mm256_unpacklo_epi64(a, b); }
+    static Reg Hi64(Reg a, Reg b) { return _mm256_unpackhi_epi64(a, b); }
+    static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    static Reg Sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
+    static Reg Min16(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
+    static Reg Highest() { return _mm256_set1_epi16(INT16_MAX); }
+    static Reg Splat32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
+    static bool HasLowest(Reg v) { return _mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(INT16_MIN))) != 0; }
+
+    static Reg AvoidInvalid(Reg v) {
+        const Reg one = _mm256_set1_epi16(1);
+        return _mm256_adds_epi16(_mm256_subs_epi16(v, one), one);
+    }
+    static Reg Swap(Reg v) {
+        const Reg m = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                       1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        return _mm256_shuffle_epi8(v, m);
+    }
+    static Reg SwapSplit(Reg v) {
+        const Reg m = _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
+                                       1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14);
+        return _mm256_shuffle_epi8(v, m);
+    }
+};
+
+}  // namespace
+}  // namespace tessivox

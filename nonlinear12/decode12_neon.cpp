@@ -1,0 +1,168 @@
+// NEON 12-bit decoders. The sample groups of a channel block form a matrix of
+// 24 rows and P columns (column p is the audio DIF block at BlockOffsets[p]).
+// A de-interleaving load splits a column's 24 groups into their three bytes,
+// the codes of eight rows expand in one register, and zips across four columns
+// turn them into rows of the PCM order.
+#include <arm_neon.h>
+
+#include <cstring>
+
+#include "format/block_offsets.h"
+#include "format/dif_layout.h"
+#include "nonlinear12/decode12.h"
+#include "nonlinear12/sample_place.h"
+
+namespace tessivox::neon {
+namespace {
+
+// With m the sign mask and k = t or 15 - t (t the segment), e = max(k - 1, 0)
+// and the sample is (v - (256e ^ m)) << e, which for negative codes is
+// (v + 1 + 256e) << e.
+inline int16x8_t Expand(int16x8_t v) {
+    const int16x8_t m = vshrq_n_s16(v, 15);
+    const uint16x8_t k = vreinterpretq_u16_s16(veorq_s16(vshrq_n_s16(v, 8), m));
+    const int16x8_t e = vreinterpretq_s16_u16(vqsubq_u16(k, vdupq_n_u16(1)));
+    return vshlq_s16(vsubq_s16(v, veorq_s16(vshlq_n_s16(e, 8), m)), e);
+}
+
+// The codes of one sample place of eight groups, from their bytes: hi holds
+// code bits 11..4, low the remaining four bits in its high nibble.
+inline int16x8_t Codes(uint16x8_t hi8, uint16x8_t low) {
+    return vshrq_n_s16(vreinterpretq_s16_u16(vorrq_u16(hi8, low)), 4);
+}
+
+// Both sample places of the 24 rows of one column, eight rows per register.
+struct Column {
+    int16x8_t first[3];
+    int16x8_t second[3];
+};
+
+inline Column LoadColumn(const uint8_t* data) {
+    const uint8x16x3_t a = vld3q_u8(data);
+    const uint8x8x3_t b = vld3_u8(data + 48);
+    const uint8x16_t g2lo = vshlq_n_u8(a.val[2], 4);
+    const uint8x8_t g2lob = vshl_n_u8(b.val[2], 4);
+    Column c;
+    c.first[0] = Expand(Codes(vshll_n_u8(vget_low_u8(a.val[0]), 8), vmovl_u8(vget_low_u8(a.val[2]))));
+    c.first[1] = Expand(Codes(vshll_high_n_u8(a.val[0], 8), vmovl_high_u8(a.val[2])));
+    c.first[2] = Expand(Codes(vshll_n_u8(b.val[0], 8), vmovl_u8(b.val[2])));
+    c.second[0] = Expand(Codes(vshll_n_u8(vget_low_u8(a.val[1]), 8), vmovl_u8(vget_low_u8(g2lo))));
+    c.second[1] = Expand(Codes(vshll_high_n_u8(a.val[1], 8), vmovl_high_u8(g2lo)));
+    c.second[2] = Expand(Codes(vshll_n_u8(b.val[1], 8), vmovl_u8(g2lob)));
+    return c;
+}
+
+inline int16x8_t Zip32Lo(int16x8_t a, int16x8_t b) {
+    return vreinterpretq_s16_s32(vzip1q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
+}
+inline int16x8_t Zip32Hi(int16x8_t a, int16x8_t b) {
+    return vreinterpretq_s16_s32(vzip2q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
+}
+inline int16x8_t Zip64Lo(int16x8_t a, int16x8_t b) {
+    return vreinterpretq_s16_s64(vzip1q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
+}
+inline int16x8_t Zip64Hi(int16x8_t a, int16x8_t b) {
+    return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
+}
+
+// Four rows of sample frames (32-bit lanes, one lane per row) of four columns
+// to four rows of four consecutive sample frames, stored at n, n + P, ...
+inline void StoreFrameRows(int16_t* pcm, int32_t n, int32_t P, int16x8_t c0, int16x8_t c1, int16x8_t c2,
+                           int16x8_t c3) {
+    const int16x8_t a0 = Zip32Lo(c0, c1), a1 = Zip32Hi(c0, c1);
+    const int16x8_t b0 = Zip32Lo(c2, c3), b1 = Zip32Hi(c2, c3);
+    vst1q_s16(pcm + 2 * n, Zip64Lo(a0, b0));
+    vst1q_s16(pcm + 2 * (n + P), Zip64Hi(a0, b0));
+    vst1q_s16(pcm + 2 * (n + 2 * P), Zip64Lo(a1, b1));
+    vst1q_s16(pcm + 2 * (n + 3 * P), Zip64Hi(a1, b1));
+}
+
+// Eight rows of one sample place of four columns to eight rows of four samples.
+inline void StoreSampleRows(int16_t* pcm, int32_t n, int32_t P, int16x8_t c0, int16x8_t c1, int16x8_t c2,
+                            int16x8_t c3) {
+    const int16x8_t a[2] = {vzip1q_s16(c0, c1), vzip2q_s16(c0, c1)};
+    const int16x8_t b[2] = {vzip1q_s16(c2, c3), vzip2q_s16(c2, c3)};
+    for (int h = 0; h < 2; ++h) {
+        const int16x8_t r01 = Zip32Lo(a[h], b[h]);
+        const int16x8_t r23 = Zip32Hi(a[h], b[h]);
+        const int32_t at = n + 4 * h * P;
+        vst1_s16(pcm + at, vget_low_s16(r01));
+        vst1_s16(pcm + at + P, vget_high_s16(r01));
+        vst1_s16(pcm + at + 2 * P, vget_low_s16(r23));
+        vst1_s16(pcm + at + 3 * P, vget_high_s16(r23));
+    }
+}
+
+template <class System, SamplePlace Place>
+void DecodeColumns4(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p) {
+    constexpr int32_t P = System::P;
+    const Column c[4] = {LoadColumn(block + offsets[p]), LoadColumn(block + offsets[p + 1]),
+                         LoadColumn(block + offsets[p + 2]), LoadColumn(block + offsets[p + 3])};
+    for (int32_t o = 0; o < 3; ++o) {
+        const int32_t n = p + 8 * o * P;
+        if constexpr (Place == SamplePlace::Both) {
+            int16x8_t lo[4], hi[4];
+            for (int i = 0; i < 4; ++i) {
+                lo[i] = vzip1q_s16(c[i].first[o], c[i].second[o]);
+                hi[i] = vzip2q_s16(c[i].first[o], c[i].second[o]);
+            }
+            StoreFrameRows(pcm, n, P, lo[0], lo[1], lo[2], lo[3]);
+            StoreFrameRows(pcm, n + 4 * P, P, hi[0], hi[1], hi[2], hi[3]);
+        } else if constexpr (Place == SamplePlace::First) {
+            StoreSampleRows(pcm, n, P, c[0].first[o], c[1].first[o], c[2].first[o], c[3].first[o]);
+        } else {
+            StoreSampleRows(pcm, n, P, c[0].second[o], c[1].second[o], c[2].second[o], c[3].second[o]);
+        }
+    }
+}
+
+template <class System, SamplePlace Place>
+void DecodeColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p) {
+    constexpr int32_t P = System::P;
+    const Column c = LoadColumn(block + offsets[p]);
+    int16_t first[24], second[24];
+    for (int32_t o = 0; o < 3; ++o) {
+        vst1q_s16(first + 8 * o, c.first[o]);
+        vst1q_s16(second + 8 * o, c.second[o]);
+    }
+    for (int32_t j = 0; j < 24; ++j) {
+        const int32_t n = p + P * j;
+        if constexpr (Place == SamplePlace::Both) {
+            std::memcpy(pcm + 2 * n, first + j, 2);
+            std::memcpy(pcm + 2 * n + 1, second + j, 2);
+        } else {
+            std::memcpy(pcm + n, (Place == SamplePlace::First ? first : second) + j, 2);
+        }
+    }
+}
+
+template <class System, SamplePlace Place>
+void DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm) {
+    const int32_t* offsets = System::P == System525::P ? BlockOffsets525.data() : BlockOffsets625.data();
+    int32_t p = 0;
+    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place>(block, pcm, offsets, p);
+    for (; p < System::P; ++p) DecodeColumn<System, Place>(block, pcm, offsets, p);
+}
+
+}  // namespace
+
+void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12Neon<System525, SamplePlace::Both>(block, pcm);
+}
+void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12Neon<System525, SamplePlace::First>(block, pcm);
+}
+void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12Neon<System525, SamplePlace::Second>(block, pcm);
+}
+void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12Neon<System625, SamplePlace::Both>(block, pcm);
+}
+void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12Neon<System625, SamplePlace::First>(block, pcm);
+}
+void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
+    DecodeNonlinear12Neon<System625, SamplePlace::Second>(block, pcm);
+}
+
+}  // namespace tessivox::neon

@@ -1,0 +1,144 @@
+// NEON 12-bit encoders. Lane loads gather eight rows of four consecutive
+// columns of the PCM order into one register per column (audio DIF block);
+// eight groups of a column are compressed at once and an interleaving store
+// writes their 24 bytes. The first-place encoders take whole row octets this
+// way, then whole rows four columns at a time, then single groups up to the count.
+#include <arm_neon.h>
+
+#include "format/dif_layout.h"
+#include "nonlinear12/encode12.h"
+#include "nonlinear12/nonlinear12_code.h"
+#include "nonlinear12/sample_place.h"
+
+namespace tessivox::neon {
+namespace {
+
+// m = x or ~x, s = max(bit width of m - 9, 0); the 1 added to negative samples
+// from segment 1 on before the shift is also added to the offset 256s. Values
+// below -2047 become -2047, so the invalid code 0x800 never appears.
+inline uint16x8_t Compress(int16x8_t x) {
+    const int16x8_t sign = vshrq_n_s16(x, 15);
+    const int16x8_t m = veorq_s16(x, sign);
+    const uint16x8_t width = vsubq_u16(vdupq_n_u16(16), vreinterpretq_u16_s16(vclzq_s16(m)));
+    const int16x8_t s = vreinterpretq_s16_u16(vqsubq_u16(width, vdupq_n_u16(9)));
+    const int16x8_t one = vandq_s16(vandq_s16(vreinterpretq_s16_u16(vcgtzq_s16(s)), sign), vdupq_n_s16(1));
+    const int16x8_t q = vshlq_s16(vaddq_s16(x, one), vnegq_s16(s));
+    const int16x8_t offset = vaddq_s16(vshlq_n_s16(s, 8), one);
+    const int16x8_t y = vmaxq_s16(vaddq_s16(q, vsubq_s16(veorq_s16(offset, sign), sign)), vdupq_n_s16(-2047));
+    return vandq_u16(vreinterpretq_u16_s16(y), vdupq_n_u16(0x0FFF));
+}
+
+// Eight groups from the codes of their two sample places.
+inline uint8x8x3_t PackGroups8(uint16x8_t first, uint16x8_t second) {
+    uint8x8x3_t g;
+    g.val[0] = vshrn_n_u16(first, 4);
+    g.val[1] = vshrn_n_u16(second, 4);
+    g.val[2] = vmovn_u16(vorrq_u16(vshlq_n_u16(vandq_u16(first, vdupq_n_u16(0xF)), 4),
+                                   vandq_u16(second, vdupq_n_u16(0xF))));
+    return g;
+}
+
+// Rows n, n + P, ... n + 7P of four consecutive columns: val[k] holds, per row,
+// element k of the four (mono) or of the first two (frames: k/2 the column,
+// k%2 the place) of the row.
+inline int16x8x4_t LoadRows8(const int16_t* at, int32_t stride) {
+    int16x8x4_t r;
+    for (auto& v : r.val) v = vdupq_n_s16(0);
+    r = vld4q_lane_s16(at, r, 0);
+    r = vld4q_lane_s16(at + stride, r, 1);
+    r = vld4q_lane_s16(at + 2 * stride, r, 2);
+    r = vld4q_lane_s16(at + 3 * stride, r, 3);
+    r = vld4q_lane_s16(at + 4 * stride, r, 4);
+    r = vld4q_lane_s16(at + 5 * stride, r, 5);
+    r = vld4q_lane_s16(at + 6 * stride, r, 6);
+    r = vld4q_lane_s16(at + 7 * stride, r, 7);
+    return r;
+}
+
+template <class System, SamplePlace Place>
+void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t octets) {
+    constexpr int32_t P = System::P;
+    const uint16x8_t zero = vdupq_n_u16(0);
+    for (int32_t o = 0; o < octets; ++o) {
+        const int32_t n = p + 8 * o * P;
+        if constexpr (Place == SamplePlace::Both) {
+            const int16x8x4_t a = LoadRows8(pcm + 2 * n, 2 * P);
+            const int16x8x4_t b = LoadRows8(pcm + 2 * n + 4, 2 * P);
+            const int16x8x4_t* half[2] = {&a, &b};
+            for (int32_t c = 0; c < 4; ++c) {
+                const int16x8x4_t& h = *half[c / 2];
+                vst3_u8(block + offsets[p + c] + 24 * o,
+                        PackGroups8(Compress(h.val[2 * (c % 2)]), Compress(h.val[2 * (c % 2) + 1])));
+            }
+        } else {
+            const int16x8x4_t r = LoadRows8(pcm + n, P);
+            for (int32_t c = 0; c < 4; ++c) {
+                vst3_u8(block + offsets[p + c] + 24 * o, PackGroups8(Compress(r.val[c]), zero));
+            }
+        }
+    }
+}
+
+template <class System, SamplePlace Place>
+void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t octets) {
+    constexpr int32_t P = System::P;
+    for (int32_t o = 0; o < octets; ++o) {
+        int16_t first[8], second[8] = {};
+        for (int32_t r = 0; r < 8; ++r) {
+            const int32_t n = p + P * (8 * o + r);
+            first[r] = Place == SamplePlace::Both ? pcm[2 * n] : pcm[n];
+            if constexpr (Place == SamplePlace::Both) second[r] = pcm[2 * n + 1];
+        }
+        vst3_u8(block + offsets[p] + 24 * o, PackGroups8(Compress(vld1q_s16(first)), Compress(vld1q_s16(second))));
+    }
+}
+
+template <class System, SamplePlace Place>
+void EncodeNonlinear12Neon(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    constexpr int32_t P = System::P;
+    if (count <= 0) return;
+    const int32_t rows = count / P;
+    const int32_t octets = rows / 8;
+    int32_t p = 0;
+    for (; p + 4 <= P; p += 4) EncodeColumns4<System, Place>(block, pcm, offsets, p, octets);
+    for (; p < P; ++p) EncodeColumn<System, Place>(block, pcm, offsets, p, octets);
+    if constexpr (Place == SamplePlace::First) {
+        for (int32_t j = 8 * octets; j < rows; ++j) {
+            for (p = 0; p + 4 <= P; p += 4) {
+                const int16x8_t x = vcombine_s16(vld1_s16(pcm + P * j + p), vdup_n_s16(0));
+                uint8_t groups[24];
+                vst3_u8(groups, PackGroups8(Compress(x), vdupq_n_u16(0)));
+                for (int32_t c = 0; c < 4; ++c) {
+                    uint8_t* g = block + offsets[p + c] + 3 * j;
+                    g[0] = groups[3 * c];
+                    g[1] = groups[3 * c + 1];
+                    g[2] = groups[3 * c + 2];
+                }
+            }
+        }
+        for (int32_t j = 8 * octets; j <= rows; ++j) {
+            for (int32_t c = j < rows ? P / 4 * 4 : 0; c < P; ++c) {
+                const int32_t n = P * j + c;
+                if (n >= count) break;
+                PackSampleGroup(block + offsets[c] + 3 * j, CompressNonlinear12(pcm[n]), 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void EncodeNonlinear12Pair_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
+    EncodeNonlinear12Neon<System525, SamplePlace::Both>(block, pcm, offsets, System525::Groups12);
+}
+void EncodeNonlinear12First_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12Neon<System525, SamplePlace::First>(block, pcm, offsets, count);
+}
+void EncodeNonlinear12Pair_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
+    EncodeNonlinear12Neon<System625, SamplePlace::Both>(block, pcm, offsets, System625::Groups12);
+}
+void EncodeNonlinear12First_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12Neon<System625, SamplePlace::First>(block, pcm, offsets, count);
+}
+
+}  // namespace tessivox::neon

@@ -1,0 +1,163 @@
+// Eight 16-bit lanes of the 12-bit sample code for the x86 vector variants:
+// sample groups to sign-extended codes and back, expansion and compression.
+// Each variant's file includes this once; the unnamed namespace keeps every
+// copy compiled with that file's instruction set. Ssse3 selects pshufb for
+// byte moves and small powers of two; without it the same results come from
+// SSE2 shifts, masks and the exponent field of a float.
+#pragma once
+
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace tessivox {
+namespace {
+
+inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// 2^e for e from 0 to 14 per lane: a float whose exponent field is e + 127.
+inline __m128i Pow2Sse2(__m128i e) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(0x3F800000);
+    const __m128i lo = _mm_add_epi32(_mm_slli_epi32(_mm_unpacklo_epi16(e, zero), 23), one);
+    const __m128i hi = _mm_add_epi32(_mm_slli_epi32(_mm_unpackhi_epi16(e, zero), 23), one);
+    return _mm_packs_epi32(_mm_cvttps_epi32(_mm_castsi128_ps(lo)), _mm_cvttps_epi32(_mm_castsi128_ps(hi)));
+}
+
+// Four sample groups (12 bytes at p + skip, skip 0 or 4) into four pairs of
+// lanes holding sign-extended codes, the first place in the even lane. A lane
+// first holds g0:g2 (first place) or g1:(g2 << 4) (second place) as its
+// high:low bytes; the arithmetic shift by 4 then leaves the code,
+// sign-extended from bit 11.
+template <bool Ssse3>
+inline __m128i UnpackGroups4(const uint8_t* p, int skip) {
+    const __m128i x = Load128(p);
+    __m128i lanes;
+    if constexpr (Ssse3) {
+        // Byte k of x4 has the low nibble of byte k of x in its high nibble.
+        const __m128i x4 = _mm_slli_epi16(x, 4);
+        const __m128i first = skip == 0 ? _mm_setr_epi8(2, 0, -1, 1, 5, 3, -1, 4, 8, 6, -1, 7, 11, 9, -1, 10)
+                                        : _mm_setr_epi8(6, 4, -1, 5, 9, 7, -1, 8, 12, 10, -1, 11, 15, 13, -1, 14);
+        const __m128i low = skip == 0 ? _mm_setr_epi8(-1, -1, 2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1)
+                                      : _mm_setr_epi8(-1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1);
+        lanes = _mm_or_si128(_mm_shuffle_epi8(x, first), _mm_shuffle_epi8(x4, low));
+    } else {
+        // Dword i gets bytes 3i .. 3i+2 (g0, g1, g2) in its low three bytes.
+        __m128i y = skip == 0 ? x : _mm_srli_si128(x, 4);
+        const __m128i mask = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+        __m128i w = _mm_and_si128(y, mask);
+        w = _mm_or_si128(w, _mm_and_si128(_mm_slli_si128(y, 1), _mm_slli_si128(mask, 4)));
+        w = _mm_or_si128(w, _mm_and_si128(_mm_slli_si128(y, 2), _mm_slli_si128(mask, 8)));
+        w = _mm_or_si128(w, _mm_and_si128(_mm_slli_si128(y, 3), _mm_slli_si128(mask, 12)));
+        // Low word g0:g2, high word g1:(g2 << 4).
+        lanes = _mm_or_si128(_mm_and_si128(_mm_slli_epi32(w, 8), _mm_set1_epi32(0xFF00)),
+                             _mm_and_si128(_mm_srli_epi32(w, 16), _mm_set1_epi32(0xFF)));
+        const __m128i highByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        lanes = _mm_or_si128(lanes, _mm_and_si128(_mm_slli_epi32(w, 16), highByte));
+        lanes = _mm_or_si128(lanes, _mm_and_si128(_mm_slli_epi32(w, 4), _mm_set1_epi32(0x00F00000)));
+    }
+    return _mm_srai_epi16(lanes, 4);
+}
+
+// v: codes sign-extended to 16 bits. With m the sign mask and k = t or 15 - t
+// (t the segment), e = max(k - 1, 0) and the sample is (v - (256e ^ m)) * 2^e,
+// which for negative codes is (v + 1 + 256e) * 2^e.
+template <bool Ssse3>
+inline __m128i ExpandCodes(__m128i v) {
+    const __m128i m = _mm_srai_epi16(v, 15);
+    const __m128i k = _mm_xor_si128(_mm_srai_epi16(v, 8), m);
+    const __m128i e = _mm_subs_epu16(k, _mm_set1_epi16(1));
+    const __m128i base = _mm_sub_epi16(v, _mm_xor_si128(_mm_slli_epi16(e, 8), m));
+    __m128i scale;
+    if constexpr (Ssse3) {
+        // 2^max(k - 1, 0) by k; the high byte's index 0xFF selects zero.
+        scale = _mm_shuffle_epi8(_mm_setr_epi8(1, 1, 2, 4, 8, 16, 32, 64, 0, 0, 0, 0, 0, 0, 0, 0),
+                                 _mm_or_si128(k, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+    } else {
+        scale = Pow2Sse2(e);
+    }
+    return _mm_mullo_epi16(base, scale);
+}
+
+// Sixteen-bit samples to 12-bit codes (low 12 bits of each lane). m = x or ~x;
+// s counts the bit positions 9..14 at or below the highest set bit of m. The
+// per-lane arithmetic shift by s is a product with 2^(14 - s): the high half
+// shifted left by 2 and the top two bits of the low half.
+template <bool Ssse3>
+inline __m128i CompressSamples(__m128i x) {
+    const __m128i sign = _mm_srai_epi16(x, 15);
+    const __m128i m = _mm_xor_si128(x, sign);
+    __m128i s = _mm_setzero_si128();
+    const __m128i ge512 = _mm_cmpgt_epi16(m, _mm_set1_epi16(511));
+    s = _mm_sub_epi16(s, ge512);
+    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(1023)));
+    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(2047)));
+    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(4095)));
+    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(8191)));
+    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(16383)));
+    // 1 for negative samples from segment 1 on: added before the shift, and to the offset.
+    const __m128i one = _mm_and_si128(_mm_and_si128(ge512, sign), _mm_set1_epi16(1));
+    const __m128i xs = _mm_add_epi16(x, one);
+    __m128i scale;
+    if constexpr (Ssse3) {
+        // 2^(14 - s) = 64 >> s in the high byte; the low byte's index 0x80 selects zero.
+        scale = _mm_shuffle_epi8(_mm_setr_epi8(64, 32, 16, 8, 4, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                 _mm_or_si128(_mm_slli_epi16(s, 8), _mm_set1_epi16(0x0080)));
+    } else {
+        scale = Pow2Sse2(_mm_sub_epi16(_mm_set1_epi16(14), s));
+    }
+    const __m128i q = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(xs, scale), 2),
+                                   _mm_srli_epi16(_mm_mullo_epi16(xs, scale), 14));
+    const __m128i offset = _mm_add_epi16(_mm_slli_epi16(s, 8), one);
+    __m128i y = _mm_add_epi16(q, _mm_sub_epi16(_mm_xor_si128(offset, sign), sign));
+    // Values below -2047 become -2047, so the invalid code 0x800 never appears.
+    const __m128i clamp = _mm_set1_epi16(30721);
+    y = _mm_adds_epi16(_mm_subs_epi16(y, clamp), clamp);
+    return _mm_and_si128(y, _mm_set1_epi16(0x0FFF));
+}
+
+// Codes of four groups (first place in the even lanes) into the 12 bytes of
+// those groups, in the low 12 bytes of the result.
+template <bool Ssse3>
+inline __m128i PackGroups4(__m128i codes) {
+    // Dword: g0 = first >> 4, g1 = second >> 4, g2 = (first & 15) << 4 | (second & 15).
+    const __m128i first = _mm_and_si128(codes, _mm_set1_epi32(0xFFFF));
+    const __m128i second = _mm_srli_epi32(codes, 16);
+    __m128i w = _mm_srli_epi32(first, 4);
+    w = _mm_or_si128(w, _mm_and_si128(_mm_slli_epi32(second, 4), _mm_set1_epi32(0xFF00)));
+    w = _mm_or_si128(w, _mm_slli_epi32(_mm_and_si128(first, _mm_set1_epi32(0xF)), 20));
+    w = _mm_or_si128(w, _mm_slli_epi32(_mm_and_si128(second, _mm_set1_epi32(0xF)), 16));
+    if constexpr (Ssse3) {
+        return _mm_shuffle_epi8(w, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    } else {
+        const __m128i mask = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+        __m128i out = _mm_and_si128(w, mask);
+        out = _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 4)), 1));
+        out = _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 8)), 2));
+        return _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 12)), 3));
+    }
+}
+
+inline void Store12(uint8_t* p, __m128i bytes) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    const auto tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+    std::memcpy(p + 8, &tail, 4);
+}
+
+// 4 x 4 transpose of 32-bit lanes: row i of the result is lane i of a, b, c, d.
+inline void Transpose4x4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b);
+    const __m128i ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d);
+    const __m128i cd1 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab0, cd0);
+    b = _mm_unpackhi_epi64(ab0, cd0);
+    c = _mm_unpacklo_epi64(ab1, cd1);
+    d = _mm_unpackhi_epi64(ab1, cd1);
+}
+
+}  // namespace
+}  // namespace tessivox
