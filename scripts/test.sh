@@ -12,6 +12,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev \
+    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev \
     clang libclang-rt-14-dev
 # Wine's 32-bit half needs the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

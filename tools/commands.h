@@ -1,13 +1,17 @@
-// The tool's subcommands; each returns the process exit status.
+// The tool's info and decode subcommands, thin over the stream layer.
 #pragma once
 
-#include <string>
+namespace CLI {
+class App;
+}
 
 namespace tool {
 
-int RunInfo(const std::string& dvPath);
-int RunDecode(const std::string& dvPath, const std::string& outPath);
-// quantization: 16 or 12.
-int RunEncode(const std::string& soundPath, const std::string& dvPath, const std::string& outPath, int quantization);
+// Each registers its subcommand; the run's exit status goes to `exitCode`:
+// 0 every frame clean, 1 output written but some frames were not clean,
+// 2 a usage error, 3 an input that cannot be read or is not DV, or an output
+// that cannot be written.
+void AddInfoCommand(CLI::App& app, int& exitCode);
+void AddDecodeCommand(CLI::App& app, int& exitCode);
 
 }  // namespace tool

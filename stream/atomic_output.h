@@ -1,0 +1,76 @@
+// Outputs that appear whole or not at all: data goes to a temporary file beside
+// the final path and is renamed over it on Commit. An output never replaces one
+// of the run's inputs, a directory or a read-only file, and a failed or
+// interrupted run leaves the final path as it found it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessivox::stream {
+
+// Installs SIGINT, SIGTERM and SIGHUP handlers that remove every temporary file
+// still open and then end the process by the same signal. Every AtomicOutput
+// installs them; safe to call again.
+void InstallInterruptCleanup();
+
+// Throws the StreamError(Output) that an AtomicOutput for `path` would throw for
+// the path itself, without making anything: lets a run refuse before it reads.
+void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs);
+
+// An existing character device or FIFO named as the output (and "-", standard
+// output) is written in place: there is no file to rename and none to remove.
+class AtomicOutput {
+public:
+    // Throws StreamError(Output) when the path names one of `inputs` (the same
+    // file through a symlink or a hard link too), a directory, a read-only file,
+    // a dangling symlink, or when no temporary file can be made beside it.
+    AtomicOutput(const std::string& path, const std::vector<std::string>& inputs);
+    ~AtomicOutput();
+    AtomicOutput(const AtomicOutput&) = delete;
+    AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+    // Throws StreamError(Output) on a write error (a full disk).
+    void Write(const void* data, size_t size);
+    // Positioned write and seek for writers that rewrite a header; only where
+    // Seekable().
+    void WriteAt(const void* data, size_t size, int64_t offset);
+    bool Seekable() const { return seekable_; }
+    int Fd() const { return fd_; }
+    // Flushes and renames the temporary file to the final path.
+    void Commit();
+    // The same to another final path, known only at the end (a run whose output
+    // name depends on what it found), checked as the constructor checks its path.
+    void Commit(const std::string& path);
+
+    const std::string& Path() const { return path_; }
+    // The file being written (the temporary name, or the path written in place).
+    const std::string& WorkingPath() const { return temp_.empty() ? target_ : temp_; }
+    [[noreturn]] void Fail(const std::string& what, int error) const;
+
+private:
+    friend void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs);
+    struct Target {
+        std::string path;      // the file a rename replaces (symlinks resolved)
+        bool inPlace = false;  // a character device or FIFO, written as it is
+        int mode = -1;         // permissions of the file it replaces
+    };
+    static Target Resolve(const std::string& path, const std::vector<std::string>& inputs);
+
+    std::vector<std::string> inputs_;
+    std::string path_;    // as given
+    std::string target_;  // the file the rename replaces (symlinks resolved)
+    std::string temp_;    // empty when written in place
+    int fd_ = -1;
+    int slot_ = -1;
+    bool seekable_ = false;
+    bool committed_ = false;
+};
+
+// Whether two paths name the same file ("-" is standard input).
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace tessivox::stream

@@ -1,0 +1,62 @@
+// Finding DV frames in a byte stream by their header DIF block: section type 0
+// and DIF sequence 0, followed by the subcode, VAUX and audio DIF blocks of
+// sequence 0. The DSF bit gives the expected size; the next header found decides
+// where the frame really ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tessivox::stream {
+
+inline constexpr int64_t Frame525Bytes = 120000;
+inline constexpr int64_t Frame625Bytes = 144000;
+
+// Whether the 480 bytes at `p` open a frame's first DIF sequence.
+bool IsFrameStart(const uint8_t* p);
+// 0 = 525/60 (ten sequences), 1 = 625/50 (twelve), by the DSF bit of a header block.
+int HeaderSystem(const uint8_t* header);
+
+enum class ChunkKind { Frame, Junk, Truncated };
+
+struct Chunk {
+    ChunkKind kind = ChunkKind::Junk;
+    int64_t offset = 0;  // in the input stream
+    int64_t length = 0;
+    int system = 0;                  // Frame, Truncated: 0 = 525/60, 1 = 625/50
+    bool dsfMismatch = false;        // a whole frame whose size contradicts its DSF bit
+    const uint8_t* bytes = nullptr;  // Frame, Truncated: valid until the next call of Next
+};
+
+class FrameFinder {
+public:
+    // `read` fills up to `size` bytes and returns how many; 0 only at the end.
+    using Reader = std::function<size_t(uint8_t* buffer, size_t size)>;
+    explicit FrameFinder(Reader read);
+    // Frames of a stream wholly in memory (a mapped file); chunk bytes then stay
+    // valid as long as `data`.
+    FrameFinder(const uint8_t* data, size_t size);
+
+    // The next frame, junk run or truncated frame; false at the end.
+    bool Next(Chunk& chunk);
+    int64_t BytesRead() const { return consumed_ + (view_ ? 0 : static_cast<int64_t>(end_ - start_)); }
+
+private:
+    // Makes at least `bytes` bytes from start_ available unless the input ends first.
+    size_t Fill(size_t bytes);
+    // Position (relative to start_) of the next frame start at or after `from`, or the end.
+    size_t FindStart(size_t from);
+    void Consume(size_t bytes);
+
+    Reader read_;
+    std::vector<uint8_t> buffer_;
+    const uint8_t* data_ = nullptr;  // buffer_, or the stream held in memory
+    size_t start_ = 0, end_ = 0;
+    int64_t consumed_ = 0;  // stream offset of start_
+    bool eof_ = false;
+    bool view_ = false;
+};
+
+}  // namespace tessivox::stream

@@ -1,0 +1,365 @@
+// The stream layer's inputs and outputs: DV bytes out of containers, sound files
+// by extension with their metadata, outputs that appear only when complete, and
+// resampling.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "stream/tessivox_stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tessivox::stream;
+
+std::string Sample(const char* name) { return std::string(TESSIVOX_SAMPLES) + "/" + name; }
+
+// A fresh directory per test.
+fs::path Scratch() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(TESSIVOX_SCRATCH) / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> ReadInput(DvInput& in, size_t chunk) {
+    std::vector<uint8_t> bytes, buf(chunk);
+    while (size_t n = in.Read(buf.data(), buf.size())) bytes.insert(bytes.end(), buf.begin(), buf.begin() + n);
+    return bytes;
+}
+
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ErrorKind KindOf(const std::function<void()>& f, std::string* message) {
+    try {
+        f();
+    } catch (const StreamError& e) {
+        *message = e.what();
+        return e.Kind();
+    }
+    ADD_FAILURE() << "no StreamError";
+    return ErrorKind::Output;
+}
+
+struct ContainerCase {
+    const char* name;
+    const char* muxOption;  // "" or "--type1"
+    const char* extension;
+    const char* kind;
+};
+
+class DvInputContainers : public testing::TestWithParam<ContainerCase> {};
+
+// The DV video packets carry whole DIF frames: read back, the byte stream is the raw file.
+TEST_P(DvInputContainers, GiveTheRawDifStream) {
+    if (!ContainersSupported()) GTEST_SKIP() << "built without libavformat";
+    const auto c = GetParam();
+    const fs::path dir = Scratch();
+    for (const char* sample : {"ntsc-48k-stereo.dv", "pal-32k-stereo.dv"}) {
+        const std::string out = (dir / (std::string(sample) + c.extension)).string();
+        const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + c.muxOption + " " + Sample(sample) + " " + out;
+        ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+        auto in = DvInput::Open(out);
+        EXPECT_EQ(in->Kind(), c.kind);
+        EXPECT_EQ(in->SizeHint(), static_cast<int64_t>(fs::file_size(out)));
+        EXPECT_EQ(ReadInput(*in, 7001), ReadAll(Sample(sample))) << sample;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Muxed, DvInputContainers,
+                         testing::Values(ContainerCase{"avi_type2", "", ".avi", "AVI"},
+                                         ContainerCase{"avi_type1", "--type1", ".avi", "AVI"},
+                                         ContainerCase{"mov", "", ".mov", "QuickTime"},
+                                         ContainerCase{"mkv", "", ".mkv", "Matroska"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DvInput, RawFileAndStandardInput) {
+    const std::string path = Sample("pal-32k-stereo.dv");
+    auto raw = DvInput::Open(path);
+    EXPECT_EQ(raw->Kind(), "raw DV");
+    EXPECT_EQ(raw->SizeHint(), static_cast<int64_t>(fs::file_size(path)));
+    EXPECT_EQ(ReadInput(*raw, 5), ReadAll(path));
+    EXPECT_EQ(raw->Read(nullptr, 0), 0u);
+}
+
+TEST(DvInput, RefusesWhatIsNotAReadableStream) {
+    const fs::path dir = Scratch();
+    const std::string fakeAvi = (dir / "fake.avi").string();
+    const char fake[] = "RIFF\x10\0\0\0AVI LIST not really";
+    std::ofstream(fakeAvi).write(fake, sizeof fake);
+    const std::string wav = (dir / "tone.wav").string();
+    struct Case {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir.string(), "is a directory"},
+        {(dir / "missing.dv").string(), "No such file"},
+        {fakeAvi, ContainersSupported() ? "fake.avi" : "built without libavformat"},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        EXPECT_EQ(KindOf([&] { DvInput::Open(c.path); }, &message), ErrorKind::Input) << c.path;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+}
+
+std::vector<int16_t> Ramp(int channels, int64_t frames) {
+    std::vector<int16_t> s(static_cast<size_t>(channels * frames));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(i * 7919 + i / 3);
+    return s;
+}
+
+struct FormatCase {
+    const char* extension;
+    int major;
+};
+
+class AudioFiles : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
+    const auto c = GetParam();
+    const fs::path dir = Scratch();
+    AudioFileSpec spec;
+    spec.path = (dir / (std::string("out") + c.extension)).string();
+    spec.channels = 3;
+    spec.sampleRate = 32000;
+    spec.bext = {"DV tape 7", "tessivox",      "2004-05-06",
+                 "07:08:09",  3200ull * 86399, "A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n"};
+    spec.tags = {{"title", "tape 7"}, {"dv_system", "625/50"}};
+    const auto pcm = Ramp(3, 5000);
+    {
+        AudioFileWriter w(spec, {});
+        w.Write(pcm.data(), 2000);
+        w.Write(pcm.data() + 3 * 2000, 3000);
+        EXPECT_FALSE(fs::exists(spec.path));
+        ASSERT_EQ(Listing(dir).size(), 1u);
+        EXPECT_EQ(Listing(dir)[0].front(), '.');
+        EXPECT_NE(Listing(dir)[0].find(".part"), std::string::npos);
+        w.Commit();
+    }
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{std::string("out") + c.extension});
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(spec.path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    // WAV: a RIFF WAVE (RF64 only past 4 GB) with a WAVE_FORMAT_EXTENSIBLE fmt chunk.
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.major == SF_FORMAT_WAV ? SF_FORMAT_WAVEX : c.major);
+    if (c.major == SF_FORMAT_WAV) {
+        const auto bytes = ReadAll(spec.path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4) + std::string(bytes.begin() + 8, bytes.begin() + 12),
+                  "RIFFWAVE");
+    }
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.channels, 3);
+    EXPECT_EQ(info.samplerate, 32000);
+    ASSERT_EQ(info.frames, 5000);
+    std::vector<int16_t> back(pcm.size());
+    sf_readf_short(f, back.data(), info.frames);
+    EXPECT_EQ(back, pcm);
+    if (c.major == SF_FORMAT_WAV) {
+        SF_BROADCAST_INFO bext{};
+        ASSERT_EQ(sf_command(f, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
+        EXPECT_STREQ(bext.description, "DV tape 7");
+        EXPECT_EQ(std::string(bext.origination_date, 10), "2004-05-06");
+        EXPECT_EQ(std::string(bext.origination_time, 8), "07:08:09");
+        EXPECT_EQ(bext.time_reference_low + (uint64_t{bext.time_reference_high} << 32), 3200ull * 86399);
+        EXPECT_EQ(std::string(bext.coding_history).rfind("A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n", 0), 0u);
+    }
+    if (c.major == SF_FORMAT_FLAC) {
+        EXPECT_STREQ(sf_get_string(f, SF_STR_TITLE), "tape 7");
+        EXPECT_STREQ(sf_get_string(f, SF_STR_COMMENT), "dv_system=625/50");
+    }
+    sf_close(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, AudioFiles,
+                         testing::Values(FormatCase{".wav", SF_FORMAT_WAV}, FormatCase{".flac", SF_FORMAT_FLAC},
+                                         FormatCase{".aiff", SF_FORMAT_AIFF}, FormatCase{".AIF", SF_FORMAT_AIFF},
+                                         FormatCase{".w64", SF_FORMAT_W64}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+TEST(AudioFiles, WithoutCommitNothingIsLeft) {
+    const fs::path dir = Scratch();
+    std::ofstream(dir / "before.wav") << "an older file";
+    const auto pcm = Ramp(2, 100);
+    for (const char* name : {"new.wav", "before.wav"}) {
+        AudioFileSpec spec;
+        spec.path = (dir / name).string();
+        {
+            AudioFileWriter w(spec, {});
+            w.Write(pcm.data(), 100);
+        }
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"before.wav"}) << name;
+    }
+    EXPECT_EQ(ReadAll((dir / "before.wav").string()).size(), 13u);
+}
+
+// Each refusal leaves the path exactly as it was.
+TEST(AudioFiles, RefusedOutputs) {
+    const fs::path dir = Scratch();
+    const fs::path input = dir / "in.dv";
+    std::ofstream(input) << "dv bytes";
+    fs::create_symlink(input, dir / "link.wav");
+    fs::create_hard_link(input, dir / "hard.wav");
+    fs::create_symlink(dir / "nowhere", dir / "dangling.wav");
+    fs::create_directory(dir / "dir.wav");
+    std::ofstream(dir / "ro.wav") << "read-only";
+    fs::permissions(dir / "ro.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct Case {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"in.dv", "unknown sound file type"},
+        {"link.wav", "will not write over the input"},
+        {"hard.wav", "will not write over the input"},
+        {"dangling.wav", "symbolic link to nothing"},
+        {"dir.wav", "is a directory"},
+        {"ro.wav", "read-only"},
+        {"nodir/x.wav", "cannot create a file in"},
+    };
+    const auto before = Listing(dir);
+    for (const auto& c : cases) {
+        std::string message;
+        AudioFileSpec spec;
+        spec.path = (dir / c.name).string();
+        EXPECT_EQ(KindOf([&] { AudioFileWriter w(spec, {input.string()}); }, &message), ErrorKind::Output) << c.name;
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        if (std::string(c.message) != "unknown sound file type") {
+            std::string checked;
+            EXPECT_EQ(KindOf([&] { CheckOutputPath(spec.path, {input.string()}); }, &checked), ErrorKind::Output);
+            EXPECT_EQ(checked, message);
+        }
+    }
+    EXPECT_EQ(Listing(dir), before);
+    EXPECT_EQ(ReadAll(input.string()).size(), 8u);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
+    EXPECT_TRUE(fs::is_directory(dir / "dir.wav"));
+}
+
+// A symlink to an output that is not an input is followed: the file it names is
+// replaced and the link stays.
+TEST(AudioFiles, SymlinkedOutputReplacesItsTarget) {
+    const fs::path dir = Scratch();
+    fs::create_directory(dir / "store");
+    std::ofstream(dir / "store" / "take.wav") << "older take";
+    fs::create_symlink(dir / "store" / "take.wav", dir / "take.wav");
+    AudioFileSpec spec;
+    spec.path = (dir / "take.wav").string();
+    const auto pcm = Ramp(2, 10);
+    AudioFileWriter w(spec, {});
+    w.Write(pcm.data(), 10);
+    w.Commit();
+    EXPECT_TRUE(fs::is_symlink(dir / "take.wav"));
+    EXPECT_EQ(fs::file_size(dir / "store" / "take.wav"), fs::file_size(dir / "take.wav"));
+    EXPECT_GT(fs::file_size(dir / "store" / "take.wav"), 40u);
+}
+
+// A name decided at the end gets the same checks; a refused one leaves the
+// file as it was and the temporary file goes with the writer.
+TEST(AudioFiles, CommitUnderAnotherName) {
+    const fs::path dir = Scratch();
+    std::ofstream(dir / "ro.wav") << "read-only";
+    fs::permissions(dir / "ro.wav", fs::perms::owner_read);
+    const auto pcm = Ramp(1, 10);
+    AudioFileSpec spec;
+    spec.path = (dir / "take-001.wav").string();
+    spec.channels = 1;
+    for (const char* name : {"ro.wav", "take.flac"}) {
+        std::string message;
+        EXPECT_EQ(KindOf(
+                      [&] {
+                          AudioFileWriter w(spec, {});
+                          w.Write(pcm.data(), 10);
+                          w.Commit((dir / name).string());
+                      },
+                      &message),
+                  ErrorKind::Output);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"ro.wav"}) << name << ": " << message;
+    }
+    AudioFileWriter w(spec, {});
+    w.Write(pcm.data(), 10);
+    w.Commit((dir / "take.wav").string());
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"ro.wav", "take.wav"}));
+}
+
+TEST(AtomicOutput, RemovesItsTemporaryFileOnlyWhenNotCommitted) {
+    const fs::path dir = Scratch();
+    const std::string path = (dir / "out.dv").string();
+    {
+        AtomicOutput out(path, {});
+        out.Write("abc", 3);
+        EXPECT_EQ(Listing(dir).size(), 1u);
+        EXPECT_EQ(out.WorkingPath().find(dir.string() + "/.out.dv."), 0u);
+    }
+    EXPECT_TRUE(Listing(dir).empty());
+    {
+        AtomicOutput out(path, {});
+        out.Write("abcd", 4);
+        out.Commit();
+    }
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.dv"});
+    EXPECT_EQ(fs::file_size(path), 4u);
+    // Replaced, the file keeps its permissions.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    {
+        AtomicOutput out(path, {});
+        out.Write("ef", 2);
+        out.Commit();
+    }
+    EXPECT_EQ(fs::file_size(path), 2u);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Resampler, KeepsToneAndLength) {
+    struct Case {
+        double in, out;
+    } cases[] = {{32000, 48000}, {48000, 44100}, {44100, 48000}};
+    for (const auto& c : cases) {
+        const int64_t frames = static_cast<int64_t>(c.in);  // one second
+        std::vector<int16_t> tone(static_cast<size_t>(2 * frames));
+        for (int64_t i = 0; i < frames; ++i) {
+            tone[2 * i] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 1000 * i / c.in)));
+            tone[2 * i + 1] = static_cast<int16_t>(-tone[2 * i]);
+        }
+        Resampler r(2, c.in, c.out);
+        std::vector<int16_t> out;
+        for (int64_t at = 0; at < frames; at += 1777) {
+            const auto part = r.Process(tone.data() + 2 * at, std::min<int64_t>(1777, frames - at));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        const auto tail = r.Flush();
+        out.insert(out.end(), tail.begin(), tail.end());
+        const int64_t got = static_cast<int64_t>(out.size() / 2);
+        EXPECT_NEAR(got, c.out, 2) << c.in << " -> " << c.out;
+        int crossings = 0, peak = 0;
+        for (int64_t i = 1; i < got; ++i) {
+            if (out[2 * (i - 1)] < 0 && out[2 * i] >= 0) ++crossings;
+            peak = std::max(peak, std::abs(int{out[2 * i]}));
+            EXPECT_EQ(out[2 * i], -out[2 * i + 1]) << i;
+        }
+        EXPECT_NEAR(crossings, 1000, 2);
+        EXPECT_NEAR(peak, 12000, 200);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Frames are found by their header DIF block, so junk, a cut frame and a cut
+// tail cost only themselves, and the next header decides a frame's size.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "dv_fixture.h"
+#include "stream/frame_finder.h"
+
+namespace {
+
+using fixture::Frame;
+using tessivox::stream::Chunk;
+using tessivox::stream::ChunkKind;
+using tessivox::stream::FrameFinder;
+
+struct Found {
+    ChunkKind kind;
+    int64_t offset, length;
+    int system;
+    bool mismatch;
+    bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Found& f) {
+    const char* kinds[] = {"Frame", "Junk", "Truncated"};
+    return os << kinds[static_cast<int>(f.kind)] << "@" << f.offset << "+" << f.length << " sys " << f.system
+              << (f.mismatch ? " dsf-mismatch" : "");
+}
+
+std::vector<Found> FindAll(FrameFinder& finder);
+
+// Reads in small uneven pieces, as a pipe would deliver them.
+std::vector<Found> FindAll(const std::vector<uint8_t>& bytes) {
+    size_t at = 0, piece = 0;
+    FrameFinder finder([&](uint8_t* b, size_t n) {
+        const size_t k = std::min({n, bytes.size() - at, size_t{7919} + 1000 * (piece++ % 50)});
+        std::memcpy(b, bytes.data() + at, k);
+        at += k;
+        return k;
+    });
+    return FindAll(finder);
+}
+
+// The same stream held in memory, as a mapped file is.
+std::vector<Found> FindAllInMemory(const std::vector<uint8_t>& bytes) {
+    FrameFinder finder(bytes.data(), bytes.size());
+    return FindAll(finder);
+}
+
+std::vector<Found> FindAll(FrameFinder& finder) {
+    std::vector<Found> out;
+    Chunk c;
+    while (finder.Next(c)) {
+        // A long junk run may come in pieces; what counts is that they join up.
+        if (c.kind == ChunkKind::Junk && !out.empty() && out.back().kind == ChunkKind::Junk &&
+            out.back().offset + out.back().length == c.offset) {
+            out.back().length += c.length;
+            continue;
+        }
+        out.push_back({c.kind, c.offset, c.length, c.kind == ChunkKind::Junk ? 0 : c.system, c.dsfMismatch});
+    }
+    return out;
+}
+
+constexpr int64_t N = 120000, P = 144000;
+
+struct FinderCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make;
+    std::vector<Found> expected;
+};
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+const Frame& Pal(int i) {
+    static const auto frames = fixture::SampleFrames(1);
+    return frames[static_cast<size_t>(i)];
+}
+const Frame& Ntsc(int i) {
+    static const auto frames = fixture::SampleFrames(0);
+    return frames[static_cast<size_t>(i)];
+}
+
+void PrintTo(const FinderCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameFinding : public testing::TestWithParam<FinderCase> {};
+
+TEST_P(FrameFinding, ReportsEveryByte) {
+    const auto& c = GetParam();
+    const auto bytes = c.make();
+    EXPECT_EQ(FindAll(bytes), c.expected);
+    EXPECT_EQ(FindAllInMemory(bytes), c.expected);
+}
+
+const Found F625(int64_t at) { return {ChunkKind::Frame, at, P, 1, false}; }
+const Found F525(int64_t at) { return {ChunkKind::Frame, at, N, 0, false}; }
+const Found Junk(int64_t at, int64_t n) { return {ChunkKind::Junk, at, n, 0, false}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FrameFinding,
+    testing::Values(FinderCase{"clean",
+                               [] {
+                                   return Join({Pal(0), Pal(1), Pal(2)});
+                               },
+                               {F625(0), F625(P), F625(2 * P)}},
+                    FinderCase{"mixed_systems",
+                               [] {
+                                   return Join({Ntsc(0), Pal(0), Ntsc(1)});
+                               },
+                               {F525(0), F625(N), F525(N + P)}},
+                    FinderCase{"inserted_bytes",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(1000, 0x5A), Pal(1)});
+                               },
+                               {F625(0), Junk(P, 1000), F625(P + 1000)}},
+                    FinderCase{"stray_byte_at_end",
+                               [] {
+                                   return Join({Pal(0), Pal(1), {0x00}});
+                               },
+                               {F625(0), F625(P), Junk(2 * P, 1)}},
+                    FinderCase{"truncated_tail",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 50000)});
+                               },
+                               {F625(0), {ChunkKind::Truncated, P, 50000, 1, false}}},
+                    FinderCase{
+                        "cut_by_next_header",
+                        [] {
+                            return Join({std::vector<uint8_t>(Pal(0).begin(), Pal(0).begin() + 70000), Pal(1), Pal(2)});
+                        },
+                        {{ChunkKind::Truncated, 0, 70000, 1, false}, F625(70000), F625(70000 + P)}},
+                    FinderCase{"zeroed_frame",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(P, 0), Pal(2)});
+                               },
+                               {F625(0), Junk(P, P), F625(2 * P)}},
+                    FinderCase{"labelled_625_but_120000_bytes",
+                               [] {
+                                   std::vector<uint8_t> s = Join({Ntsc(0), Ntsc(1), Ntsc(2)});
+                                   for (int64_t f = 0; f < 3; ++f) s[static_cast<size_t>(f * N + 3)] |= 0x80;
+                                   return s;
+                               },
+                               {{ChunkKind::Frame, 0, N, 0, true},
+                                {ChunkKind::Frame, N, N, 0, true},
+                                {ChunkKind::Frame, 2 * N, N, 0, true}}},
+                    FinderCase{"long_junk_run",
+                   [] { return Join({Pal(0), std::vector<uint8_t>(20'000'000, 0), Pal(1)}); },
+                   {F625(0), Junk(P, 20'000'000), F625(P + 20'000'000)}},
+        FinderCase{"junk_before_first_frame",
+                               [] {
+                                   return Join({std::vector<uint8_t>(300000, 0xFF), Ntsc(0)});
+                               },
+                               {Junk(0, 300000), F525(300000)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,12 @@
+# The tool's fault table: each case runs the built tool as a child process.
+find_package(nlohmann_json 3 REQUIRED)
+add_executable(tessivox_fault_tests tool/test_faults.cpp)
+target_link_libraries(tessivox_fault_tests PRIVATE PkgConfig::SNDFILE nlohmann_json::nlohmann_json tessivox_warnings
+    GTest::gtest_main)
+target_compile_definitions(tessivox_fault_tests PRIVATE
+    TESSIVOX_TOOL="$<TARGET_FILE:tessivox_tool>"
+    TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"
+    TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/fault_scratch")
+add_dependencies(tessivox_fault_tests tessivox_tool)
+gtest_discover_tests(tessivox_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+

@@ -1,0 +1,91 @@
+// The same DV stream inside AVI (type 1 and type 2), QuickTime and Matroska
+// decodes to the same PCM and the same report as the raw file: the tool reads
+// the DIF frames the video packets carry, never a container's own audio.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Decoded {
+    int status = -1;
+    SF_INFO info{};
+    std::vector<short> samples;
+    nlohmann::json report;
+};
+
+Decoded Decode(const fs::path& dv, const fs::path& dir, const std::string& stem) {
+    Decoded d;
+    const fs::path wav = dir / (stem + ".wav"), report = dir / (stem + ".json");
+    const std::string command = std::string(TESSIVOX_TOOL) + " decode --quiet " + dv.string() + " " + wav.string() +
+                                " --report " + report.string() + " >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    d.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &d.info)) {
+        d.samples.resize(static_cast<size_t>(d.info.frames * d.info.channels));
+        sf_readf_short(f, d.samples.data(), d.info.frames);
+        sf_close(f);
+    }
+    std::ifstream in(report);
+    if (in) d.report = nlohmann::json::parse(in, nullptr, false);
+    return d;
+}
+
+// The report without what names the file read and the files written.
+nlohmann::json Content(nlohmann::json report) {
+    if (!report.is_object()) return report;
+    report.erase("input");
+    report.erase("input_kind");
+    for (auto& segment : report["segments"]) segment.erase("file");
+    return report;
+}
+
+struct ContainerCase {
+    const char* name;
+    const char* muxOption;
+    const char* extension;
+    const char* kind;
+};
+
+class ToolContainers : public testing::TestWithParam<ContainerCase> {};
+
+TEST_P(ToolContainers, DecodeAsTheRawFile) {
+    const auto c = GetParam();
+    const fs::path dir = fs::path(TESSIVOX_SCRATCH) / "containers" / c.name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* sample : {"ntsc-48k-stereo.dv", "pal-32k-stereo.dv"}) {
+        const fs::path raw = fs::path(TESSIVOX_SAMPLES) / sample;
+        const fs::path wrapped = dir / (std::string(sample) + c.extension);
+        const std::string mux =
+            std::string(TESSIVOX_MUX_DV) + " " + c.muxOption + " " + raw.string() + " " + wrapped.string();
+        ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+        const Decoded fromRaw = Decode(raw, dir, std::string(sample) + ".raw");
+        const Decoded fromContainer = Decode(wrapped, dir, std::string(sample) + ".wrapped");
+        ASSERT_EQ(fromRaw.status, 0) << sample;
+        EXPECT_EQ(fromContainer.status, 0) << sample;
+        EXPECT_EQ(fromContainer.info.channels, fromRaw.info.channels);
+        EXPECT_EQ(fromContainer.info.samplerate, fromRaw.info.samplerate);
+        EXPECT_FALSE(fromRaw.samples.empty());
+        EXPECT_EQ(fromContainer.samples, fromRaw.samples) << sample;
+        EXPECT_EQ(fromContainer.report.value("input_kind", ""), c.kind);
+        EXPECT_EQ(Content(fromContainer.report), Content(fromRaw.report)) << sample;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Muxed, ToolContainers,
+                         testing::Values(ContainerCase{"avi_type2", "", ".avi", "AVI"},
+                                         ContainerCase{"avi_type1", "--type1", ".avi", "AVI"},
+                                         ContainerCase{"mov", "", ".mov", "QuickTime"},
+                                         ContainerCase{"mkv", "", ".mkv", "Matroska"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,249 @@
+// tessivox info and decode as a user runs them, on the defects they had: frames
+// refused by the library, a stray byte, a cut last frame, a zeroed frame or
+// inserted bytes, misleading messages, the output format, options parsing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "dv_fixture.h"
+#include "stream_run.h"
+
+namespace {
+
+using namespace fixture;
+
+struct Output {
+    int status;
+    std::string text;
+};
+
+Output RunTool(const std::string& args) {
+    const std::string command = std::string(TESSIVOX_TOOL) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+std::vector<uint8_t> Pal() { return Concat(SampleFrames(1)); }
+std::vector<uint8_t> Ntsc() { return Concat(SampleFrames(0)); }
+
+struct DefectCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make;
+    int status;
+    int64_t sampleFrames;
+    std::vector<std::string> statuses;  // the report's frame_list, in order
+};
+
+void PrintTo(const DefectCase& c, std::ostream* os) { *os << c.name; }
+
+class Defects : public testing::TestWithParam<DefectCase> {};
+
+TEST_P(Defects, EveryWholeFrameKeepsItsAudio) {
+    const auto& c = GetParam();
+    const std::string dv = Scratch(std::string("tool_") + c.name + ".dv");
+    const std::string wav = Scratch(std::string("tool_") + c.name + ".wav");
+    const std::string json = Scratch(std::string("tool_") + c.name + ".json");
+    WriteFile(dv, c.make());
+    std::filesystem::remove(wav);
+    const Output out = RunTool("decode " + dv + " " + wav + " --report " + json);
+    EXPECT_EQ(out.status, c.status) << out.text;
+    EXPECT_EQ(ReadSound(wav).Frames(), c.sampleFrames) << out.text;
+    std::ifstream in(json);
+    const auto report = nlohmann::json::parse(in);
+    std::vector<std::string> statuses;
+    for (const auto& f : report["frame_list"]) statuses.push_back(f["status"]);
+    EXPECT_EQ(statuses, c.statuses);
+}
+
+std::vector<std::string> Ok(int n) { return std::vector<std::string>(static_cast<size_t>(n), "ok"); }
+template <class... T>
+std::vector<std::string> Seq(T... parts) {
+    std::vector<std::string> out;
+    for (const auto& p : {parts...}) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regressions, Defects,
+    testing::Values(DefectCase{"status2_first_sequence_packs_lost",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   for (int i : {3, 4, 5}) LosePacks(f[i], [](int s) { return s == 0; });
+                                   return Concat(f);
+                               },
+                               1, 12800, Seq(Ok(3), std::vector<std::string>(3, "recovered"), Ok(4))},
+                    DefectCase{"status5_control_pack_not_normal_speed",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   for (int s = 0; s < 12; ++s) f[2][SourcePackOffset(s) + 1280 + 6] = 0x20;
+                                   return Concat(f);
+                               },
+                               0, 12800, Ok(10)},
+                    DefectCase{"three_frames_without_any_pack",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   for (int i : {3, 4, 5}) LoseAllPacks(f[i]);
+                                   return Concat(f);
+                               },
+                               1, 12800, Seq(Ok(3), std::vector<std::string>(3, "borrowed"), Ok(4))},
+                    DefectCase{"stray_byte_at_end",
+                               [] {
+                                   auto b = Pal();
+                                   b.push_back(0x00);
+                                   return b;
+                               },
+                               1, 12800, Seq(Ok(10), std::vector<std::string>{"junk"})},
+                    DefectCase{"truncated_last_frame",
+                               [] {
+                                   auto b = Pal();
+                                   b.resize(b.size() - 1000);
+                                   return b;
+                               },
+                               1, 11520, Seq(Ok(9), std::vector<std::string>{"truncated"})},
+                    DefectCase{"zeroed_625_frame",
+                               [] {
+                                   auto f = SampleFrames(1);
+                                   std::fill(f[4].begin(), f[4].end(), 0);
+                                   return Concat(f);
+                               },
+                               1, 11520, Seq(Ok(4), std::vector<std::string>{"junk"}, Ok(5))},
+                    DefectCase{"inserted_1000_bytes",
+                               [] {
+                                   auto b = Pal();
+                                   b.insert(b.begin() + 3 * 144000, 1000, 0x3C);
+                                   return b;
+                               },
+                               1, 12800, Seq(Ok(3), std::vector<std::string>{"junk"}, Ok(7))},
+                    DefectCase{"labelled_625_but_525_frames",
+                               [] {
+                                   auto b = Ntsc();
+                                   for (size_t at = 0; at < b.size(); at += 120000) b[at + 3] |= 0x80;
+                                   return b;
+                               },
+                               0, 17616, Ok(11)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToolMessages, SayWhatIsWrong) {
+    const std::string dir = Scratch("a_directory.dv");
+    std::filesystem::create_directories(dir);
+    const std::string random = Scratch("random.dv");
+    std::vector<uint8_t> noise(300000);
+    uint32_t x = 12345;
+    for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
+    WriteFile(random, noise);
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"info " + dir, 3, "is a directory"},
+        {"decode " + random + " " + Scratch("random.wav"), 3, "holds no DV frame"},
+        {"info /nonexistent/tape.dv", 3, "cannot open"},
+        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 3,
+         "unknown sound file type"},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args << ": " << out.text;
+        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << ": " << out.text;
+        EXPECT_EQ(out.text.find("status 2"), std::string::npos) << out.text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Scratch("random.wav")));
+}
+
+TEST(ToolOutputs, FormatFollowsTheExtension) {
+    const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
+    struct Case {
+        const char* ext;
+        std::string magic;
+    } cases[] = {{".wav", "RIFF"}, {".flac", "fLaC"}, {".aiff", "FORM"}, {".w64", "riff"}};
+    for (const auto& c : cases) {
+        const std::string out = Scratch(std::string("format") + c.ext);
+        const Output r = RunTool("decode --quiet " + pal + " " + out);
+        ASSERT_EQ(r.status, 0) << c.ext << ": " << r.text;
+        const auto bytes = ReadFile(out);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.magic) << c.ext;
+        EXPECT_EQ(ReadSound(out).Frames(), 12800) << c.ext;
+    }
+}
+
+TEST(ToolOutputs, SegmentsGoToNumberedFiles) {
+    const std::string dv = Scratch("tool_segments.dv");
+    Audio a32, a48;
+    a32.smp = 2;
+    a48.smp = 0;
+    auto f = ToneFrames(1, a32, 3);
+    for (auto& g : ToneFrames(1, a48, 2)) f.push_back(g);
+    WriteFile(dv, Concat(f));
+    const std::string out = Scratch("tool_segments.flac");
+    const Output r = RunTool("decode " + dv + " " + out);
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(ReadSound(Scratch("tool_segments-001.flac")).rate, 32000);
+    EXPECT_EQ(ReadSound(Scratch("tool_segments-002.flac")).rate, 48000);
+    const std::string one = Scratch("tool_resampled.wav");
+    const Output rs = RunTool("decode --resample 48000 " + dv + " " + one);
+    EXPECT_EQ(rs.status, 0) << rs.text;
+    const Sound s = ReadSound(one);
+    EXPECT_EQ(s.rate, 48000);
+    EXPECT_NEAR(static_cast<double>(s.Frames()), 5 * 1920.0, 1920.0 * 0.05);
+}
+
+TEST(ToolOptions, ParsedByNameInAnyPosition) {
+    const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
+    const std::string wav = Scratch("options.wav");
+    struct Case {
+        std::string args;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"decode --errors=zero " + pal + " " + wav, 0, ""},
+        {"decode " + pal + " " + wav + " --errors zero -j 2 --quiet", 0, ""},
+        {"decode " + pal + " " + wav + " --errors=bogus", 2, "bogus"},
+        {"decode " + pal, 2, "output"},
+        {"info --json " + pal + " -j 3", 0, "\"frame_list\""},
+        {"--version", 0, "tessivox 0.1.0"},
+        {"--help", 0, "decode"},
+        {"decode --help", 0, "--resample"},
+        {"info --help", 0, "--json"},
+        {"info --frobnicate " + pal, 2, "frobnicate"},
+        {"", 2, ""},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args << ": " << out.text;
+        EXPECT_NE(out.text.find(c.text), std::string::npos) << c.args << ": " << out.text;
+    }
+}
+
+TEST(ToolReports, InfoJsonIsTheDecodeReport) {
+    const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
+    const std::string json = Scratch("same_report.json");
+    const std::string csv = Scratch("same_report.csv");
+    ASSERT_EQ(RunTool("decode --quiet " + pal + " " + Scratch("same.wav") + " --report " + json).status, 0);
+    ASSERT_EQ(RunTool("info --quiet " + pal + " --report=" + csv).status, 0);
+    const std::string command = std::string(TESSIVOX_TOOL) + " info --json " + pal;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    auto info = nlohmann::json::parse(text);
+    std::ifstream in(json);
+    auto decode = nlohmann::json::parse(in);
+    EXPECT_EQ(info["frame_list"], decode["frame_list"]);
+    EXPECT_EQ(info["frames"], 10);
+    EXPECT_EQ(decode["segments"][0]["file"], Scratch("same.wav"));
+    const auto rows = ReadFile(csv);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 11);
+}
+
+}  // namespace

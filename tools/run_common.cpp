@@ -1,0 +1,117 @@
+#include "run_common.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "stream/stream_error.h"
+
+namespace tool {
+namespace ts = tessivox::stream;
+
+void AddCommonOptions(CLI::App& cmd, CommonOptions& o) {
+    cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv");
+    cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
+        ->check(CLI::Range(1, 64));
+    cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
+        ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
+    cmd.add_option("--pair", o.run.pair, "Only channel block 1 or 2 (the pair of 12-bit four-channel audio)")
+        ->check(CLI::IsMember({1, 2}));
+    cmd.add_flag("-q,--quiet", o.quiet, "No progress and no summary on stderr");
+}
+
+namespace {
+
+class Progress {
+public:
+    explicit Progress(bool on) : on_(on), start_(Clock::now()), last_(start_) {}
+    void operator()(int64_t frames, int64_t bytes, int64_t total) {
+        if (!on_) return;
+        const auto now = Clock::now();
+        if (now - last_ < std::chrono::milliseconds(250)) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double speed = seconds > 0 ? bytes / seconds : 0;
+        std::fprintf(stderr, "\r%lld frames, %.1f MB, %.1f MB/s", static_cast<long long>(frames), bytes / 1e6,
+                     speed / 1e6);
+        if (total > 0 && speed > 0) std::fprintf(stderr, ", %.0f s left", (total - bytes) / speed);
+        std::fprintf(stderr, "   ");
+        shown_ = true;
+    }
+    void Done() {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool on_;
+    Clock::time_point start_, last_;
+    bool shown_ = false;
+};
+
+void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
+    const auto& f = r.facts;
+    std::fprintf(out, "%s (%s): %lld frames in %zu segment(s)\n", f.input.c_str(), f.inputKind.c_str(),
+                 static_cast<long long>(f.frames), r.segments.size());
+    for (const auto& s : r.segments) {
+        std::fprintf(out,
+                     "  segment %d: frames %lld-%lld, %s %d Hz %d-bit, %d channel(s), %lld sample frames "
+                     "(expected %lld, drift %+lld)%s%s\n",
+                     s.index, static_cast<long long>(s.firstFrame), static_cast<long long>(s.lastFrame),
+                     ts::SystemName(s.system).c_str(), s.sampleRate, s.quantization, s.channels,
+                     static_cast<long long>(s.sampleFrames), static_cast<long long>(s.expectedSampleFrames),
+                     static_cast<long long>(s.sampleFrames - s.expectedSampleFrames), s.file.empty() ? "" : " -> ",
+                     s.file.c_str());
+        if (!s.channelNote.empty()) std::fprintf(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
+    }
+    std::fprintf(out, "  frames:");
+    const char* names[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
+    for (int i = 0; i < 6; ++i) {
+        std::fprintf(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[i]),
+                     i == 5 ? "junk runs" : names[i]);
+    }
+    std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
+                 f.errors.c_str());
+    if (f.resampledTo > 0) std::fprintf(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
+    if (f.notCleanCount > 0) {
+        std::fprintf(out, "  to check:\n");
+        for (const auto& line : f.notClean) std::fprintf(out, "    %s\n", line.c_str());
+        const auto more = f.notCleanCount - static_cast<int64_t>(f.notClean.size());
+        if (more > 0) std::fprintf(out, "    ... and %lld more (see --report)\n", static_cast<long long>(more));
+    }
+}
+
+}  // namespace
+
+int RunStream(CommonOptions& o, bool writesAudio) {
+    ts::ParseErrorMode(o.errors, &o.run.errors);
+    Progress progress(!o.quiet && !o.run.jsonToStdout && isatty(2));
+    try {
+        const ts::DecodeResult r = ts::RunDecode(o.run, [&](int64_t f, int64_t b, int64_t t) { progress(f, b, t); });
+        progress.Done();
+        if (!writesAudio && !o.run.jsonToStdout) {
+            PrintSummary(stdout, r);
+        } else if (!o.quiet) {
+            PrintSummary(stderr, r);
+        }
+        if (writesAudio && r.segments.empty()) {
+            std::fprintf(stderr, "tessivox: no frame of %s carries AAUX source packs; no audio written\n",
+                         o.run.input.c_str());
+            return 1;
+        }
+        return r.Clean() ? 0 : 1;
+    } catch (const ts::StreamError& e) {
+        progress.Done();
+        std::fprintf(stderr, "tessivox: %s\n", e.what());
+        return 3;
+    } catch (const std::exception& e) {
+        progress.Done();
+        std::fprintf(stderr, "tessivox: %s\n", e.what());
+        return 3;
+    }
+}
+
+}  // namespace tool

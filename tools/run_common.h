@@ -1,0 +1,27 @@
+// What info and decode share: the stream options, progress on a terminal, the
+// summary and the exit status.
+#pragma once
+
+#include <string>
+
+#include "stream/decode_pipeline.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tool {
+
+struct CommonOptions {
+    tessivox::stream::DecodeOptions run;
+    std::string errors = "hold";
+    bool quiet = false;
+};
+
+// The options of both commands: --report, -j, --errors, --pair, --quiet.
+void AddCommonOptions(CLI::App& cmd, CommonOptions& o);
+// Runs the pipeline, prints progress and the summary on stderr, and returns
+// the exit status.
+int RunStream(CommonOptions& o, bool writesAudio);
+
+}  // namespace tool
