@@ -2,18 +2,25 @@
 # Builds the libFuzzer targets (fuzz preset) and runs each for a bounded time,
 # all at once, starting from the corpus in tests/fuzz/corpus. Fails on any
 # finding (crash, sanitizer report, broken invariant, hang) and when a target
-# did not reach every kernel its entry points can run; prints per-kernel hits.
+# did not reach every kernel its entry points can run; prints per-kernel hits
+# and, per target, executions and edges (cov) at fixed times of the run.
 #   scripts/fuzz.sh [--quick] [seconds]    (default 60 s, --quick 10 s)
+#   scripts/fuzz.sh --long [seconds]       campaign: default 30 min, FUZZ_JOBS (2) processes per target
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 seconds=60
-[ "${1:-}" = "--quick" ] && { seconds=10; shift; }
+jobs=1
+case "${1:-}" in
+    --quick) seconds=10; shift ;;
+    --long) seconds=1800; jobs="${FUZZ_JOBS:-2}"; shift ;;
+esac
 [ -n "${1:-}" ] && seconds="$1"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 bin=build/fuzz/tests/fuzz
-work=build/fuzz/run
+work="$root/build/fuzz/run"
 rm -rf "$work" && mkdir -p "$work/artifacts"
 
 # The kernels are whatever the kernel families' libraries define; each target
@@ -31,27 +38,43 @@ for t in frames formats audio_enc; do
     kernels[$t]=$(echo "$kernels_all" | grep -vE "${unreachable[$t]}" | tr '\n' ' ')
 done
 
+# Each log line carries the seconds since the start, for edges over time.
+stamp() {
+    local start=${EPOCHREALTIME/./} now line
+    while IFS= read -r line; do
+        now=${EPOCHREALTIME/./}
+        printf '%d.%d %s\n' $(((now - start) / 1000000)) $(((now - start) / 100000 % 10)) "$line"
+    done
+}
+# A campaign forks several fuzzing processes per target that share the corpus.
+parallel=()
+[ "$jobs" -gt 1 ] && parallel=(-fork="$jobs")
 pids=()
 for t in frames formats audio_enc; do
     mkdir -p "$work/$t"
-    "$bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
-        -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &
+    # From inside the run directory: fork mode leaves its crash files in the working directory.
+    ( set -o pipefail
+      cd "$work"
+      "$root/$bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+          "${parallel[@]}" -artifact_prefix="artifacts/$t-" "$t" "$root/tests/fuzz/corpus/$t" 2>&1 |
+          stamp >"$work/$t.log" ) &
     pids+=($!)
 done
 status=0
 for i in 0 1 2; do
     t=$(echo frames formats audio_enc | cut -d' ' -f$((i + 1)))
     if wait "${pids[$i]}"; then
-        echo "fuzz_$t: $(grep -E '^Done' "$work/$t.log" | tail -1)"
+        echo "fuzz_$t: $(grep -E ' (Done|INFO: exiting)' "$work/$t.log" | tail -1 | cut -d' ' -f2-)"
     else
-        echo "fuzz_$t: FINDING (log $work/$t.log; add the input from $work/artifacts to tests/fuzz/corpus/$t)"
+        echo "fuzz_$t: FINDING (log $work/$t.log; add the input from $work/artifacts (or $work) to tests/fuzz/corpus/$t)"
         grep -E "invariant failed|SUMMARY|ERROR: libFuzzer" "$work/$t.log" | head -5 || true
         status=1
     fi
 done
 
 for t in frames formats audio_enc; do
-    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 "$work/$t" "tests/fuzz/corpus/$t" 2>&1 | grep -E "^(UN)?COVERED_FUNC")
+    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" 2>&1 |
+        grep -E "^(UN)?COVERED_FUNC")
     line="fuzz_$t kernel hits:"
     for k in ${kernels[$t]}; do
         hits=$(echo "$cov" | grep -E "tessivox::$k\(" | head -1 | sed -E 's/.*hits: ([0-9]+).*/\1/')
@@ -63,6 +86,20 @@ for t in frames formats audio_enc; do
         fi
     done
     echo "$line"
+done
+
+# Executions and edges at fixed times: the last status line at or before each.
+for t in frames formats audio_enc; do
+    line="fuzz_$t edges over time:"
+    for at in 10 30 60 120 300 600 1800 3600; do
+        [ "$at" -le "$seconds" ] || break
+        last=$(awk -v at="$at" '$1 <= at && / cov: / { l = $0 } END { print l }' "$work/$t.log")
+        cov=$(echo "$last" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')
+        runs=$(echo "$last" | sed -nE 's/^[0-9.]+ #([0-9]+).*/\1/p')
+        line+=" ${at}s=${cov:-?}${runs:+ (#$runs)}"
+    done
+    echo "$line"
+    grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work/$t.log" | cut -d' ' -f2- | sed "s/^/fuzz_$t /" || true
 done
 [ $status = 0 ] && echo "3 passed, 0 failed" || echo "fuzzing: $status"
 exit $status

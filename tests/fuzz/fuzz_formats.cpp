@@ -1,105 +1,98 @@
-// Every field of DVAudioFormat from the fuzzer (values outside the decision
-// tables included), then DVDecodeAudio into a PCM buffer of exactly the bytes
-// its arrangement converts and DVEncodeAudio from a PCM buffer of exactly the
-// bytes its kernel reads; encoding then decoding the same arrangement must
-// return the PCM.
+// DVDecodeAudio and DVEncodeAudio with every DVAudioFormat field from the
+// description (values outside the decision tables included) on a frame expanded
+// from it. Decoding must leave exactly the oracle's reading of the frame in a
+// PCM buffer of exactly the bytes its arrangement converts; encoding, from a PCM
+// buffer of exactly the bytes its kernel reads, must leave exactly the frame the
+// oracle writes: the same audio data and no other byte changed.
+#include <climits>
+#include <memory>
+
 #include "fuzz_support.h"
 
 namespace {
 
 using namespace fuzz;
 
-struct Decoding {
-    int32_t status;
-    size_t bytes;  // PCM bytes written
+enum Field : size_t {
+    FormatSystem, Reserved, Quantization, FourChannel, Independent, Channel, Samples,
+    InitArg, PcmFill, Threads, Fields
 };
-
-Decoding ExpectedDecoding(const DVAudioFormat& f) {
-    const size_t c16 = Capacity16(f.system != 0), c12 = Capacity12(f.system != 0);
-    if (f.four_channel == 0 && f.independent == 0) return {0, 4 * c16};
-    if (f.four_channel == 0) return f.channel == 0 || f.channel == 1 ? Decoding{0, 2 * c16} : Decoding{6, 0};
-    if (f.independent == 0) return f.channel == 0 || f.channel == 1 ? Decoding{0, 4 * c12} : Decoding{6, 0};
-    return f.channel >= 0 && f.channel <= 3 ? Decoding{0, 2 * c12} : Decoding{6, 0};
-}
-
-struct Encoding {
-    int32_t status;
-    size_t bytes;     // PCM bytes read
-    int block;        // channel block written, -1 for both
-    DVAudioFormat readBack;  // the DVDecodeAudio arrangement that returns it
-    size_t compared;  // samples of the read-back that must match
-};
-
-Encoding ExpectedEncoding(const DVAudioFormat& f) {
-    const int32_t sys = f.system;
-    const size_t c16 = Capacity16(sys != 0), c12 = Capacity12(sys != 0);
-    if (f.four_channel != 0 && f.four_channel != 1) return {7, 0, 0, {}, 0};
-    if (f.four_channel == 0) {
-        if (f.independent == 0) return {0, 4 * c16, -1, {sys, 0, 0, 0, 0, 0, 0}, 2 * c16};
-        const int block = f.independent == 1 && f.channel == 1 ? 1 : 0;
-        return {0, 2 * c16, block, {sys, 0, 0, 0, 1, block, 0}, c16};
-    }
-    if (f.independent == 0) {
-        const int block = f.channel == 1 ? 1 : 0;
-        return {0, 4 * c12, block, {sys, 0, 0, 1, 0, block, 0}, 2 * c12};
-    }
-    const int block = f.independent == 1 && f.channel >= 2 ? 1 : 0;
-    const size_t n = static_cast<size_t>(std::clamp<int32_t>(f.samples, 0, static_cast<int32_t>(c12)));
-    return {0, 2 * n, block, {sys, 0, 0, 1, 1, 2 * block, 0}, n};
-}
 
 }  // namespace
 
+const Schema& fuzz::DescriptionSchema() {
+    static const Schema schema = [] {
+        Schema s(Fields);
+        s[FormatSystem] = WordField({0, 1, 2, -1, INT_MIN, INT_MAX});
+        s[Reserved] = WordField({});
+        s[Quantization] = WordField({0, 1, 2, -1});
+        s[FourChannel] = WordField({0, 1, 2, -1, INT_MIN});
+        s[Independent] = WordField({0, 1, 2, -1});
+        s[Channel] = WordField({0, 1, 2, 3, 4, -1, INT_MIN, INT_MAX});
+        s[Samples] = WordField({1600, 1620, 1080, 1296, 1944, 0, -1, 1, 1079, 1081, 1295, 1297, 1619, 1621, 1943,
+                                1945, INT_MIN, INT_MAX, 1264, 1053});
+        s[InitArg] = WordField({0, 1, -1, INT_MIN, INT_MAX});
+        s[PcmFill].plausible = {0xC5, 0x00, 0x80};
+        AddFrameFields(s);
+        AddPcmFields(s);
+        return s;
+    }();
+    return schema;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    const Description d(DescriptionSchema(), data, size);
     DVAudioFormat f;
-    f.system = in.SmallOrWide();
-    f.reserved = in.Word();
-    f.quantization = in.SmallOrWide();
-    f.four_channel = in.SmallOrWide();
-    f.independent = in.SmallOrWide();
-    f.channel = in.SmallOrWide();
-    const uint8_t samplesChoice = in.Byte();
-    f.samples = samplesChoice < 200 ? 1000 + 3 * samplesChoice : in.Word();
-    const DVAudioFormat formatCopy = f;
+    f.system = d.Value(FormatSystem);
+    f.reserved = d.Value(Reserved);
+    f.quantization = d.Value(Quantization);
+    f.four_channel = d.Value(FourChannel);
+    f.independent = d.Value(Independent);
+    f.channel = d.Value(Channel);
+    f.samples = d.Value(Samples);
+    const DVAudioFormat request = f;
+    const bool twoThreads = (d.Raw(Threads) & 3) == 1;
+    const int system = f.system != 0 ? 1 : 0;
+    const std::vector<uint8_t> frame = BuildFrame(d, Fields, system, d.Tail(), d.TailSize());
 
-    std::vector<uint8_t> frame(FrameBytes(f.system));
-    in.Fill(frame.data(), frame.size());
-    const std::vector<uint8_t> original = frame;
+    const oracle::Decoding dec = oracle::ExpectDecodeAudio(ToFormat(f));
+    const size_t decBytes = dec.status == 0 ? static_cast<size_t>(oracle::PcmBytesOf(system, dec.layout)) : 4;
+    std::vector<uint8_t> wantPcm(decBytes, static_cast<uint8_t>(d.Value(PcmFill)));
+    const std::vector<uint8_t> before = wantPcm;
+    oracle::ApplyDecoding(frame.data(), dec, wantPcm);
+    DecodingBehaviour(3, frame.data(), dec)
+        .Add(f.quantization == 0 || f.quantization == 1 ? static_cast<uint32_t>(f.quantization) : 2, 3)
+        .Observe();
+    RunOnceOrTwice(twoThreads, [&] {
+        std::vector<uint8_t> pcm = before;
+        const std::vector<uint8_t> original = frame;
+        CheckStatus("DVDecodeAudio", DVDecodeAudio(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &f),
+                    dec.status);
+        CheckBytes("DVDecodeAudio PCM", pcm, wantPcm);
+        CheckBytes("DVDecodeAudio frame", frame, original);
+        FUZZ_CHECK(std::memcmp(&f, &request, sizeof f) == 0);
+    });
+    ExpectLockFree(d.Value(InitArg));
 
-    // Decoding.
-    const Decoding dec = ExpectedDecoding(f);
-    std::vector<uint8_t> pcm(std::max<size_t>(dec.bytes, 1), 0xC5);
-    const int32_t status = DVDecodeAudio(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &f);
-    ExpectLockFree();
-    FUZZ_CHECK(status == dec.status);
-    FUZZ_CHECK(frame == original);
-    FUZZ_CHECK(std::memcmp(&f, &formatCopy, sizeof f) == 0);
-    if (status != 0) FUZZ_CHECK(pcm[0] == 0xC5);
-
-    // Encoding, from PCM made of the frame's own bytes.
-    const Encoding enc = ExpectedEncoding(f);
-    std::vector<uint8_t> source(std::max<size_t>(enc.bytes, 1));
-    in.Fill(source.data(), source.size());
-    const std::vector<uint8_t> sourceCopy = source;
-    const int32_t encStatus = DVEncodeAudio(frame.data(), reinterpret_cast<const int16_t*>(source.data()), &f);
-    ExpectLockFree();
-    FUZZ_CHECK(encStatus == enc.status);
-    FUZZ_CHECK(source == sourceCopy);
-    const size_t secondBlock = frame.size() / 2;
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const int block = i < secondBlock ? 0 : 1;
-        const bool owned = encStatus == 0 && oracle::IsAudioData(i) && (enc.block < 0 || enc.block == block);
-        if (!owned) FUZZ_CHECK(frame[i] == original[i]);
-    }
-    if (encStatus != 0) return 0;
-
-    const Decoding back = ExpectedDecoding(enc.readBack);
-    std::vector<uint8_t> out(back.bytes);
-    FUZZ_CHECK(DVDecodeAudio(frame.data(), reinterpret_cast<int16_t*>(out.data()), &enc.readBack) == 0);
-    for (size_t i = 0; i < enc.compared; ++i) {
-        const int16_t x = Sample(source, i);
-        FUZZ_CHECK(Sample(out, i) == (f.four_channel == 1 ? Through12(x) : Through16(x)));
-    }
+    const oracle::Encoding enc = oracle::ExpectEncodeAudio(ToFormat(f));
+    const size_t encBytes = oracle::PcmBytesRead(enc);
+    const std::vector<uint8_t> source = BuildPcm(d, Fields + FrameFields, encBytes, d.Tail(), d.TailSize());
+    // Exactly encBytes on the heap, even when that is none.
+    const std::unique_ptr<uint8_t[]> pcm(new uint8_t[encBytes]);
+    std::copy(source.begin(), source.end(), pcm.get());
+    std::vector<uint8_t> wantFrame = frame;
+    oracle::ApplyEncoding(enc, source.data(), wantFrame);
+    EncodingBehaviour(4, enc, source.data())
+        .Add(f.independent == 0 || f.independent == 1 ? static_cast<uint32_t>(f.independent) : 2, 3)
+        .Observe();
+    RunOnceOrTwice(twoThreads, [&] {
+        std::vector<uint8_t> out = frame;
+        CheckStatus("DVEncodeAudio", DVEncodeAudio(out.data(), reinterpret_cast<const int16_t*>(pcm.get()), &f),
+                    enc.status);
+        CheckEncodedFrame("DVEncodeAudio", out, wantFrame, frame);
+        FUZZ_CHECK(std::equal(source.begin(), source.end(), pcm.get()));
+        FUZZ_CHECK(std::memcmp(&f, &request, sizeof f) == 0);
+    });
+    ExpectLockFree(d.Value(InitArg));
     return 0;
 }

@@ -1,107 +1,91 @@
-// Whole frames from the fuzzer's bytes, shaped so that the AAUX packs are often
-// valid: the first bytes choose the system, the pack fields and the source
-// control PC3 of both channel blocks, the rest fills the frame. Then
-// DV_AudioInfo, and DV_AudioDec into a PCM buffer of exactly the documented
-// 7836 bytes for both channel blocks and several second_channel values. The
-// frame buffer is exactly as long as the system its first source pack names.
+// DV_AudioInfo and DV_AudioDec on frames expanded from a description: the
+// system, both channel blocks' packs, audio and planted invalid codes. Status,
+// every record word and every PCM byte must equal what the oracle reads from the
+// same frame; the frame buffer is exactly as long as the system at byte 4326
+// names (DV_AudioInfo gets a 120000-byte copy), the PCM buffer exactly the
+// documented 7836 bytes.
+#include <climits>
+
 #include "fuzz_support.h"
 
 namespace {
 
 using namespace fuzz;
 
-constexpr size_t PcmBytes = DV_AUDIO_DEC_PCM_BYTES;
-constexpr uint8_t Pattern = 0xC5;
+enum Field : size_t { System, InitArg, SecondBlock, SecondChannel, RecordFill, PcmFill, Threads, Fields };
 
-uint8_t ControlPc3(uint8_t choice, uint8_t raw) {
-    static constexpr uint8_t Known[] = {0xA0, 0xF8, 0xE4, 0xFF, 0x20, 0xA0, 0xA0};
-    return choice < sizeof Known ? Known[choice] : raw;
-}
+// 0, 1 or anything else.
+uint32_t Class(int32_t v) { return v == 0 || v == 1 ? static_cast<uint32_t>(v) : 2; }
 
-void WritePacks(std::vector<uint8_t>& frame, Input& in, int32_t system, int block) {
-    const int seq = block * (system == 0 ? 5 : 6);
-    const size_t at = 12000u * seq + 480 + 1280 * (seq % 2 == 0 ? 3 : 0);
-    const uint8_t flags = in.Byte();
-    const uint8_t pc2 = in.Byte();
-    const uint8_t pc4 = in.Byte();
-    const uint8_t pc1 = in.Byte();
-    const uint8_t control = in.Byte();
-    const uint8_t raw = in.Byte();
-    // Mostly the frame's own system; bit 1 names the other one.
-    const int32_t packSystem = (flags & 2) ? 1 - system : system;
-    if (!(flags & 1)) {
-        frame[at + 3] = 0x50;
-        frame[at + 4] = pc1;
-        frame[at + 5] = pc2 & 0x7F;
-        frame[at + 6] = static_cast<uint8_t>(0x80 | packSystem << 5 | (raw & 0x5F));
-        frame[at + 7] = static_cast<uint8_t>((pc4 & 0xC0) | ((pc4 >> 3) % 4) << 3 | (pc4 & 7) % 3 | (flags & 0x80 ? pc4 & 0x3F : 0));
-    }
-    if (!(flags & 4)) {
-        frame[at + 1283] = 0x51;
-        frame[at + 1286] = ControlPc3(control % 8, raw);
-    }
-}
+void CheckDecode(const std::vector<uint8_t>& frame, int32_t secondBlock, int32_t secondChannel, uint8_t recordFill,
+                 uint8_t pcmFill) {
+    std::vector<uint8_t> pcm(DV_AUDIO_DEC_PCM_BYTES, pcmFill);
+    DV_AudioParam p = FilledParam(recordFill);
+    p.second_block = secondBlock;
+    p.second_channel = secondChannel;
+    oracle::Record want = ToRecord(p);
+    const oracle::Decoding d = oracle::ExpectAudioDec(frame.data(), want);
+    std::vector<uint8_t> wantPcm = pcm;
+    oracle::ApplyDecoding(frame.data(), d, wantPcm);
+    const std::vector<uint8_t> original = frame;
 
-size_t ConvertedBytes(const DV_AudioParam& p) {
-    if (p.chn == 0) return (p.pa == 0 ? 4u : 2u) * Capacity16(p.system);
-    return (p.audio_mode == 0 ? 4u : 2u) * Capacity12(p.system);
+    DecodingBehaviour(1, frame.data(), d).Add(Class(secondBlock), 3).Add(Class(secondChannel), 3).Observe();
+    CheckStatus("DV_AudioDec", DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p), d.status);
+    CheckRecord("DV_AudioDec", p, want);
+    CheckBytes("DV_AudioDec PCM", pcm, wantPcm);
+    CheckBytes("DV_AudioDec frame", frame, original);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
-    const int32_t system = in.Byte() & 1;
-    // The next 12 bytes shape the packs of both channel blocks.
-    const size_t packBytes = std::min<size_t>(size - std::min<size_t>(size, 1), 12);
-    Input packs(data + std::min<size_t>(size, 1), packBytes);
-    in.Skip(12);
-    std::vector<uint8_t> bytes(FrameBytes(1));
-    in.Fill(bytes.data(), bytes.size());
-    WritePacks(bytes, packs, system, 0);
-    WritePacks(bytes, packs, system, 1);
-    const int32_t named = bytes[4323] == 0x50 ? (bytes[4326] >> 5) & 1 : 0;
-    std::vector<uint8_t> frame(bytes.begin(), bytes.begin() + static_cast<long>(FrameBytes(named)));
-    const std::vector<uint8_t> original = frame;
+const Schema& fuzz::DescriptionSchema() {
+    static const Schema schema = [] {
+        Schema s(Fields);
+        s[InitArg] = WordField({0, 1, -1, INT_MIN, INT_MAX});
+        s[SecondBlock] = WordField({0, 1, -1, 2, INT_MIN, INT_MAX, 256});
+        s[SecondChannel] = WordField({0, 1, 2, -1, INT_MIN, 257, 3});
+        s[RecordFill].plausible = {0x6B, 0x00, 0xFF, 0x01, 0x02};
+        s[PcmFill].plausible = {0xC5, 0x00, 0x80};
+        AddFrameFields(s);
+        return s;
+    }();
+    return schema;
+}
 
-    DV_AudioParam first = SentinelParam(), second = SentinelParam();
-    const int32_t info = DV_AudioInfo(frame.data(), &first, &second);
-    FUZZ_CHECK(info == 0 || info == 2 || info == 5);
-    FUZZ_CHECK(frame == original);
-    ExpectLockFree();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const Description d(DescriptionSchema(), data, size);
+    const int system = static_cast<int>(d.Raw(System) & 1);
+    const std::vector<uint8_t> built = BuildFrame(d, Fields, system, d.Tail(), d.TailSize());
+    const int named = built[4323] == 0x50 ? built[4326] >> 5 & 1 : 0;
+    std::vector<uint8_t> frame(FrameBytes(named));
+    std::copy_n(built.begin(), std::min(built.size(), frame.size()), frame.begin());
+    const auto recordFill = static_cast<uint8_t>(d.Value(RecordFill));
+    const auto pcmFill = static_cast<uint8_t>(d.Value(PcmFill));
+    const int32_t initArg = d.Value(InitArg);
+
+    const std::vector<uint8_t> info(frame.begin(), frame.begin() + 120000);
+    DV_AudioParam first = FilledParam(recordFill), second = FilledParam(recordFill);
+    oracle::Record wantFirst = ToRecord(first), wantSecond = ToRecord(second);
+    const int status = oracle::ExpectAudioInfo(info.data(), wantFirst, wantSecond);
+    Behaviour(2)
+        .Add(static_cast<uint32_t>(status), 6)
+        .Add(static_cast<uint32_t>(oracle::ControlSpeed(info.data(), 4320, wantFirst[oracle::System])), 3)
+        .Add(wantFirst[oracle::Chn] != 0 && wantFirst[oracle::AudioMode] > 2, 2)
+        .Add(wantFirst[oracle::MaxSamplesWord] == 0, 2)
+        .Add(wantSecond[oracle::System] != wantFirst[oracle::System], 2)
+        .Observe();
+    CheckStatus("DV_AudioInfo", DV_AudioInfo(info.data(), &first, &second), status);
+    CheckRecord("DV_AudioInfo first", first, wantFirst);
+    CheckRecord("DV_AudioInfo second", second, wantSecond);
+    CheckBytes("DV_AudioInfo frame", info, std::vector<uint8_t>(frame.begin(), frame.begin() + 120000));
+    ExpectLockFree(initArg);
 
     for (int32_t secondBlock : {0, 1}) {
-        for (int32_t secondChannel : {0, 1, 2}) {
-            std::vector<uint8_t> pcm(PcmBytes, Pattern);
-            DV_AudioParam p = SentinelParam();
-            p.second_block = secondBlock;
-            p.second_channel = secondChannel;
-            const int32_t status = DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p);
-            ExpectLockFree();
-            FUZZ_CHECK(frame == original);
-            FUZZ_CHECK(p.second_block == secondBlock && p.second_channel == secondChannel);
-            size_t untouchedFrom = 0;
-            switch (status) {
-                case 0:
-                    untouchedFrom = ConvertedBytes(p);
-                    FUZZ_CHECK(p.channels == 1 || p.channels == 2);
-                    break;
-                case 5:
-                    for (size_t i = 0; i < 4320; ++i) FUZZ_CHECK(pcm[i] == 0);
-                    untouchedFrom = 4320;
-                    break;
-                case 2:
-                case 6:
-                case 8:
-                    break;
-                default:
-                    FUZZ_CHECK(!"unexpected status");
-            }
-            for (size_t i = untouchedFrom; i < pcm.size(); ++i) FUZZ_CHECK(pcm[i] == Pattern);
-            if (status == 0 && info == 0 && secondBlock == 0) {
-                FUZZ_CHECK(p.samples == first.samples && p.system == first.system);
-            }
-        }
+        for (int32_t secondChannel : {0, 1}) CheckDecode(frame, secondBlock, secondChannel, recordFill, pcmFill);
     }
+    RunOnceOrTwice((d.Raw(Threads) & 3) == 1, [&] {
+        CheckDecode(frame, d.Value(SecondBlock), d.Value(SecondChannel), recordFill, pcmFill);
+    });
+    ExpectLockFree(initArg);
     return 0;
 }

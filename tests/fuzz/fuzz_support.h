@@ -1,6 +1,9 @@
-// Shared pieces of the fuzz targets: reading shaped values from the input, the
-// buffer sizes each arrangement documents, invariant checks that abort (so the
-// fuzzer reports them), and a probe that the library lock is free.
+// Shared pieces of the fuzz targets. A fuzz input is a compact description of
+// one call: a header of fields (pack fields, pack presence per sequence, seeds
+// for audio and PCM, planted invalid codes, record inputs) followed by raw bytes
+// patched into the audio. The target expands it into a frame with plausible DIF
+// block IDs and AAUX packs; the custom mutator changes it field by field.
+// Invariant checks abort with what differed, so the fuzzer reports them.
 #pragma once
 
 #include <algorithm>
@@ -8,71 +11,122 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
-#include "oracle/dv_oracle.h"
+#include "oracle/call_oracle.h"
 #include "tessivox.h"
 
 namespace fuzz {
 
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
+#define FUZZ_CHECK(cond)                                                                       \
+    do {                                                                                       \
+        if (!(cond)) {                                                                         \
             std::fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                 \
-        }                                                                                 \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (0)
 
-class Input {
+// One field of a description: `width` bytes, most significant first. A raw
+// value below plausible.size() stands for that entry of the list, so small
+// values (and a short input's zeros) give the common cases.
+struct Field {
+    int width = 1;
+    std::vector<int32_t> plausible;
+};
+using Schema = std::vector<Field>;
+
+// The description of the target being built; the custom mutator reads it.
+const Schema& DescriptionSchema();
+size_t HeaderBytes(const Schema& schema);
+
+class Description {
 public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    void Skip(size_t n) { pos_ += n; }
-    int32_t Word() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return static_cast<int32_t>(v);
-    }
-    // Mostly a small value around the decision tables' cases, sometimes any int32.
-    int32_t SmallOrWide() {
-        const uint8_t b = Byte();
-        return b < 240 ? static_cast<int32_t>(b % 10) - 2 : Word();
-    }
-    // Tiles what is left of the input over `out` (zeros when nothing is left).
-    void Fill(uint8_t* out, size_t n) {
-        const size_t left = size_ - std::min(pos_, size_);
-        for (size_t i = 0; i < n; ++i) out[i] = left ? data_[pos_ + i % left] : 0;
-    }
+    Description(const Schema& schema, const uint8_t* data, size_t size);
+    uint32_t Raw(size_t field) const;
+    int32_t Value(size_t field) const;
+    const uint8_t* Tail() const { return tail_; }
+    size_t TailSize() const { return tailSize_; }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    const Schema& schema_;
+    std::vector<uint8_t> header_;
+    std::vector<size_t> offsets_;
+    const uint8_t* tail_;
+    size_t tailSize_;
 };
 
+// The frame fields: both channel blocks' source and source control packs,
+// which further sequences repeat them, the audio's seed and style, where the
+// raw tail lands, and runs of planted invalid codes.
+enum FrameField {
+    SourceHeader, Lf, Pc1Bit6Clear, AfSize, Sm, Chn, Pa, AudioMode, Pc3Bit7Clear, Ml, OtherSystem, Stype, Ef, Tc, Smp,
+    Qu, ControlHeader, ControlPc3, BlockFields
+};
+enum FrameTailField { SequencePacks = 2 * BlockFields, AudioSeed, AudioStyle, TailOffset, FirstPlant };
+enum PlantField { PlantKind, PlantBlock, PlantPosition, PlantRun, PlantFields };
+inline constexpr int Plants = 6;
+inline constexpr size_t FrameFields = FirstPlant + Plants * PlantFields;
+
+void AddFrameFields(Schema& schema);
+// A whole frame of `system` (0 or 1) from the frame fields at `base`.
+std::vector<uint8_t> BuildFrame(const Description& d, size_t base, int system, const uint8_t* tail, size_t tailSize);
+
+// PCM fields: seed, style, where the tail lands, and a few chosen samples.
+enum PcmField { PcmSeed, PcmStyle, PcmTailOffset, FirstPcmPlant };
+inline constexpr int PcmPlants = 4;
+inline constexpr size_t PcmFields = FirstPcmPlant + 2 * PcmPlants;
+
+void AddPcmFields(Schema& schema);
+std::vector<uint8_t> BuildPcm(const Description& d, size_t base, size_t bytes, const uint8_t* tail, size_t tailSize);
+
+// Wide record inputs: mostly values around the decision tables, sometimes any int32.
+Field WordField(std::vector<int32_t> plausible);
+
 inline size_t FrameBytes(int32_t system) { return system == 0 ? 120000 : 144000; }
-inline int32_t Capacity16(int32_t system) { return system == 0 ? 1620 : 1944; }
-inline int32_t Capacity12(int32_t system) { return system == 0 ? 1080 : 1296; }
 
-// Waits (without a time-out of its own) on a second thread's DV_AudioInit; if
-// the library lock was left taken the fuzzer's -timeout reports the hang.
-inline void ExpectLockFree() {
-    std::thread([] { FUZZ_CHECK(DV_AudioInit(0) == 0); }).join();
-}
+oracle::Record ToRecord(const DV_AudioParam& p);
+DV_AudioParam FromRecord(const oracle::Record& r);
+oracle::Format ToFormat(const DVAudioFormat& f);
+DV_AudioParam FilledParam(uint8_t fill);
 
-inline DV_AudioParam SentinelParam() {
-    DV_AudioParam p;
-    std::memset(&p, 0x6B, sizeof p);
-    return p;
-}
+void CheckBytes(const char* what, const std::vector<uint8_t>& got, const std::vector<uint8_t>& want);
+void CheckRecord(const char* what, const DV_AudioParam& got, const oracle::Record& want);
+void CheckStatus(const char* what, int32_t got, int32_t want);
+// Names where an encoded frame first differs from the oracle's: audio data, pack byte or elsewhere.
+void CheckEncodedFrame(const char* what, const std::vector<uint8_t>& got, const std::vector<uint8_t>& want,
+                       const std::vector<uint8_t>& original);
 
-inline int16_t Through16(int16_t x) { return x == INT16_MIN ? -32767 : x; }
+// Behaviour classes a call fell into, mixed into one number digit by digit.
+// In libFuzzer builds each class is an extra feature, so inputs that reach a new
+// combination (status, arrangement, system, count against capacity, what
+// concealment met) stay in the corpus; regression builds ignore them.
+void Observe(uint32_t behaviour);
+class Behaviour {
+public:
+    explicit Behaviour(uint32_t kind) : index_(kind) {}
+    Behaviour& Add(uint32_t value, uint32_t radix) {
+        index_ = index_ * radix + std::min(value, radix - 1);
+        return *this;
+    }
+    void Observe() const { fuzz::Observe(index_); }
 
-int16_t Through12(int16_t x);  // expansion of the 12-bit compression of x
+private:
+    uint32_t index_;
+};
+// The class of a decoding call: status, arrangement, system, channel block,
+// count against capacity, invalid codes met inside and beyond the count.
+Behaviour DecodingBehaviour(uint32_t kind, const uint8_t* frame, const oracle::Decoding& d);
+// The class of an encoding call: status, arrangement, system, channel block,
+// count against capacity, PCM values the kernels must change (-32768, 12-bit clamp).
+Behaviour EncodingBehaviour(uint32_t kind, const oracle::Encoding& e, const uint8_t* pcm);
 
-inline int16_t Sample(const std::vector<uint8_t>& pcm, size_t i) {
-    return static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
-}
+// Runs f once, or on two threads at the same time.
+void RunOnceOrTwice(bool twoThreads, const std::function<void()>& f);
+
+// DV_AudioInit(arg) from a second thread returns 0; if the library lock was left
+// taken the fuzzer's -timeout reports the hang.
+void ExpectLockFree(int32_t arg);
 
 }  // namespace fuzz

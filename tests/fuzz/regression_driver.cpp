@@ -9,6 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+namespace fuzz {
+// Behaviour classes guide libFuzzer only.
+void Observe(uint32_t) {}
+}  // namespace fuzz
+
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     long cases = 0;
