@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "oracle/dv_oracle.h"
@@ -94,6 +96,21 @@ Pack FirstSourcePack(const uint8_t* frame, int system, int block) {
     return p;
 }
 
+// Whether every DIF sequence of channel block `block` carries the same usable
+// source pack (50/60 bit of the frame's system, SMP naming a rate) and the same
+// source control pack as its first: nothing for pack recovery to do.
+bool Unanimous(const uint8_t* frame, int system, int block) {
+    const int sequences = oracle::Geo(system).sequences;
+    const uint8_t* first = nullptr;
+    for (int seq = block * sequences; seq < (block + 1) * sequences; ++seq) {
+        const uint8_t* b = frame + 12000 * seq + 480 + 1280 * (seq % 2 == 0 ? 3 : 0);
+        if (b[3] != 0x50 || ((b[6] >> 5) & 1) != system || ((b[7] >> 3) & 7) > 2 || b[1280 + 3] != 0x51) return false;
+        if (!first) first = b;
+        if (std::memcmp(b + 4, first + 4, 4) != 0 || std::memcmp(b + 1280 + 4, first + 1280 + 4, 4) != 0) return false;
+    }
+    return true;
+}
+
 // The key an ok frame's first-sequence source packs give; channels -1 when
 // either 2 or 4 can be right (the second block's packs were voted on).
 Key OwnKey(const uint8_t* frame, int system) {
@@ -110,8 +127,9 @@ Key OwnKey(const uint8_t* frame, int system) {
     return k;
 }
 
-// The channels of a segment, decoded from `frame` one DVDecodeAudio call per channel block.
-std::vector<int16_t> LibraryDecode(const uint8_t* frame, const ts::SegmentRecord& s, int samples) {
+// The channels of a segment, decoded from `frame` one DVDecodeAudio call per
+// channel block. The kernel family follows CHN (`twelve`), the invalid code QU.
+std::vector<int16_t> LibraryDecode(const uint8_t* frame, const ts::SegmentRecord& s, int samples, bool twelve) {
     const int channels = s.channels;
     std::vector<int16_t> out(static_cast<size_t>(samples * channels));
     std::vector<int16_t> pcm(DV_AUDIO_DEC_PCM_BYTES / 2);
@@ -119,7 +137,6 @@ std::vector<int16_t> LibraryDecode(const uint8_t* frame, const ts::SegmentRecord
     f.system = s.system;
     f.samples = samples;
     f.quantization = s.quantization == 12 ? 1 : 0;
-    const bool twelve = s.quantization == 12;
     const int calls = channels == 4 ? 2 : 1;
     const int per = channels == 4 ? 2 : channels;
     for (int call = 0; call < calls; ++call) {
@@ -135,22 +152,31 @@ std::vector<int16_t> LibraryDecode(const uint8_t* frame, const ts::SegmentRecord
     return out;
 }
 
-// Invalid codes per channel below `samples`, read by the oracle.
-std::vector<int> OracleInvalid(const uint8_t* frame, const ts::SegmentRecord& s, int samples) {
+// Samples per channel below `samples` that carry the segment's invalid code
+// (0x8000, or 0x8040 for 12-bit), as the oracle reads and expands them.
+std::vector<int> OracleInvalid(const uint8_t* frame, const ts::SegmentRecord& s, int samples, bool twelve) {
+    const int16_t code = static_cast<int16_t>(s.quantization == 12 ? 0x8040 : 0x8000);
     std::vector<int> counts(static_cast<size_t>(s.channels), 0);
     for (int n = 0; n < samples; ++n) {
-        if (s.quantization == 16) {
-            for (int c = 0; c < s.channels; ++c) counts[c] += oracle::GetSample16(frame, s.system, c, n) == -32768;
+        if (!twelve) {
+            // Stereo: one channel per channel block; mono: the first block.
+            for (int c = 0; c < s.channels; ++c) counts[c] += oracle::GetSample16(frame, s.system, c, n) == code;
             continue;
         }
         for (int b = 0; b < (s.channels == 4 ? 2 : 1); ++b) {
             uint16_t first, second;
             oracle::GetGroup12(frame, s.system, b, n, &first, &second);
-            counts[2 * b] += first == 0x800;
-            if (s.channels > 1) counts[2 * b + 1] += second == 0x800;
+            counts[2 * b] += oracle::Expand12(first) == code;
+            if (s.channels > 1) counts[2 * b + 1] += oracle::Expand12(second) == code;
         }
     }
     return counts;
+}
+
+std::string Counts(const std::vector<int>& v) {
+    std::string out;
+    for (int n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+    return out;
 }
 
 void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const ts::RunFacts& facts) {
@@ -158,7 +184,9 @@ void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const t
     int64_t byStatus[6] = {};
     auto noStartIn = [&](int64_t from, int64_t to, const char* what) {
         for (int64_t p = from; p < to && p + static_cast<int64_t>(StartBytes) <= static_cast<int64_t>(size); ++p) {
-            if (data[p] < 0x20 && StartsFrame(data + p)) Fail("a frame start at %lld lies inside %s", (long long)p, what);
+            if (data[p] < 0x20 && StartsFrame(data + p)) {
+                Fail("a frame start at %lld lies inside %s", (long long)p, what);
+            }
         }
     };
     for (const ts::FrameRecord& r : frames.list) {
@@ -211,7 +239,9 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
                  s.index, (long long)s.firstFrame);
         }
     }
-    if (audio.segments.size() > segs.size()) Fail("audio for %zu segments, %zu listed", audio.segments.size(), segs.size());
+    if (audio.segments.size() > segs.size()) {
+        Fail("audio for %zu segments, %zu listed", audio.segments.size(), segs.size());
+    }
 
     int64_t invalid = 0;
     size_t k = 0;
@@ -222,8 +252,8 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
         while (k < segs.size() && segs[k].lastFrame < r.frame) ++k;
         if (k == segs.size() || segs[k].firstFrame > r.frame) {
             if (!segs.empty() || r.status != ts::FrameStatus::Silence || r.sampleFrames != 0) {
-                Fail("frame %lld (%s, %d sample frames) lies in no segment", (long long)r.frame, ts::StatusName(r.status),
-                     r.sampleFrames);
+                Fail("frame %lld (%s, %d sample frames) lies in no segment", (long long)r.frame,
+                     ts::StatusName(r.status), r.sampleFrames);
             }
             continue;
         }
@@ -244,10 +274,19 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
             }
         }
         if (r.status != ts::FrameStatus::Ok && r.status != ts::FrameStatus::Recovered) continue;
-        if (r.system != s.system) Fail("frame %lld of system %d in a segment of %d", (long long)r.frame, r.system, s.system);
-        if (r.status != ts::FrameStatus::Ok) continue;
-
+        if (r.system != s.system) {
+            Fail("frame %lld of system %d in a segment of %d", (long long)r.frame, r.system, s.system);
+        }
         const uint8_t* frame = data + r.offset;
+        if (r.status == ts::FrameStatus::Recovered && Unanimous(frame, r.system, 0) &&
+            (s.channels != 4 || Unanimous(frame, r.system, 1))) {
+            Fail("frame %lld is recovered although every sequence carries the same packs", (long long)r.frame);
+        }
+        if (r.status != ts::FrameStatus::Ok) continue;
+        const uint8_t* pack = frame + oracle::SourcePackAt(r.system, 0);
+        if (pack[3] != 0x50 || pack[1280 + 3] != 0x51) {
+            Fail("ok frame %lld lacks a source or control pack in its first sequence", (long long)r.frame);
+        }
         const Key own = OwnKey(frame, r.system);
         Key want = own;
         if (want.channels == -1) {
@@ -260,17 +299,20 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
                  (long long)r.frame, want.system, want.rate, want.quantization, want.channels, s.system, s.sampleRate,
                  s.quantization, s.channels);
         }
-        const std::vector<int16_t> library = LibraryDecode(frame, s, n);
+        const bool twelve = FirstSourcePack(frame, r.system, 0).chn != 0;
+        const std::vector<int16_t> library = LibraryDecode(frame, s, n, twelve);
         for (int i = 0; i < n * s.channels; ++i) {
             if (emitted[i] != library[i]) {
-                Fail("ok frame %lld, sample frame %d channel %d: written %d, the library decodes %d", (long long)r.frame,
-                     i / s.channels, i % s.channels, emitted[i], library[i]);
+                Fail("ok frame %lld, sample frame %d channel %d: written %d, the library decodes %d",
+                     (long long)r.frame, i / s.channels, i % s.channels, emitted[i], library[i]);
             }
         }
         DV_AudioParam p{};
         std::vector<int16_t> pcm(DV_AUDIO_DEC_PCM_BYTES / 2);
         const int32_t status = DV_AudioDec(frame, pcm.data(), &p);
-        if (status == DV_AUDIO_NO_SOURCE_PACK) Fail("ok frame %lld: DV_AudioDec finds no source pack", (long long)r.frame);
+        if (status == DV_AUDIO_NO_SOURCE_PACK) {
+            Fail("ok frame %lld: DV_AudioDec finds no source pack", (long long)r.frame);
+        }
         if (status == DV_AUDIO_OK && (p.channels == s.channels || (s.channels == 4 && p.channels == 2))) {
             // The library converts at most a channel block's capacity of its kernel family.
             const bool twelve = p.chn != 0;
@@ -281,11 +323,10 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
                      (long long)r.frame, n, p.samples, p.max_samples, capacity);
             }
         }
-        const std::vector<int> census = OracleInvalid(frame, s, n);
+        const std::vector<int> census = OracleInvalid(frame, s, n, twelve);
         if (census != r.invalid) {
-            Fail("ok frame %lld: the census counts %zu channels, first %d; the oracle reads %zu, first %d",
-                 (long long)r.frame, r.invalid.size(), r.invalid.empty() ? -1 : r.invalid[0], census.size(),
-                 census.empty() ? -1 : census[0]);
+            Fail("ok frame %lld: the census counts invalid samples %s per channel, the oracle reads %s",
+                 (long long)r.frame, Counts(r.invalid).c_str(), Counts(census).c_str());
         }
     }
     for (size_t i = 0; i < segs.size(); ++i) {

@@ -28,9 +28,11 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
 
-    // 525/60 48 kHz stereo: the second frame's even sequences lost their packs, a cut tail.
+    // 525/60 44.1 kHz stereo: the second frame's even sequences lost their packs, a cut tail.
     {
-        auto f = ToneFrames(0, Audio{}, 2);
+        Audio a;
+        a.smp = 1;
+        auto f = ToneFrames(0, a, 2);
         LoseEvenSequencePacks(f[1]);
         WriteFile(dir + "/seed-525-stereo-recovered-tail", Join({Concat(f), Head(f[0], 30000)}));
     }
@@ -54,16 +56,29 @@ int main(int argc, char** argv) {
             f[1], [](int s) { return s % 2 == 1; }, 0x800);
         WriteFile(dir + "/seed-525-four12-borrowed-invalid", Concat(f));
     }
-    // Junk, a 525/60 12-bit pair at 44.1 kHz, then 625/50 16-bit mono: a system change.
+    // Junk, a 625/50 12-bit pair, then 525/60 12-bit one channel: a system change.
     {
         Audio a;
-        a.smp = 1;
+        a.smp = 2;
         a.twelveBit = true;
-        auto f = ToneFrames(0, a, 1);
+        auto f = ToneFrames(1, a, 1);
+        a.channels = 1;
+        auto g = ToneFrames(0, a, 1);
+        WriteFile(dir + "/seed-625-pair12-then-525-first12", Join({std::vector<uint8_t>(333, 0x1F), f[0], g[0]}));
+    }
+    // 625/50 12-bit one channel, then 16-bit mono with a dropout in one sequence.
+    {
+        Audio a;
+        a.smp = 2;
+        a.twelveBit = true;
+        a.channels = 1;
+        auto f = ToneFrames(1, a, 1);
         Audio m;
         m.channels = 1;
         auto g = ToneFrames(1, m, 1);
-        WriteFile(dir + "/seed-pair12-then-625-mono", Join({std::vector<uint8_t>(333, 0x1F), f[0], g[0]}));
+        FillBlocks(
+            g[0], [](int s) { return s == 3; }, 0x0000);
+        WriteFile(dir + "/seed-625-first12-then-mono", Join({f[0], g[0]}));
     }
     // 525/60 16-bit stereo, a head clog (even sequences filled with the invalid code), then half a frame.
     {
