@@ -175,7 +175,10 @@ std::vector<int> OracleInvalid(const uint8_t* frame, const ts::SegmentRecord& s,
 
 std::string Counts(const std::vector<int>& v) {
     std::string out;
-    for (int n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+    for (int n : v) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(n);
+    }
     return out;
 }
 
