@@ -7,7 +7,9 @@
 //  - segments change only where the segment key (system, rate, quantisation,
 //    channels) does, and an ok frame's own first packs give its segment's key;
 //  - an ok frame's samples are the library's decode of it, and its invalid
-//    counts are the invalid codes the oracle reads below its count.
+//    counts are the invalid codes the oracle reads below its count;
+//  - the frame finder reading through a reader (standard input, containers),
+//    in reads of varying size, finds the chunks it finds in memory.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -20,6 +22,7 @@
 
 #include "oracle/dv_oracle.h"
 #include "stream/decode_pipeline.h"
+#include "stream/frame_finder.h"
 #include "stream/stream_error.h"
 #include "tessivox.h"
 
@@ -348,9 +351,60 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
     }
 }
 
+// Chunks with adjacent junk joined: a reader's junk may come in other pieces.
+std::vector<ts::Chunk> Chunks(ts::FrameFinder& finder, const uint8_t* data) {
+    std::vector<ts::Chunk> out;
+    ts::Chunk c;
+    while (finder.Next(c)) {
+        if (c.kind == ts::ChunkKind::Frame || c.kind == ts::ChunkKind::Truncated) {
+            if (c.bytes == nullptr || std::memcmp(c.bytes, data + c.offset, static_cast<size_t>(c.length)) != 0) {
+                Fail("the chunk at %lld does not hold the input's bytes there", (long long)c.offset);
+            }
+        }
+        c.bytes = nullptr;
+        if (c.kind == ts::ChunkKind::Junk && !out.empty() && out.back().kind == ts::ChunkKind::Junk) {
+            out.back().length += c.length;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void CheckReaderFinder(const uint8_t* data, size_t size) {
+    ts::FrameFinder inMemory(data, size);
+    const std::vector<ts::Chunk> want = Chunks(inMemory, data);
+    size_t at = 0;
+    uint32_t state = static_cast<uint32_t>(size) * 2654435761u + 1;
+    ts::FrameFinder reader([&](uint8_t* buffer, size_t room) {
+        state = state * 1664525u + 1013904223u;
+        const size_t sizes[4] = {13, 4093, 65536, 200000};
+        const size_t n = std::min({room, size - at, 1 + (state >> 8) % sizes[state >> 30]});
+        std::memcpy(buffer, data + at, n);
+        at += n;
+        return n;
+    });
+    const std::vector<ts::Chunk> got = Chunks(reader, data);
+    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+        if (i >= want.size() || i >= got.size() || got[i].kind != want[i].kind || got[i].offset != want[i].offset ||
+            got[i].length != want[i].length || got[i].system != want[i].system ||
+            got[i].dsfMismatch != want[i].dsfMismatch) {
+            const ts::Chunk& g = i < got.size() ? got[i] : ts::Chunk{};
+            const ts::Chunk& w = i < want.size() ? want[i] : ts::Chunk{};
+            Fail("chunk %zu: through a reader kind %d at %lld, %lld bytes; in memory kind %d at %lld, %lld bytes", i,
+                 static_cast<int>(g.kind), (long long)g.offset, (long long)g.length, static_cast<int>(w.kind),
+                 (long long)w.offset, (long long)w.length);
+        }
+    }
+    if (reader.BytesRead() != static_cast<int64_t>(size)) {
+        Fail("the reader's finder read %lld of %zu bytes", (long long)reader.BytesRead(), size);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CheckReaderFinder(data, size);
     ts::DecodeOptions options;
     options.input = "fuzz input";
     options.errors = ts::ErrorMode::Hold;
