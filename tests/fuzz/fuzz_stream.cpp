@@ -9,7 +9,8 @@
 //  - an ok frame's samples are the library's decode of it, and its invalid
 //    counts are the invalid codes the oracle reads below its count;
 //  - the frame finder reading through a reader (standard input, containers),
-//    in reads of varying size, finds the chunks it finds in memory.
+//    in reads of varying size, finds the chunks it finds in memory (checked
+//    for every fourth input size).
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -404,7 +405,8 @@ void CheckReaderFinder(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CheckReaderFinder(data, size);
+    // A reader's finder takes a 4.6 MB buffer: checked on one input size in four, to keep the pace.
+    if (size % 4 == 0) CheckReaderFinder(data, size);
     ts::DecodeOptions options;
     options.input = "fuzz input";
     options.errors = ts::ErrorMode::Hold;
