@@ -17,6 +17,10 @@ case "${1:-}" in
 esac
 [ -n "${1:-}" ] && seconds="$1"
 
+targets="frames formats audio_enc stream"
+# Inputs of fuzz_stream are whole byte streams of a few frames.
+declare -A max_len=([stream]=600000)
+
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 bin=build/fuzz/tests/fuzz
@@ -32,9 +36,10 @@ declare -A unreachable=(
     [frames]='^(Shuffle|Encode)'
     [formats]='^$'
     [audio_enc]='^DecodeNonlinear12Second'
+    [stream]='^(Shuffle|Encode|DecodeNonlinear12Second)'
 )
 declare -A kernels
-for t in frames formats audio_enc; do
+for t in $targets; do
     kernels[$t]=$(echo "$kernels_all" | grep -vE "${unreachable[$t]}" | tr '\n' ' ')
 done
 
@@ -50,19 +55,20 @@ stamp() {
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=(-fork="$jobs")
 pids=()
-for t in frames formats audio_enc; do
+for t in $targets; do
     mkdir -p "$work/$t"
     # From inside the run directory: fork mode leaves its crash files in the working directory.
     ( set -o pipefail
       cd "$work"
-      "$root/$bin/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-          "${parallel[@]}" -artifact_prefix="artifacts/$t-" "$t" "$root/tests/fuzz/corpus/$t" 2>&1 |
+      "$root/$bin/fuzz_$t" -max_total_time="$seconds" -max_len="${max_len[$t]:-4096}" -timeout=30 -rss_limit_mb=4096 \
+          -print_final_stats=1 "${parallel[@]}" -artifact_prefix="artifacts/$t-" \
+          "$t" "$root/tests/fuzz/corpus/$t" 2>&1 |
           stamp >"$work/$t.log" ) &
     pids+=($!)
 done
 status=0
-for i in 0 1 2; do
-    t=$(echo frames formats audio_enc | cut -d' ' -f$((i + 1)))
+i=0
+for t in $targets; do
     if wait "${pids[$i]}"; then
         echo "fuzz_$t: $(grep -E ' (Done|INFO: exiting)' "$work/$t.log" | tail -1 | cut -d' ' -f2-)"
     else
@@ -70,10 +76,12 @@ for i in 0 1 2; do
         grep -E "invariant failed|SUMMARY|ERROR: libFuzzer" "$work/$t.log" | head -5 || true
         status=1
     fi
+    i=$((i + 1))
 done
 
-for t in frames formats audio_enc; do
-    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" 2>&1 |
+for t in $targets; do
+    cov=$("$bin/fuzz_$t" -runs=0 -print_coverage=1 -max_len="${max_len[$t]:-4096}" \
+        -artifact_prefix="$work/artifacts/$t-" "$work/$t" "tests/fuzz/corpus/$t" 2>&1 |
         grep -E "^(UN)?COVERED_FUNC")
     line="fuzz_$t kernel hits:"
     for k in ${kernels[$t]}; do
@@ -89,7 +97,7 @@ for t in frames formats audio_enc; do
 done
 
 # Executions and edges at fixed times: the last status line at or before each.
-for t in frames formats audio_enc; do
+for t in $targets; do
     line="fuzz_$t edges over time:"
     for at in 10 30 60 120 300 600 1800 3600; do
         [ "$at" -le "$seconds" ] || break
@@ -101,5 +109,5 @@ for t in frames formats audio_enc; do
     echo "$line"
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work/$t.log" | cut -d' ' -f2- | sed "s/^/fuzz_$t /" || true
 done
-[ $status = 0 ] && echo "3 passed, 0 failed" || echo "fuzzing: $status"
+[ $status = 0 ] && echo "$(echo $targets | wc -w) passed, 0 failed" || echo "fuzzing: $status"
 exit $status

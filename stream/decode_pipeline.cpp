@@ -185,7 +185,8 @@ constexpr size_t WriteSamples = size_t{1} << 17;
 
 class Sequencer {
 public:
-    Sequencer(const DecodeOptions& o, ReportWriter* report, RunFacts& facts) : o_(o), report_(report), facts_(facts) {}
+    Sequencer(const DecodeOptions& o, ReportWriter* report, RunFacts& facts, SampleSink* sink = nullptr)
+        : o_(o), report_(report), facts_(facts), sink_(sink) {}
 
     // Takes `it` over only when it has to wait; otherwise it stays the caller's.
     void Push(Item& it) {
@@ -491,7 +492,7 @@ private:
     void Close() {
         if (!seg_) return;
         Segment& s = *seg_;
-        if (s.writer) Flush(s);
+        if (s.writer || sink_) Flush(s);
         if (s.pairWriter) {
             if (s.secondPairSamples > 0 && s.secondPairInvalid == s.secondPairSamples) {
                 s.writer = std::move(s.pairWriter);
@@ -553,7 +554,7 @@ private:
     }
 
     void Write(Segment& s, const int16_t* pcm, int samples) {
-        if (s.writer) {
+        if (s.writer || sink_) {
             s.pending.insert(s.pending.end(), pcm, pcm + static_cast<size_t>(samples) * s.arr.channels);
             if (s.pending.size() >= WriteSamples) Flush(s);
         } else if (s.resampler) {
@@ -571,10 +572,11 @@ private:
         }
     }
 
-    static void Flush(Segment& s) {
+    void Flush(Segment& s) {
         if (s.pending.empty()) return;
         const int64_t frames = static_cast<int64_t>(s.pending.size()) / s.arr.channels;
-        s.writer->Write(s.pending.data(), frames);
+        if (sink_) sink_->Write(s.rec.index, s.arr.channels, s.pending.data(), frames);
+        if (s.writer) s.writer->Write(s.pending.data(), frames);
         if (s.stemWriter) s.stemWriter->Write(s.pending.data(), frames);
         if (s.pairWriter) {
             s.pairBuffer.resize(static_cast<size_t>(2 * frames));
@@ -591,6 +593,7 @@ private:
     const DecodeOptions& o_;
     ReportWriter* report_;
     RunFacts& facts_;
+    SampleSink* sink_;
     std::deque<Item> queue_;
     size_t held_ = 0;
     int64_t latest_ = -1;
@@ -663,6 +666,65 @@ struct MappedFile {
     mutable int64_t released = 0;
 };
 
+// Finds, analyses and sequences every chunk of the stream; returns the frames
+// found. `inPlace`: chunk bytes stay valid for the whole run (a mapped file, a
+// stream in memory) and are decoded where they lie.
+int64_t SequenceStream(FrameFinder& finder, const MappedFile* map, bool inPlace, const DecodeOptions& o, Sequencer& seq,
+                       const ProgressFn& progress, int64_t total) {
+    const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
+    // Items are reused from batch to batch, so frame buffers are not allocated per
+    // frame. With more than one thread, one batch is decoded and sequenced while
+    // the next is read; the sequencer still sees every item in stream order.
+    std::vector<Item> batches[2];
+    std::future<void> busy;
+    int64_t number = 0;
+    for (int which = 0;; which ^= 1) {
+        std::vector<Item>& batch = batches[which];
+        size_t used = 0, frames = 0;
+        int64_t junk = 0;
+        Chunk c;
+        while (frames < batchFrames && junk < MaxBatchJunk && finder.Next(c)) {
+            if (c.kind == ChunkKind::Junk) junk += c.length;
+            if (used == batch.size()) batch.emplace_back();
+            Item& it = batch[used++];
+            it.kind = c.kind;
+            it.offset = c.offset;
+            it.length = c.length;
+            it.system = c.system;
+            it.dsfMismatch = c.dsfMismatch;
+            it.number = c.kind == ChunkKind::Junk ? -1 : number++;
+            it.own = false;
+            it.samples = 0;
+            it.frame = nullptr;
+            it.invalid.clear();
+            it.filled = {};
+            if (c.kind == ChunkKind::Frame) {
+                if (inPlace) {
+                    it.frame = c.bytes;
+                } else {
+                    it.bytes.assign(c.bytes, c.bytes + c.length);
+                    it.frame = it.bytes.data();
+                }
+                ++frames;
+            }
+        }
+        if (busy.valid()) busy.get();
+        if (map) map->Release(finder.BytesRead() - static_cast<int64_t>(batchFrames + 2) * Frame625Bytes);
+        if (used == 0) break;
+        auto step = [&batch, used, &o, &seq] {
+            AnalyzeBatch(batch, used, o);
+            for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
+        };
+        if (o.threads > 1) {
+            busy = std::async(std::launch::async, step);
+        } else {
+            step();
+        }
+        if (progress) progress(number, finder.BytesRead(), total);
+    }
+    return number;
+}
+
 void CheckOutput(const DecodeOptions& o) {
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
@@ -721,60 +783,10 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
 
     Sequencer seq(o, report.get(), facts);
     const MappedFile map(input->Kind() == "raw DV" ? o.input : "");
-    const bool mapped = map.data != nullptr;
-    FrameFinder finder = mapped ? FrameFinder(map.data, map.size)
-                                : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
-    const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
-    // Items are reused from batch to batch, so frame buffers are not allocated per
-    // frame. With more than one thread, one batch is decoded and sequenced while
-    // the next is read; the sequencer still sees every item in stream order.
-    std::vector<Item> batches[2];
-    std::future<void> busy;
-    int64_t number = 0;
-    for (int which = 0;; which ^= 1) {
-        std::vector<Item>& batch = batches[which];
-        size_t used = 0, frames = 0;
-        int64_t junk = 0;
-        Chunk c;
-        while (frames < batchFrames && junk < MaxBatchJunk && finder.Next(c)) {
-            if (c.kind == ChunkKind::Junk) junk += c.length;
-            if (used == batch.size()) batch.emplace_back();
-            Item& it = batch[used++];
-            it.kind = c.kind;
-            it.offset = c.offset;
-            it.length = c.length;
-            it.system = c.system;
-            it.dsfMismatch = c.dsfMismatch;
-            it.number = c.kind == ChunkKind::Junk ? -1 : number++;
-            it.own = false;
-            it.samples = 0;
-            it.frame = nullptr;
-            it.invalid.clear();
-            it.filled = {};
-            if (c.kind == ChunkKind::Frame) {
-                if (mapped) {
-                    it.frame = c.bytes;
-                } else {
-                    it.bytes.assign(c.bytes, c.bytes + c.length);
-                    it.frame = it.bytes.data();
-                }
-                ++frames;
-            }
-        }
-        if (busy.valid()) busy.get();
-        if (mapped) map.Release(finder.BytesRead() - static_cast<int64_t>(batchFrames + 2) * Frame625Bytes);
-        if (used == 0) break;
-        auto step = [&batch, used, &o, &seq] {
-            AnalyzeBatch(batch, used, o);
-            for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
-        };
-        if (o.threads > 1) {
-            busy = std::async(std::launch::async, step);
-        } else {
-            step();
-        }
-        if (progress) progress(number, finder.BytesRead(), input->SizeHint());
-    }
+    FrameFinder finder = map.data ? FrameFinder(map.data, map.size)
+                                  : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
+    const int64_t number = SequenceStream(finder, map.data ? &map : nullptr, map.data != nullptr, o, seq, progress,
+                                          input->SizeHint());
     facts.frames = number;
     facts.bytes = finder.BytesRead();
     if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");
@@ -785,6 +797,30 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
         reportOut->flush();
     }
     if (reportFile) reportFile->Commit();
+    return result;
+}
+
+DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, ReportWriter* report,
+                          SampleSink& audio) {
+    DecodeOptions o = options;
+    o.output.clear();
+    o.report.clear();
+    o.jsonToStdout = false;
+    o.resample = 0;
+    DecodeResult result;
+    RunFacts& facts = result.facts;
+    facts.input = o.input;
+    facts.inputKind = "memory";
+    facts.errors = ErrorModeName(o.errors);
+    Sequencer seq(o, report, facts, &audio);
+    FrameFinder finder(data, size);
+    const int64_t number = SequenceStream(finder, nullptr, true, o, seq, {}, static_cast<int64_t>(size));
+    facts.frames = number;
+    facts.bytes = finder.BytesRead();
+    if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");
+    seq.Finish();
+    result.segments = seq.segments;
+    if (report) report->Finish(result.segments, facts);
     return result;
 }
 

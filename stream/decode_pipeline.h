@@ -3,6 +3,7 @@
 // segmented, written through AudioFileWriter, and reported.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,6 +39,21 @@ using ProgressFn = std::function<void(int64_t frames, int64_t bytes, int64_t tot
 // Throws StreamError on input that is unreadable or holds no DV frame, and on
 // output failures.
 DecodeResult RunDecode(const DecodeOptions& options, const ProgressFn& progress = {});
+
+// The audio of a run held in memory: each segment's interleaved sample frames
+// (segment numbered from 1), in the order the run writes them.
+class SampleSink {
+public:
+    virtual ~SampleSink() = default;
+    virtual void Write(int segment, int channels, const int16_t* interleaved, int64_t sampleFrames) = 0;
+};
+
+// The decode run over a stream held in memory, making no file: frame entries
+// and segments go to `report` (may be null), the audio to `audio`. `input`
+// only names the stream; `output`, `report` and `resample` are not used.
+// Throws StreamError(Input) when the bytes hold no DV frame.
+DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, ReportWriter* report,
+                          SampleSink& audio);
 
 // Where segment `index` (1-based) of `count` goes: OUT as given for one,
 // STEM-001.EXT, STEM-002.EXT... for several.
