@@ -28,14 +28,16 @@ work="$root/build/fuzz/run"
 rm -rf "$work" && mkdir -p "$work/artifacts"
 
 # The kernels are whatever the kernel families' libraries define; each target
-# must reach all of them but those its entry points cannot run.
+# must reach all of them but those its entry points cannot run. The exports
+# de-shuffle 16-bit audio only through the kernels that also scan for invalid
+# samples; the plain de-shuffle is the stream layer's.
 kernels_all=$(nm -C --defined-only build/fuzz/libtessivox_linear16.a build/fuzz/libtessivox_nonlinear12.a \
     build/fuzz/libtessivox_conceal.a | sed -nE 's/.* T tessivox::([A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
 [ -n "$kernels_all" ] || { echo "no kernels found in the fuzz build"; exit 1; }
 declare -A unreachable=(
-    [frames]='^(Shuffle|Encode)'
-    [formats]='^$'
-    [audio_enc]='^DecodeNonlinear12Second'
+    [frames]='^(Shuffle|Encode|Deshuffle(Mono|Stereo)16_)'
+    [formats]='^Deshuffle(Mono|Stereo)16_'
+    [audio_enc]='^(DecodeNonlinear12Second|Deshuffle(Mono|Stereo)16_)'
     [stream]='^(Shuffle|Encode|DecodeNonlinear12Second)'
 )
 declare -A kernels
@@ -85,8 +87,9 @@ for t in $targets; do
         grep -E "^(UN)?COVERED_FUNC")
     line="fuzz_$t kernel hits:"
     for k in ${kernels[$t]}; do
-        hits=$(echo "$cov" | grep -E "tessivox::$k\(" | head -1 | sed -E 's/.*hits: ([0-9]+).*/\1/')
-        hits=${hits:-0}
+        # The variant the dispatch chose for this machine is the one that runs.
+        hits=$(echo "$cov" | grep -E "tessivox::([a-z0-9]+::)?$k\(" | sed -nE 's/.*hits: ([0-9]+).*/\1/p' |
+            awk '{ n += $1 } END { print n + 0 }')
         line+=" $k=$hits"
         if [ "$hits" = 0 ]; then
             echo "fuzz_$t never reached $k"
