@@ -98,9 +98,12 @@ void FutexWake(std::atomic<uint32_t>& word, int count) {
 
 // Makes `ticket` the head of the queue. A sleeper marks its slot before its
 // last look at `serving`, and this moves `serving` before it reads the mark, so
-// one of the two always sees the other.
+// one of the two always sees the other. Both writes are exchanges, not stores: a
+// read-modify-write stays ahead of the load after it even where a seq_cst store
+// alone does not (code translated by qemu-user reordered them and left a
+// sleeper unwoken).
 void AdvanceQueue(uint32_t ticket) {
-    lock.serving.store(ticket, std::memory_order_seq_cst);
+    lock.serving.exchange(ticket, std::memory_order_seq_cst);
     std::atomic<uint32_t>& slot = lock.asleep[ticket % Slots];
     if (slot.exchange(0, std::memory_order_seq_cst) != 0) {
         FutexWake(slot, INT_MAX);  // tickets Slots apart share a slot
@@ -110,7 +113,7 @@ void AdvanceQueue(uint32_t ticket) {
 void WaitToBeHead(uint32_t ticket) {
     std::atomic<uint32_t>& slot = lock.asleep[ticket % Slots];
     while (lock.serving.load(std::memory_order_acquire) != ticket) {
-        slot.store(1, std::memory_order_seq_cst);
+        slot.exchange(1, std::memory_order_seq_cst);
         if (lock.serving.load(std::memory_order_seq_cst) == ticket) {
             break;
         }
