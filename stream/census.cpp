@@ -11,6 +11,10 @@ namespace tessivox::stream {
 
 std::vector<int> CountInvalid(const int16_t* pcm, int frames, int channels, int16_t code) {
     std::vector<int> counts(static_cast<size_t>(channels), 0);
+    const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    bool any = false;
+    for (size_t i = 0; i < total; ++i) any |= pcm[i] == code;
+    if (!any) return counts;
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < channels; ++c) counts[c] += pcm[i * channels + c] == code;
     }
