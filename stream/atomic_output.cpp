@@ -175,7 +175,19 @@ void AtomicOutput::Write(const void* data, size_t size) {
         if (n <= 0) Fail("cannot write " + path_, n < 0 ? errno : ENOSPC);
         p += n;
         size -= static_cast<size_t>(n);
+        unsynced_ += n;
     }
+    StartWriteback();
+}
+
+// Starts the disk writes of a temporary file as it grows, so the fsync of
+// Commit finds little left to wait for.
+void AtomicOutput::StartWriteback() {
+#ifdef __linux__
+    if (temp_.empty() || unsynced_ < WritebackBytes) return;
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unsynced_ = 0;
+#endif
 }
 
 void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {

@@ -59,6 +59,8 @@ private:
         int mode = -1;         // permissions of the file it replaces
     };
     static Target Resolve(const std::string& path, const std::vector<std::string>& inputs);
+    void StartWriteback();
+    static constexpr int64_t WritebackBytes = 4 << 20;
 
     std::vector<std::string> inputs_;
     std::string path_;    // as given
@@ -68,6 +70,7 @@ private:
     int slot_ = -1;
     bool seekable_ = false;
     bool committed_ = false;
+    int64_t unsynced_ = 0;
 };
 
 // Whether two paths name the same file ("-" is standard input).

@@ -114,7 +114,12 @@ void DecodeFrame(Item& it, const Arrangement& a, int samples, ErrorMode mode) {
     const int first = both ? 0 : a.block;
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
                                   a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
-    ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
+    for (const int n : it.invalid) {
+        if (n > 0) {
+            ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
+            break;
+        }
+    }
 }
 
 void Analyze(Item& it, const DecodeOptions& o) {
@@ -162,13 +167,20 @@ std::string ChannelMode(int channels) {
     }
 }
 
+bool WrittenInPlace(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
 struct Segment {
     SegmentRecord rec;
     Arrangement arr;
     int64_t phase = 0;
     std::unique_ptr<AudioFileWriter> writer;
-    // The first segment is written under both names until the stream shows
-    // whether it is the only one: OUT, or STEM-001.EXT.
+    // The first segment is written under OUT and renamed to STEM-001.EXT if a
+    // second segment follows. A device or FIFO named as OUT is written in place,
+    // so there the first segment goes to both from the start.
+    bool stemAtCommit = false;
     std::unique_ptr<AudioFileWriter> stemWriter;
     std::string stemError;
     std::unique_ptr<Deemphasis> deemph;
@@ -449,6 +461,12 @@ private:
         s.rec.file = SegmentPath(o_.output, s.rec.index, 2);
         if (s.rec.index == 1) {
             s.writer = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, arr.sampleRate), Inputs());
+            if (!WrittenInPlace(o_.output)) {
+                s.stemAtCommit = true;
+                s.rec.file = o_.output;
+                OpenPairWriters(s, first, o_.output, "");
+                return;
+            }
             try {
                 s.stemWriter =
                     std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
@@ -483,8 +501,12 @@ private:
             files.push_back(o_.output);
             return;
         }
-        if (!s->stemWriter) throw StreamError(ErrorKind::Output, s->stemError);
-        s->stemWriter->Commit();
+        if (s->stemAtCommit) {
+            s->writer->Commit(SegmentPath(o_.output, 1, 2));
+        } else {
+            if (!s->stemWriter) throw StreamError(ErrorKind::Output, s->stemError);
+            s->stemWriter->Commit();
+        }
         segments[0].file = SegmentPath(o_.output, 1, 2);
         files.push_back(segments[0].file);
     }
@@ -509,7 +531,7 @@ private:
             single_->Write(rest.data(), static_cast<int64_t>(rest.size()) / singleChannels_);
         }
         segments.push_back(s.rec);
-        if (s.stemWriter || !s.stemError.empty()) {
+        if (s.stemAtCommit || s.stemWriter || !s.stemError.empty()) {
             first_ = std::move(seg_);
             return;
         }

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "stream/stream_error.h"
 
 #if TESSIVOX_WITH_AVFORMAT
+#include <dlfcn.h>
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
@@ -93,21 +95,66 @@ private:
 
 #if TESSIVOX_WITH_AVFORMAT
 
-std::string AvError(int error) {
+// libavformat and the hundreds of libraries under it are loaded only when a
+// container is opened: linked in, they cost a raw DV run more to start than
+// decoding a gigabyte takes.
+struct AvFormat {
+    decltype(&::av_log_set_level) av_log_set_level;
+    decltype(&::av_strerror) av_strerror;
+    decltype(&::avformat_open_input) avformat_open_input;
+    decltype(&::avformat_find_stream_info) avformat_find_stream_info;
+    decltype(&::avformat_close_input) avformat_close_input;
+    decltype(&::av_read_frame) av_read_frame;
+    decltype(&::av_packet_alloc) av_packet_alloc;
+    decltype(&::av_packet_free) av_packet_free;
+    decltype(&::av_packet_unref) av_packet_unref;
+    decltype(&::avio_size) avio_size;
+    decltype(&::avio_feof) avio_feof;
+};
+
+const AvFormat& LoadAvFormat() {
+    static const AvFormat av = [] {
+        const std::string soname = "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+        void* lib = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) Fail("cannot load " + soname + " to read containers: " + dlerror());
+        AvFormat f{};
+        auto bind = [lib, &soname](auto& fn, const char* name) {
+            void* sym = dlsym(lib, name);
+            if (!sym) Fail(soname + " lacks " + std::string(name));
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(sym);
+        };
+        bind(f.av_log_set_level, "av_log_set_level");
+        bind(f.av_strerror, "av_strerror");
+        bind(f.avformat_open_input, "avformat_open_input");
+        bind(f.avformat_find_stream_info, "avformat_find_stream_info");
+        bind(f.avformat_close_input, "avformat_close_input");
+        bind(f.av_read_frame, "av_read_frame");
+        bind(f.av_packet_alloc, "av_packet_alloc");
+        bind(f.av_packet_free, "av_packet_free");
+        bind(f.av_packet_unref, "av_packet_unref");
+        bind(f.avio_size, "avio_size");
+        bind(f.avio_feof, "avio_feof");
+        return f;
+    }();
+    return av;
+}
+
+std::string AvError(const AvFormat& av, int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    av.av_strerror(error, text, sizeof text);
     return text;
 }
 
 class ContainerInput : public DvInput {
 public:
-    ContainerInput(const std::string& path, std::string kind) : path_(path), kind_(std::move(kind)) {
-        av_log_set_level(AV_LOG_FATAL);
-        if (const int e = avformat_open_input(&ctx_, path.c_str(), nullptr, nullptr); e < 0) {
-            Fail("cannot open " + path + " as " + kind_ + ": " + AvError(e));
+    ContainerInput(const std::string& path, std::string kind)
+        : av_(LoadAvFormat()), path_(path), kind_(std::move(kind)) {
+        av_.av_log_set_level(AV_LOG_FATAL);
+        if (const int e = av_.avformat_open_input(&ctx_, path.c_str(), nullptr, nullptr); e < 0) {
+            Fail("cannot open " + path + " as " + kind_ + ": " + AvError(av_, e));
         }
-        if (const int e = avformat_find_stream_info(ctx_, nullptr); e < 0) {
-            Fail("cannot read the streams of " + path + ": " + AvError(e));
+        if (const int e = av_.avformat_find_stream_info(ctx_, nullptr); e < 0) {
+            Fail("cannot read the streams of " + path + ": " + AvError(av_, e));
         }
         for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
             const AVCodecParameters* codec = ctx_->streams[i]->codecpar;
@@ -117,22 +164,22 @@ public:
             }
         }
         if (stream_ < 0) Fail(path + ": the " + kind_ + " file holds no DV video stream");
-        packet_ = av_packet_alloc();
-        if (ctx_->pb) size_ = avio_size(ctx_->pb);
+        packet_ = av_.av_packet_alloc();
+        if (ctx_->pb) size_ = av_.avio_size(ctx_->pb);
     }
     ~ContainerInput() override {
-        av_packet_free(&packet_);
-        avformat_close_input(&ctx_);
+        av_.av_packet_free(&packet_);
+        av_.avformat_close_input(&ctx_);
     }
 
     size_t Read(uint8_t* buffer, size_t size) override {
         while (pos_ == pending_.size()) {
             if (ended_) return 0;
-            const int e = av_read_frame(ctx_, packet_);
+            const int e = av_.av_read_frame(ctx_, packet_);
             if (e == AVERROR(EAGAIN)) continue;
             if (e < 0) {
-                if (e != AVERROR_EOF && !(ctx_->pb && avio_feof(ctx_->pb) && ctx_->pb->error == 0)) {
-                    Fail("read error in " + path_ + ": " + AvError(e));
+                if (e != AVERROR_EOF && !(ctx_->pb && av_.avio_feof(ctx_->pb) && ctx_->pb->error == 0)) {
+                    Fail("read error in " + path_ + ": " + AvError(av_, e));
                 }
                 ended_ = true;
                 return 0;
@@ -141,7 +188,7 @@ public:
                 pending_.assign(packet_->data, packet_->data + packet_->size);
                 pos_ = 0;
             }
-            av_packet_unref(packet_);
+            av_.av_packet_unref(packet_);
         }
         const size_t n = std::min(size, pending_.size() - pos_);
         std::memcpy(buffer, pending_.data() + pos_, n);
@@ -153,6 +200,7 @@ public:
     const std::string& Path() const override { return path_; }
 
 private:
+    const AvFormat& av_;
     std::string path_;
     std::string kind_;
     AVFormatContext* ctx_ = nullptr;

@@ -18,7 +18,9 @@ target_sources(tessivox_stream PRIVATE
 target_link_libraries(tessivox_stream PRIVATE PkgConfig::SNDFILE PkgConfig::SOXR)
 if(TESSIVOX_WITH_AVFORMAT)
     pkg_check_modules(AVFORMAT REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil)
-    target_link_libraries(tessivox_stream PRIVATE PkgConfig::AVFORMAT)
+    # Headers only: dv_input.cpp loads libavformat when it opens a container.
+    target_include_directories(tessivox_stream PRIVATE ${AVFORMAT_INCLUDE_DIRS})
+    target_link_libraries(tessivox_stream PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(tessivox_stream PRIVATE TESSIVOX_WITH_AVFORMAT=1)
 else()
     target_compile_definitions(tessivox_stream PRIVATE TESSIVOX_WITH_AVFORMAT=0)
