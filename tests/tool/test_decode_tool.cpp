@@ -10,25 +10,14 @@
 
 #include "dv_fixture.h"
 #include "stream_run.h"
+#include "tool/run_tool.h"
 
 namespace {
 
 using namespace fixture;
 
-struct Output {
-    int status;
-    std::string text;
-};
-
-Output RunTool(const std::string& args) {
-    const std::string command = std::string(TESSIVOX_TOOL) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-}
+using tooltest::Output;
+using tooltest::RunTool;
 
 std::vector<uint8_t> Pal() { return Concat(SampleFrames(1)); }
 std::vector<uint8_t> Ntsc() { return Concat(SampleFrames(0)); }

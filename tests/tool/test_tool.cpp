@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "oracle/dv_oracle.h"
+#include "tool/run_tool.h"
 
 namespace {
 
-struct Output {
-    int status;
-    std::string text;
-};
-
-Output RunTool(const std::string& args) {
-    const std::string command = std::string(TESSIVOX_TOOL) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-}
+using tooltest::Output;
+using tooltest::RunTool;
 
 std::string Sample(const char* name) { return std::string(TESSIVOX_SAMPLES) + "/" + name; }
 std::string Scratch(const char* name) {
