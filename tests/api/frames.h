@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,13 +83,16 @@ inline std::string RecordDiff(const DV_AudioParam& got, const DV_AudioParam& wan
         {"bytes", &DV_AudioParam::bytes},             {"second_block", &DV_AudioParam::second_block},
         {"second_channel", &DV_AudioParam::second_channel},
     };
-    std::string diff;
-    auto note = [&](const std::string& name, int32_t g, int32_t w) {
-        if (g != w) diff += name + " " + std::to_string(g) + " (want " + std::to_string(w) + ") ";
-    };
-    for (const auto& [name, field] : Named) note(name, got.*field, want.*field);
-    for (int i = 0; i < 11; ++i) note("reserved[" + std::to_string(i) + "]", got.reserved[i], want.reserved[i]);
-    return diff;
+    std::ostringstream diff;
+    for (const auto& [name, field] : Named) {
+        if (got.*field != want.*field) diff << name << " " << got.*field << " (want " << want.*field << ") ";
+    }
+    for (int i = 0; i < 11; ++i) {
+        if (got.reserved[i] != want.reserved[i]) {
+            diff << "reserved[" << i << "] " << got.reserved[i] << " (want " << want.reserved[i] << ") ";
+        }
+    }
+    return diff.str();
 }
 
 // Source pack bytes PC1..PC4 and the record they must read into. Each row sets
