@@ -105,28 +105,28 @@ int TagId(const std::string& key) {
 
 }  // namespace
 
-AudioFileWriter::AudioFileWriter(const AudioFileSpec& spec, const std::vector<std::string>& inputs) : spec_(spec) {
-    const int container = FormatFor(spec.path);
-    if (spec.channels < 1 || spec.sampleRate < 1) {
-        throw StreamError(ErrorKind::Output, spec.path + ": " + std::to_string(spec.channels) + " channels at " +
-                                                 std::to_string(spec.sampleRate) + " Hz cannot be written");
+AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs) : request_(request) {
+    const int container = FormatFor(request.path);
+    if (request.channels < 1 || request.sampleRate < 1) {
+        throw StreamError(ErrorKind::Output, request.path + ": " + std::to_string(request.channels) + " channels at " +
+                                                 std::to_string(request.sampleRate) + " Hz cannot be written");
     }
-    out_ = std::make_unique<AtomicOutput>(spec.path, inputs);
+    out_ = std::make_unique<AtomicOutput>(request.path, inputs);
     if (!out_->Seekable()) {
         if (container != SF_FORMAT_WAV && container != SF_FORMAT_RF64) {
-            out_->Fail(spec.path + " cannot be written as it goes; only WAV can be written to a pipe or device", 0);
+            out_->Fail(request.path + " cannot be written as it goes; only WAV can be written to a pipe or device", 0);
         }
         // The sizes are not known until the end and cannot be written back.
         uint8_t header[44];
-        const uint32_t blockAlign = 2 * static_cast<uint32_t>(spec.channels);
+        const uint32_t blockAlign = 2 * static_cast<uint32_t>(request.channels);
         std::memcpy(header, "RIFF", 4);
         Put32(header + 4, 0xFFFFFFFF);
         std::memcpy(header + 8, "WAVEfmt ", 8);
         Put32(header + 16, 16);
         Put16(header + 20, 1);
-        Put16(header + 22, static_cast<uint32_t>(spec.channels));
-        Put32(header + 24, static_cast<uint32_t>(spec.sampleRate));
-        Put32(header + 28, static_cast<uint32_t>(spec.sampleRate) * blockAlign);
+        Put16(header + 22, static_cast<uint32_t>(request.channels));
+        Put32(header + 24, static_cast<uint32_t>(request.sampleRate));
+        Put32(header + 28, static_cast<uint32_t>(request.sampleRate) * blockAlign);
         Put16(header + 32, blockAlign);
         Put16(header + 34, 16);
         std::memcpy(header + 36, "data", 4);
@@ -140,35 +140,35 @@ AudioFileWriter::AudioFileWriter(const AudioFileSpec& spec, const std::vector<st
     io_->out = out_.get();
     SF_VIRTUAL_IO vio{Io::Length, Io::Seek, Io::Read, Io::Write, Io::Tell};
     SF_INFO info{};
-    info.samplerate = spec.sampleRate;
-    info.channels = spec.channels;
+    info.samplerate = request.sampleRate;
+    info.channels = request.channels;
     info.format = container | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open_virtual(&vio, SFM_WRITE, &info, io_.get());
     if (!file) {
         if (io_->error) throw *io_->error;
-        out_->Fail("cannot write " + spec.path + ": " + sf_strerror(nullptr), 0);
+        out_->Fail("cannot write " + request.path + ": " + sf_strerror(nullptr), 0);
     }
     sndfile_ = file;
     if (container == SF_FORMAT_RF64) {
         sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
         SF_BROADCAST_INFO bext{};
-        Copy(bext.description, sizeof bext.description, spec.bext.description);
-        Copy(bext.originator, sizeof bext.originator, spec.bext.originator);
-        Copy(bext.origination_date, sizeof bext.origination_date, spec.bext.originationDate);
-        Copy(bext.origination_time, sizeof bext.origination_time, spec.bext.originationTime);
-        bext.time_reference_low = static_cast<uint32_t>(spec.bext.timeReference);
-        bext.time_reference_high = static_cast<uint32_t>(spec.bext.timeReference >> 32);
+        Copy(bext.description, sizeof bext.description, request.bext.description);
+        Copy(bext.originator, sizeof bext.originator, request.bext.originator);
+        Copy(bext.origination_date, sizeof bext.origination_date, request.bext.originationDate);
+        Copy(bext.origination_time, sizeof bext.origination_time, request.bext.originationTime);
+        bext.time_reference_low = static_cast<uint32_t>(request.bext.timeReference);
+        bext.time_reference_high = static_cast<uint32_t>(request.bext.timeReference >> 32);
         bext.version = 1;
-        Copy(bext.coding_history, sizeof bext.coding_history, spec.bext.codingHistory);
+        Copy(bext.coding_history, sizeof bext.coding_history, request.bext.codingHistory);
         bext.coding_history_size =
-            static_cast<uint32_t>(std::min(sizeof bext.coding_history, spec.bext.codingHistory.size()));
+            static_cast<uint32_t>(std::min(sizeof bext.coding_history, request.bext.codingHistory.size()));
         if (sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE) {
             Close();
-            out_->Fail("cannot write the bext chunk of " + spec.path, 0);
+            out_->Fail("cannot write the bext chunk of " + request.path, 0);
         }
     } else if (container == SF_FORMAT_FLAC) {
         std::string comment;
-        for (const auto& [key, value] : spec.tags) {
+        for (const auto& [key, value] : request.tags) {
             if (const int id = TagId(key); id != 0 && id != SF_STR_COMMENT) {
                 sf_set_string(file, id, value.c_str());
             } else {
@@ -186,14 +186,14 @@ AudioFileWriter::AudioFileWriter(const AudioFileSpec& spec, const std::vector<st
 void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
     if (sampleFrames <= 0) return;
     if (pipeWav_) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(sampleFrames * spec_.channels) * 2);
+        std::vector<uint8_t> bytes(static_cast<size_t>(sampleFrames * request_.channels) * 2);
         for (size_t i = 0; i < bytes.size() / 2; ++i) Put16(&bytes[2 * i], static_cast<uint16_t>(interleaved[i]));
         out_->Write(bytes.data(), bytes.size());
     } else {
         auto* file = static_cast<SNDFILE*>(sndfile_);
         const sf_count_t n = sf_writef_short(file, interleaved, sampleFrames);
         if (io_->error) throw *io_->error;
-        if (n != sampleFrames) out_->Fail("cannot write " + spec_.path + ": " + sf_strerror(file), 0);
+        if (n != sampleFrames) out_->Fail("cannot write " + request_.path + ": " + sf_strerror(file), 0);
     }
     frames_ += sampleFrames;
 }
@@ -203,7 +203,7 @@ void AudioFileWriter::Close() {
         const int status = sf_close(static_cast<SNDFILE*>(sndfile_));
         sndfile_ = nullptr;
         if (io_ && io_->error) throw *io_->error;
-        if (status != 0) out_->Fail("cannot complete " + spec_.path + ": " + sf_error_number(status), 0);
+        if (status != 0) out_->Fail("cannot complete " + request_.path + ": " + sf_error_number(status), 0);
     }
 }
 
@@ -213,8 +213,8 @@ void AudioFileWriter::Commit() {
 }
 
 void AudioFileWriter::Commit(const std::string& path) {
-    if (FormatFor(path) != FormatFor(spec_.path)) {
-        out_->Fail(path + " names another sound file type than " + spec_.path, 0);
+    if (FormatFor(path) != FormatFor(request_.path)) {
+        out_->Fail(path + " names another sound file type than " + request_.path, 0);
     }
     Close();
     out_->Commit(path);

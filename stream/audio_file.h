@@ -18,7 +18,7 @@ struct BroadcastInfo {
     std::string codingHistory;
 };
 
-struct AudioFileSpec {
+struct AudioFileRequest {
     std::string path;  // "-" = standard output (WAV only)
     int channels = 2;
     int sampleRate = 48000;
@@ -35,7 +35,7 @@ class AudioFileWriter {
 public:
     // Throws StreamError(Output) on an unknown extension, a path that is one of
     // `inputs`, a directory, a read-only file, or when the file cannot be made.
-    AudioFileWriter(const AudioFileSpec& spec, const std::vector<std::string>& inputs);
+    AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs);
     // Throws StreamError(Output) on a write error (a full disk).
     void Write(const int16_t* interleaved, int64_t sampleFrames);
     // Completes the file and renames it to its final name.
@@ -55,7 +55,7 @@ public:
 private:
     void Close();
 
-    AudioFileSpec spec_;
+    AudioFileRequest request_;
     std::unique_ptr<AtomicOutput> out_;
     std::unique_ptr<Io> io_;
     void* sndfile_ = nullptr;

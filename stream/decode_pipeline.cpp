@@ -544,8 +544,8 @@ private:
 
     std::vector<std::string> Inputs() const { return {o_.input}; }
 
-    AudioFileSpec FileOf(const std::string& path, const Arrangement& arr, const Item& first, int rate) const {
-        AudioFileSpec file;
+    AudioFileRequest FileOf(const std::string& path, const Arrangement& arr, const Item& first, int rate) const {
+        AudioFileRequest file;
         file.path = path;
         file.channels = arr.channels;
         file.sampleRate = rate;

@@ -139,19 +139,19 @@ class AudioFiles : public testing::TestWithParam<FormatCase> {};
 TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
     const auto c = GetParam();
     const fs::path dir = Scratch();
-    AudioFileSpec spec;
-    spec.path = (dir / (std::string("out") + c.extension)).string();
-    spec.channels = 3;
-    spec.sampleRate = 32000;
-    spec.bext = {"DV tape 7", "tessivox",      "2004-05-06",
+    AudioFileRequest request;
+    request.path = (dir / (std::string("out") + c.extension)).string();
+    request.channels = 3;
+    request.sampleRate = 32000;
+    request.bext = {"DV tape 7", "tessivox",      "2004-05-06",
                  "07:08:09",  3200ull * 86399, "A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n"};
-    spec.tags = {{"title", "tape 7"}, {"dv_system", "625/50"}};
+    request.tags = {{"title", "tape 7"}, {"dv_system", "625/50"}};
     const auto pcm = Ramp(3, 5000);
     {
-        AudioFileWriter w(spec, {});
+        AudioFileWriter w(request, {});
         w.Write(pcm.data(), 2000);
         w.Write(pcm.data() + 3 * 2000, 3000);
-        EXPECT_FALSE(fs::exists(spec.path));
+        EXPECT_FALSE(fs::exists(request.path));
         ASSERT_EQ(Listing(dir).size(), 1u);
         EXPECT_EQ(Listing(dir)[0].front(), '.');
         EXPECT_NE(Listing(dir)[0].find(".part"), std::string::npos);
@@ -160,12 +160,12 @@ TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
     EXPECT_EQ(Listing(dir), std::vector<std::string>{std::string("out") + c.extension});
 
     SF_INFO info{};
-    SNDFILE* f = sf_open(spec.path.c_str(), SFM_READ, &info);
+    SNDFILE* f = sf_open(request.path.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);
     // WAV: a RIFF WAVE (RF64 only past 4 GB) with a WAVE_FORMAT_EXTENSIBLE fmt chunk.
     EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.major == SF_FORMAT_WAV ? SF_FORMAT_WAVEX : c.major);
     if (c.major == SF_FORMAT_WAV) {
-        const auto bytes = ReadAll(spec.path);
+        const auto bytes = ReadAll(request.path);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4) + std::string(bytes.begin() + 8, bytes.begin() + 12),
                   "RIFFWAVE");
     }
@@ -203,10 +203,10 @@ TEST(AudioFiles, WithoutCommitNothingIsLeft) {
     std::ofstream(dir / "before.wav") << "an older file";
     const auto pcm = Ramp(2, 100);
     for (const char* name : {"new.wav", "before.wav"}) {
-        AudioFileSpec spec;
-        spec.path = (dir / name).string();
+        AudioFileRequest request;
+        request.path = (dir / name).string();
         {
-            AudioFileWriter w(spec, {});
+            AudioFileWriter w(request, {});
             w.Write(pcm.data(), 100);
         }
         EXPECT_EQ(Listing(dir), std::vector<std::string>{"before.wav"}) << name;
@@ -240,13 +240,13 @@ TEST(AudioFiles, RefusedOutputs) {
     const auto before = Listing(dir);
     for (const auto& c : cases) {
         std::string message;
-        AudioFileSpec spec;
-        spec.path = (dir / c.name).string();
-        EXPECT_EQ(KindOf([&] { AudioFileWriter w(spec, {input.string()}); }, &message), ErrorKind::Output) << c.name;
+        AudioFileRequest request;
+        request.path = (dir / c.name).string();
+        EXPECT_EQ(KindOf([&] { AudioFileWriter w(request, {input.string()}); }, &message), ErrorKind::Output) << c.name;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
         if (std::string(c.message) != "unknown sound file type") {
             std::string checked;
-            EXPECT_EQ(KindOf([&] { CheckOutputPath(spec.path, {input.string()}); }, &checked), ErrorKind::Output);
+            EXPECT_EQ(KindOf([&] { CheckOutputPath(request.path, {input.string()}); }, &checked), ErrorKind::Output);
             EXPECT_EQ(checked, message);
         }
     }
@@ -263,10 +263,10 @@ TEST(AudioFiles, SymlinkedOutputReplacesItsTarget) {
     fs::create_directory(dir / "store");
     std::ofstream(dir / "store" / "take.wav") << "older take";
     fs::create_symlink(dir / "store" / "take.wav", dir / "take.wav");
-    AudioFileSpec spec;
-    spec.path = (dir / "take.wav").string();
+    AudioFileRequest request;
+    request.path = (dir / "take.wav").string();
     const auto pcm = Ramp(2, 10);
-    AudioFileWriter w(spec, {});
+    AudioFileWriter w(request, {});
     w.Write(pcm.data(), 10);
     w.Commit();
     EXPECT_TRUE(fs::is_symlink(dir / "take.wav"));
@@ -281,14 +281,14 @@ TEST(AudioFiles, CommitUnderAnotherName) {
     std::ofstream(dir / "ro.wav") << "read-only";
     fs::permissions(dir / "ro.wav", fs::perms::owner_read);
     const auto pcm = Ramp(1, 10);
-    AudioFileSpec spec;
-    spec.path = (dir / "take-001.wav").string();
-    spec.channels = 1;
+    AudioFileRequest request;
+    request.path = (dir / "take-001.wav").string();
+    request.channels = 1;
     for (const char* name : {"ro.wav", "take.flac"}) {
         std::string message;
         EXPECT_EQ(KindOf(
                       [&] {
-                          AudioFileWriter w(spec, {});
+                          AudioFileWriter w(request, {});
                           w.Write(pcm.data(), 10);
                           w.Commit((dir / name).string());
                       },
@@ -296,7 +296,7 @@ TEST(AudioFiles, CommitUnderAnotherName) {
                   ErrorKind::Output);
         EXPECT_EQ(Listing(dir), std::vector<std::string>{"ro.wav"}) << name << ": " << message;
     }
-    AudioFileWriter w(spec, {});
+    AudioFileWriter w(request, {});
     w.Write(pcm.data(), 10);
     w.Commit((dir / "take.wav").string());
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"ro.wav", "take.wav"}));
