@@ -60,17 +60,12 @@ inline constexpr int32_t PackBytes = 5;
 inline constexpr uint8_t SourcePackHeader = 0x50;
 inline constexpr uint8_t SourceControlHeader = 0x51;
 
-// Frame bytes of the first source pack's header and of its PC3, which holds the
-// 50/60 bit (bit 5) that names the frame's system.
-inline constexpr int32_t FirstSourcePackHeader = FirstSourcePack + PackHeaderByte;
-inline constexpr int32_t FirstSourcePackPc3 = FirstSourcePack + PackHeaderByte + 3;
-
 template <class System>
 constexpr int32_t SecondSourcePack() {
     return SourcePackBlock(System::Sequences);
 }
 
-static_assert(FirstSourcePack == 4320 && FirstSourcePackHeader == 4323 && FirstSourcePackPc3 == 4326);
+static_assert(FirstSourcePack == 4320);
 static_assert(FirstSourcePack + SourceControlDistance == 5600);
 static_assert(SecondSourcePack<System525>() == 60480);
 static_assert(SecondSourcePack<System625>() == 76320);

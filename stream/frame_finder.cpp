@@ -30,7 +30,7 @@ bool IsFrameStart(const uint8_t* p) {
            BlockId(p + 480, 3);
 }
 
-int HeaderSystem(const uint8_t* header) { return header[3] >> 7; }
+int HeaderSystem(const uint8_t* header) { return header[HeaderDsfByte] >> 7; }
 
 FrameFinder::FrameFinder(Reader read) : read_(std::move(read)), buffer_(Window), data_(buffer_.data()) {}
 

@@ -9,10 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "format/dif_layout.h"
+
 namespace tessivox::stream {
 
-inline constexpr int64_t Frame525Bytes = 120000;
-inline constexpr int64_t Frame625Bytes = 144000;
+inline constexpr int64_t Frame525Bytes = System525::FrameBytes;
+inline constexpr int64_t Frame625Bytes = System625::FrameBytes;
 
 // Whether the 480 bytes at `p` open a frame's first DIF sequence.
 bool IsFrameStart(const uint8_t* p);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/sample_counts.h"
+#include "format/system_layout.h"
 
 namespace tessivox::stream {
 
@@ -110,7 +111,8 @@ Arrangement ArrangementOf(const FramePacks& packs, int system, int pair) {
 int PackSamples(const SourceFields& f, int system, bool twelveBit) {
     const int index = SampleTableIndex(f.smp, system);
     if (!InSampleTable(index)) return 0;
-    const int capacity = twelveBit ? (system == 0 ? 1080 : 1296) : (system == 0 ? 1620 : 1944);
+    const SystemLayout& layout = LayoutFor(system);
+    const int capacity = twelveBit ? layout.groups12 : layout.samples16;
     return std::min(MinSamples[index] + f.afSize, std::min(capacity, MaxSamples[index]));
 }
 
