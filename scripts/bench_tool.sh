@@ -20,21 +20,42 @@ if [ ! -f "$input" ]; then
     for _ in $(seq "$frames"); do cat samples/pal-32k-stereo.dv; done > "$input.part"
     mv "$input.part" "$input"
 fi
-seconds() { /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1; }
+# Every command runs `runs` times and its fastest run counts, in milliseconds;
+# outputs are removed first, so no run pays for replacing an earlier one.
+runs=5
+best_ms() {
+    local best=
+    for _ in $(seq "$runs"); do
+        rm -f "$work"/out-*.wav "$work/ffmpeg.wav"
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null
+        end=$(date +%s%N)
+        local ms=$(((end - start) / 1000000))
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    echo "$best"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 cat "$input" > /dev/null
-read -r cat_s _ < <(seconds cat "$input")
-printf 'input: %s (%s bytes)\n' "$input" "$(stat -c %s "$input")"
-printf 'cat > /dev/null: %s s\n' "$cat_s"
-for j in 1 4; do
-    read -r s kb < <(seconds "$tool" decode --quiet -j "$j" "$input" "$work/out-j$j.wav")
-    printf 'tessivox decode -j %s: %s s, %s MB resident, %.2f x cat\n' "$j" "$s" "$((kb / 1024))" \
-        "$(awk -v a="$s" -v b="$cat_s" 'BEGIN { print a / b }')"
-    tessivox_s="$s"
-done
-cmp "$work/out-j1.wav" "$work/out-j4.wav" && echo "-j 4 output is byte-identical to -j 1"
+cat_ms=$(best_ms cat "$input")
+printf 'input: %s (%s bytes), fastest of %s runs each\n' "$input" "$(stat -c %s "$input")" "$runs"
+printf 'cat F > /dev/null: %s ms\n' "$cat_ms"
+ff_ms=
 if command -v ffmpeg >/dev/null; then
-    read -r ff_s _ < <(seconds ffmpeg -loglevel error -y -i "$input" -vn "$work/ffmpeg.wav")
-    printf 'ffmpeg -i F -vn OUT.wav: %s s; tessivox is %.2f x faster\n' "$ff_s" "$(awk -v a="$ff_s" -v b="$tessivox_s" 'BEGIN { print a / b }')"
+    ff_ms=$(best_ms ffmpeg -loglevel error -y -i "$input" -vn "$work/ffmpeg.wav")
+    printf 'ffmpeg -i F -vn OUT.wav: %s ms\n' "$ff_ms"
 else
     echo "ffmpeg is not installed: no comparison with it"
 fi
+for j in 1 4; do
+    ms=$(best_ms "$tool" decode --quiet -j "$j" "$input" "$work/out-j$j.wav")
+    printf 'tessivox decode -j %s: %s ms, %s x cat (target <= 1.5)' "$j" "$ms" "$(ratio "$ms" "$cat_ms")"
+    [ -n "$ff_ms" ] && printf ', %s x faster than ffmpeg (target >= 3)' "$(ratio "$ff_ms" "$ms")"
+    echo
+done
+"$tool" decode --quiet -j 1 "$input" "$work/out-j1.wav"
+"$tool" decode --quiet -j 4 "$input" "$work/out-j4.wav"
+cmp "$work/out-j1.wav" "$work/out-j4.wav" && echo "-j 4 output is byte-identical to -j 1"
+kb=$(/usr/bin/time -f "%M" "$tool" decode --quiet -j 1 "$input" "$work/out-j1.wav" 2>&1 >/dev/null | tail -1)
+printf 'largest resident size of decode -j 1: %s MB\n' "$((kb / 1024))"

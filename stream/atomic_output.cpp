@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "stream/background_sync.h"
 #include "stream/stream_error.h"
 
 namespace tessivox::stream {
@@ -162,6 +163,7 @@ AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::strin
 }
 
 AtomicOutput::~AtomicOutput() {
+    sync_.reset();
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
     if (!temp_.empty() && !committed_) unlink(temp_.c_str());
     Unregister(slot_);
@@ -183,11 +185,10 @@ void AtomicOutput::Write(const void* data, size_t size) {
 // Starts the disk writes of a temporary file as it grows, so the fsync of
 // Commit finds little left to wait for.
 void AtomicOutput::StartWriteback() {
-#ifdef __linux__
-    if (temp_.empty() || unsynced_ < WritebackBytes) return;
-    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (temp_.empty() || !writeback_ || unsynced_ < WritebackBytes) return;
+    if (!sync_) sync_ = std::make_unique<BackgroundSync>(fd_);
+    sync_->Request();
     unsynced_ = 0;
-#endif
 }
 
 void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
@@ -199,7 +200,9 @@ void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
         p += n;
         size -= static_cast<size_t>(n);
         offset += n;
+        unsynced_ += n;
     }
+    StartWriteback();
 }
 
 void AtomicOutput::Commit(const std::string& path) {
@@ -215,6 +218,8 @@ void AtomicOutput::Commit(const std::string& path) {
     const int out = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (out < 0) Fail("cannot write " + path, errno);
     std::vector<uint8_t> buffer(1 << 20);
+    sync_.reset();
+    writeback_ = false;
     const int in = fd_;
     fd_ = out;
     for (off_t at = 0;;) {
@@ -243,6 +248,9 @@ void AtomicOutput::Commit() {
     if (temp_.empty()) {
         committed_ = true;
         return;
+    }
+    if (sync_) {
+        if (const int error = sync_->Finish(); error != 0) Fail("cannot write " + path_, error);
     }
     if (fsync(fd_) != 0) Fail("cannot write " + path_, errno);
     const int fd = fd_;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ private:
     };
     static Target Resolve(const std::string& path, const std::vector<std::string>& inputs);
     void StartWriteback();
-    static constexpr int64_t WritebackBytes = 4 << 20;
+    static constexpr int64_t WritebackBytes = 8 << 20;
 
     std::vector<std::string> inputs_;
     std::string path_;    // as given
@@ -71,6 +72,8 @@ private:
     bool seekable_ = false;
     bool committed_ = false;
     int64_t unsynced_ = 0;
+    bool writeback_ = true;  // fd_ is the temporary file
+    std::unique_ptr<class BackgroundSync> sync_;
 };
 
 // Whether two paths name the same file ("-" is standard input).

@@ -11,8 +11,6 @@
 #include <streambuf>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +22,12 @@
 #include "stream/dv_input.h"
 #include "stream/frame_finder.h"
 #include "stream/frame_labels.h"
+#include "stream/mapped_file.h"
 #include "stream/pack_recovery.h"
 #include "stream/resampler.h"
 #include "stream/segmenter.h"
 #include "stream/stream_error.h"
+#include "stream/worker_pool.h"
 
 namespace tessivox::stream {
 namespace {
@@ -628,76 +628,19 @@ private:
     std::vector<int16_t> mapped_;
 };
 
-void AnalyzeBatch(std::vector<Item>& batch, size_t used, const DecodeOptions& o) {
-    const int threads = std::max(1, o.threads);
-    if (threads == 1) {
-        for (size_t i = 0; i < used; ++i) {
-            if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
-        }
-        return;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < used; i = next++) {
-            if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-}
-
-// A raw DV file mapped whole, so frames are decoded where they lie: no copy
-// through read() and none into a frame buffer. Pages already decoded are given
-// back as the run goes (they read in again if a held frame needs them), so the
-// resident size stays small whatever the file's size.
-struct MappedFile {
-    explicit MappedFile(const std::string& path) {
-        if (path.empty() || path == "-") return;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st{};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                data = static_cast<const uint8_t*>(p);
-                size = static_cast<size_t>(st.st_size);
-                madvise(p, size, MADV_SEQUENTIAL);
-            }
-        }
-        close(fd);
-    }
-    ~MappedFile() {
-        if (data) munmap(const_cast<uint8_t*>(data), size);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    // Gives back the pages before `offset`.
-    void Release(int64_t offset) const {
-        const int64_t page = sysconf(_SC_PAGESIZE);
-        const int64_t end = offset / page * page;
-        if (end <= released) return;
-        madvise(const_cast<uint8_t*>(data) + released, static_cast<size_t>(end - released), MADV_DONTNEED);
-        released = end;
-    }
-
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    mutable int64_t released = 0;
-};
-
 // Finds, analyses and sequences every chunk of the stream; returns the frames
 // found. `inPlace`: chunk bytes stay valid for the whole run (a mapped file, a
 // stream in memory) and are decoded where they lie.
-int64_t SequenceStream(FrameFinder& finder, const MappedFile* map, bool inPlace, const DecodeOptions& o, Sequencer& seq,
+int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const DecodeOptions& o, Sequencer& seq,
                        const ProgressFn& progress, int64_t total) {
     const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
+    // The bytes of the batch being analysed while the next is found.
+    const int64_t batchBytes = static_cast<int64_t>(batchFrames + 2) * Frame625Bytes;
     // Items are reused from batch to batch, so frame buffers are not allocated per
     // frame. With more than one thread, one batch is decoded and sequenced while
     // the next is read; the sequencer still sees every item in stream order.
     std::vector<Item> batches[2];
+    WorkerPool pool(o.threads);
     std::future<void> busy;
     int64_t number = 0;
     for (int which = 0;; which ^= 1) {
@@ -705,6 +648,7 @@ int64_t SequenceStream(FrameFinder& finder, const MappedFile* map, bool inPlace,
         size_t used = 0, frames = 0;
         int64_t junk = 0;
         Chunk c;
+        if (map) map->Advance(finder.BytesRead() - batchBytes, finder.BytesRead() + 2 * batchBytes);
         while (frames < batchFrames && junk < MaxBatchJunk && finder.Next(c)) {
             if (c.kind == ChunkKind::Junk) junk += c.length;
             if (used == batch.size()) batch.emplace_back();
@@ -731,10 +675,11 @@ int64_t SequenceStream(FrameFinder& finder, const MappedFile* map, bool inPlace,
             }
         }
         if (busy.valid()) busy.get();
-        if (map) map->Release(finder.BytesRead() - static_cast<int64_t>(batchFrames + 2) * Frame625Bytes);
         if (used == 0) break;
-        auto step = [&batch, used, &o, &seq] {
-            AnalyzeBatch(batch, used, o);
+        auto step = [&batch, used, &o, &seq, &pool] {
+            pool.Run(used, [&batch, &o](size_t i) {
+                if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
+            });
             for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
         };
         if (o.threads > 1) {
@@ -804,10 +749,12 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
 
     Sequencer seq(o, report.get(), facts);
-    const MappedFile map(input->Kind() == "raw DV" ? o.input : "");
-    FrameFinder finder = map.data ? FrameFinder(map.data, map.size)
+    // Mapping pages costs about what decoding them does; a pager thread does it
+    // beside the decoding whatever -j says.
+    MappedFile map(input->Kind() == "raw DV" ? o.input : "", true);
+    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
                                   : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
-    const int64_t number = SequenceStream(finder, map.data ? &map : nullptr, map.data != nullptr, o, seq, progress,
+    const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,
                                           input->SizeHint());
     facts.frames = number;
     facts.bytes = finder.BytesRead();

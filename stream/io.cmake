@@ -14,6 +14,7 @@ target_sources(tessivox_stream PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/dv_input.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/audio_file.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/atomic_output.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/background_sync.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/resampler.cpp)
 target_link_libraries(tessivox_stream PRIVATE PkgConfig::SNDFILE PkgConfig::SOXR)
 if(TESSIVOX_WITH_AVFORMAT)
