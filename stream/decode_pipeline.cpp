@@ -758,7 +758,11 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
                                           input->SizeHint());
     facts.frames = number;
     facts.bytes = finder.BytesRead();
-    if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");
+    if (number == 0) {
+        const std::string note = input->Note();
+        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
+                                                         : note + "; scanned as raw DV, it holds no DV frame");
+    }
     seq.Finish();
     result.segments = seq.segments;
     if (report) {

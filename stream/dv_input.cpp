@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "format/dif_layout.h"
+#include "stream/frame_finder.h"
 #include "stream/stream_error.h"
 
 #if TESSIVOX_WITH_AVFORMAT
@@ -62,6 +64,11 @@ public:
     }
 
     void Unread(const uint8_t* bytes, size_t size) { head_.assign(bytes, bytes + size); }
+    void SetKind(std::string kind, std::string note) {
+        kind_ = std::move(kind);
+        note_ = std::move(note);
+    }
+    std::string Note() const override { return note_; }
 
     size_t Read(uint8_t* buffer, size_t size) override {
         if (size == 0) return 0;
@@ -88,12 +95,18 @@ private:
     int fd_;
     bool owned_;
     std::string kind_;
+    std::string note_;
     int64_t size_;
     uint64_t offset_ = 0;
     std::vector<uint8_t> head_;
 };
 
 #if TESSIVOX_WITH_AVFORMAT
+
+// A container libavformat cannot open at all.
+struct Unopenable : StreamError {
+    explicit Unopenable(const std::string& message) : StreamError(ErrorKind::Input, message) {}
+};
 
 // libavformat and the hundreds of libraries under it are loaded only when a
 // container is opened: linked in, they cost a raw DV run more to start than
@@ -151,10 +164,11 @@ public:
         : av_(LoadAvFormat()), path_(path), kind_(std::move(kind)) {
         av_.av_log_set_level(AV_LOG_FATAL);
         if (const int e = av_.avformat_open_input(&ctx_, path.c_str(), nullptr, nullptr); e < 0) {
-            Fail("cannot open " + path + " as " + kind_ + ": " + AvError(av_, e));
+            throw Unopenable("cannot open " + path + " as " + kind_ + ": " + AvError(av_, e));
         }
         if (const int e = av_.avformat_find_stream_info(ctx_, nullptr); e < 0) {
-            Fail("cannot read the streams of " + path + ": " + AvError(av_, e));
+            av_.avformat_close_input(&ctx_);
+            throw Unopenable("cannot read the streams of " + path + ": " + AvError(av_, e));
         }
         for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
             const AVCodecParameters* codec = ctx_->streams[i]->codecpar;
@@ -163,7 +177,10 @@ public:
                 break;
             }
         }
-        if (stream_ < 0) Fail(path + ": the " + kind_ + " file holds no DV video stream");
+        if (stream_ < 0) {
+            av_.avformat_close_input(&ctx_);
+            Fail(path + ": the " + kind_ + " file holds no DV video stream");
+        }
         packet_ = av_.av_packet_alloc();
         if (ctx_->pb) size_ = av_.avio_size(ctx_->pb);
     }
@@ -182,11 +199,13 @@ public:
                     Fail("read error in " + path_ + ": " + AvError(av_, e));
                 }
                 ended_ = true;
+                if (CutTail()) continue;
                 return 0;
             }
             if (packet_->stream_index == stream_) {
                 pending_.assign(packet_->data, packet_->data + packet_->size);
                 pos_ = 0;
+                if (packet_->pos >= 0) lastEnd_ = packet_->pos + packet_->size;
             }
             av_.av_packet_unref(packet_);
         }
@@ -200,6 +219,33 @@ public:
     const std::string& Path() const override { return path_; }
 
 private:
+    // A file cut inside its last DV packet: the demuxer drops the partial packet
+    // without a word. Its bytes lie whole after the last packet delivered, so a
+    // frame start there with less than a frame behind it to the end of the file
+    // is passed on, and the frame finder reports it truncated. A container's own
+    // trailer (an index, cues, tags) holds no frame start.
+    bool CutTail() {
+        if (lastEnd_ < 0 || size_ <= lastEnd_) return false;
+        const int64_t rest = std::min<int64_t>(size_ - lastEnd_, 2 * System625::FrameBytes);
+        std::vector<uint8_t> tail(static_cast<size_t>(rest));
+        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const ssize_t got = pread(fd, tail.data(), tail.size(), lastEnd_);
+        close(fd);
+        if (got <= 0) return false;
+        tail.resize(static_cast<size_t>(got));
+        for (size_t at = 0; at + FrameProbeBytes <= tail.size(); ++at) {
+            if (!IsFrameStart(tail.data() + at)) continue;
+            const int64_t left = size_ - (lastEnd_ + static_cast<int64_t>(at));
+            const int64_t whole = HeaderSystem(tail.data() + at) == 0 ? System525::FrameBytes : System625::FrameBytes;
+            if (left >= whole || at + left != tail.size()) return false;
+            pending_.assign(tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end());
+            pos_ = 0;
+            return true;
+        }
+        return false;
+    }
+
     const AvFormat& av_;
     std::string path_;
     std::string kind_;
@@ -210,6 +256,7 @@ private:
     std::vector<uint8_t> pending_;
     size_t pos_ = 0;
     bool ended_ = false;
+    int64_t lastEnd_ = -1;  // file offset just past the last DV packet
 };
 
 #endif
@@ -252,8 +299,17 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
              " file; this build of tessivox reads raw DV only (built without libavformat)");
     }
 #if TESSIVOX_WITH_AVFORMAT
-    raw.reset();
-    return std::make_unique<ContainerInput>(path, container);
+    try {
+        return std::make_unique<ContainerInput>(path, container);
+    } catch (const Unopenable& e) {
+        // A capture cut short leaves a container without its index (QuickTime
+        // writes its moov atom last). The DIF frames in it are still found by
+        // their header blocks; the container's own bytes around them come out
+        // as junk.
+        raw->Unread(head, got);
+        raw->SetKind(container + ", scanned as raw DV", e.what());
+        return raw;
+    }
 #else
     return raw;
 #endif

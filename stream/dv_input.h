@@ -21,8 +21,11 @@ public:
 
     // Up to `size` bytes; 0 only at the end. Throws StreamError(Input) on a read error.
     virtual size_t Read(uint8_t* buffer, size_t size) = 0;
-    // "raw DV", "AVI", "QuickTime", "Matroska" or "stdin".
+    // "raw DV", "AVI", "QuickTime", "Matroska" or "stdin"; a container that
+    // cannot be opened is scanned for DIF frames as "<container>, scanned as raw DV".
     virtual std::string Kind() const = 0;
+    // Why a container is read as raw DV (libavformat could not open it), else "".
+    virtual std::string Note() const { return {}; }
     // Total bytes when known, else -1.
     virtual int64_t SizeHint() const = 0;
     virtual const std::string& Path() const = 0;

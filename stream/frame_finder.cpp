@@ -6,7 +6,7 @@
 namespace tessivox::stream {
 namespace {
 
-constexpr size_t ProbeBytes = 481;  // header, subcode and VAUX blocks, the first audio DIF block's ID
+constexpr size_t ProbeBytes = FrameProbeBytes;
 // Room for two frames and the probe of a third, many times over, so that the
 // bytes left over are moved to the front rarely.
 constexpr size_t Window = 32 * Frame625Bytes;

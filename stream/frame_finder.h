@@ -16,7 +16,11 @@ namespace tessivox::stream {
 inline constexpr int64_t Frame525Bytes = System525::FrameBytes;
 inline constexpr int64_t Frame625Bytes = System625::FrameBytes;
 
-// Whether the 480 bytes at `p` open a frame's first DIF sequence.
+// The bytes IsFrameStart reads: the header, subcode and VAUX blocks, and the
+// first audio DIF block's ID.
+inline constexpr size_t FrameProbeBytes = 481;
+
+// Whether the FrameProbeBytes at `p` open a frame's first DIF sequence.
 bool IsFrameStart(const uint8_t* p);
 // 0 = 525/60 (ten sequences), 1 = 625/50 (twelve), by the DSF bit of a header block.
 int HeaderSystem(const uint8_t* header);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,7 @@ struct ContainerCase {
     const char* muxOption;  // "" or "--type1"
     const char* extension;
     const char* kind;
+    const char* cutKind;  // a QuickTime file cut before its index (written last) is scanned as raw DV
 };
 
 class DvInputContainers : public testing::TestWithParam<ContainerCase> {};
@@ -86,11 +88,39 @@ TEST_P(DvInputContainers, GiveTheRawDifStream) {
     }
 }
 
+// A file cut inside its last DV packet still gives the bytes of that packet up
+// to the cut, so the partial frame is found and reported, not silently dropped.
+// One that cannot be opened without its index is read whole, as raw DV.
+TEST_P(DvInputContainers, CutInsideTheLastFrameGivesItsBytes) {
+    if (!ContainersSupported()) GTEST_SKIP() << "built without libavformat";
+    const auto c = GetParam();
+    const fs::path dir = Scratch();
+    const std::vector<uint8_t> raw = ReadAll(Sample("pal-32k-stereo.dv"));
+    const size_t frame = 144000, frames = raw.size() / frame;
+    const std::string whole = (dir / (std::string("whole") + c.extension)).string();
+    const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + c.muxOption + " " + Sample("pal-32k-stereo.dv") + " " + whole;
+    ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+    std::vector<uint8_t> file = ReadAll(whole);
+    file.resize(file.size() - 60000);
+    const std::string cut = (dir / (std::string("cut") + c.extension)).string();
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    auto in = DvInput::Open(cut);
+    EXPECT_EQ(in->Kind(), c.cutKind);
+    const std::vector<uint8_t> got = ReadInput(*in, 7001);
+    if (in->Kind() != c.kind) {
+        EXPECT_EQ(got, file);
+        return;
+    }
+    ASSERT_GT(got.size(), (frames - 1) * frame);
+    ASSERT_LT(got.size(), frames * frame);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), raw.begin()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Muxed, DvInputContainers,
-                         testing::Values(ContainerCase{"avi_type2", "", ".avi", "AVI"},
-                                         ContainerCase{"avi_type1", "--type1", ".avi", "AVI"},
-                                         ContainerCase{"mov", "", ".mov", "QuickTime"},
-                                         ContainerCase{"mkv", "", ".mkv", "Matroska"}),
+                         testing::Values(ContainerCase{"avi_type2", "", ".avi", "AVI", "AVI"},
+                                         ContainerCase{"avi_type1", "--type1", ".avi", "AVI", "AVI"},
+                                         ContainerCase{"mov", "", ".mov", "QuickTime", "QuickTime, scanned as raw DV"},
+                                         ContainerCase{"mkv", "", ".mkv", "Matroska", "Matroska"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DvInput, RawFileAndStandardInput) {
@@ -114,13 +144,23 @@ TEST(DvInput, RefusesWhatIsNotAReadableStream) {
     } cases[] = {
         {dir.string(), "is a directory"},
         {(dir / "missing.dv").string(), "No such file"},
-        {fakeAvi, ContainersSupported() ? "fake.avi" : "built without libavformat"},
     };
     for (const auto& c : cases) {
         std::string message;
         EXPECT_EQ(KindOf([&] { DvInput::Open(c.path); }, &message), ErrorKind::Input) << c.path;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
+    // A container libavformat cannot open is scanned for DIF frames, and says why.
+    std::string message;
+    if (!ContainersSupported()) {
+        EXPECT_EQ(KindOf([&] { DvInput::Open(fakeAvi); }, &message), ErrorKind::Input);
+        EXPECT_NE(message.find("built without libavformat"), std::string::npos) << message;
+        return;
+    }
+    auto in = DvInput::Open(fakeAvi);
+    EXPECT_EQ(in->Kind(), "AVI, scanned as raw DV");
+    EXPECT_NE(in->Note().find("cannot open " + fakeAvi + " as AVI"), std::string::npos) << in->Note();
+    EXPECT_EQ(ReadInput(*in, 7), std::vector<uint8_t>(fake, fake + sizeof fake));
 }
 
 std::vector<int16_t> Ramp(int channels, int64_t frames) {

@@ -81,6 +81,42 @@ TEST_P(ToolContainers, DecodeAsTheRawFile) {
     }
 }
 
+// Cut inside its last frame (a capture that stopped), each container gives the
+// whole frames before the cut as the raw file cut there does, and reports the
+// last one truncated. QuickTime, cut before its index, is scanned as raw DV.
+TEST_P(ToolContainers, CutFileReportsItsLastFrameTruncated) {
+    const auto c = GetParam();
+    const fs::path dir = fs::path(TESSIVOX_SCRATCH) / "cut" / c.name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path raw = fs::path(TESSIVOX_SAMPLES) / "pal-32k-stereo.dv";
+    const fs::path wrapped = dir / (std::string("whole") + c.extension);
+    const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + c.muxOption + " " + raw.string() + " " + wrapped.string();
+    ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+    const auto cutTo = [&](const fs::path& from, const fs::path& to, uintmax_t size) {
+        std::ifstream in(from, std::ios::binary);
+        std::vector<char> bytes(size);
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    };
+    const fs::path cut = dir / (std::string("cut") + c.extension), rawCut = dir / "cut.dv";
+    cutTo(wrapped, cut, fs::file_size(wrapped) - 60000);
+    cutTo(raw, rawCut, fs::file_size(raw) - 60000);
+    const Decoded fromRaw = Decode(rawCut, dir, "raw");
+    const Decoded fromCut = Decode(cut, dir, "cut");
+    EXPECT_EQ(fromCut.status, 1);
+    EXPECT_FALSE(fromRaw.samples.empty());
+    EXPECT_EQ(fromCut.samples, fromRaw.samples);
+    int ok = 0, truncated = 0;
+    for (const auto& frame : fromCut.report["frame_list"]) {
+        const std::string status = frame.value("status", "");
+        ok += status == "ok";
+        truncated += status == "truncated";
+    }
+    EXPECT_EQ(ok, 9);
+    EXPECT_EQ(truncated, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Muxed, ToolContainers,
                          testing::Values(ContainerCase{"avi_type2", "", ".avi", "AVI"},
                                          ContainerCase{"avi_type1", "--type1", ".avi", "AVI"},

@@ -127,6 +127,9 @@ TEST(ToolMessages, SayWhatIsWrong) {
     uint32_t x = 12345;
     for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
     WriteFile(random, noise);
+    const std::string fakeAvi = Scratch("fake.avi");
+    const char fake[] = "RIFF\x10\0\0\0AVI LIST not really";
+    WriteFile(fakeAvi, std::vector<uint8_t>(fake, fake + sizeof fake));
     struct Case {
         std::string args;
         int status;
@@ -135,6 +138,8 @@ TEST(ToolMessages, SayWhatIsWrong) {
         {"info " + dir, 3, "is a directory"},
         {"decode " + random + " " + Scratch("random.wav"), 3, "holds no DV frame"},
         {"info /nonexistent/tape.dv", 3, "cannot open"},
+        {"info " + fakeAvi, 3, "as AVI: "},
+        {"info " + fakeAvi, 3, "scanned as raw DV, it holds no DV frame"},
         {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 3,
          "unknown sound file type"},
     };
