@@ -39,6 +39,12 @@ void Unregister(int slot) {
 }
 
 void RemovePending(int sig) {
+    if (sig == SIGBUS) {
+        // A mapped input read past its end: the file shrank during the run.
+        static const char message[] = "tessivox: bus error: the input shrank while it was read; unfinished outputs removed\n";
+        const ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)ignored;
+    }
     for (auto& slot : pending) {
         if (char* path = slot.load()) unlink(path);
     }
@@ -68,7 +74,7 @@ void InstallInterruptCleanup() {
         struct sigaction sa {};
         sa.sa_handler = RemovePending;
         sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) sigaction(sig, &sa, nullptr);
     });
 }
 

@@ -13,8 +13,10 @@
 
 namespace tessivox::stream {
 
-// Installs SIGINT, SIGTERM and SIGHUP handlers that remove every temporary file
-// still open and then end the process by the same signal. Every AtomicOutput
+// Installs SIGINT, SIGTERM, SIGHUP and SIGBUS handlers that remove every
+// temporary file still open and then end the process by the same signal. SIGBUS
+// is what reading a mapped input past its end raises when the file is cut
+// during the run. Every AtomicOutput
 // installs them; safe to call again.
 void InstallInterruptCleanup();
 

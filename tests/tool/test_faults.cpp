@@ -315,14 +315,18 @@ TEST_P(ToolInterrupted, LeavesNothingThatLooksFinished) {
     feed.Close();
     EXPECT_EQ(f.status, -sig) << f.text;
     EXPECT_EQ(Snapshot(dir), before);
+    if (sig == SIGBUS) {
+        EXPECT_NE(f.text.find("the input shrank"), std::string::npos) << f.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ToolInterrupted,
                          testing::Combine(testing::Values(Command::Encode, Command::Decode),
-                                          testing::Values(SIGINT, SIGTERM)),
+                                          testing::Values(SIGINT, SIGTERM, SIGBUS)),
                          [](const auto& info) {
+                             const int sig = std::get<1>(info.param);
                              return std::string(Name(std::get<0>(info.param))) +
-                                    (std::get<1>(info.param) == SIGINT ? "_SIGINT" : "_SIGTERM");
+                                    (sig == SIGINT ? "_SIGINT" : sig == SIGTERM ? "_SIGTERM" : "_SIGBUS");
                          });
 
 class ToolConcurrent : public testing::TestWithParam<Command> {};
