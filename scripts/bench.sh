@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release benchmarks and prints what a frame costs: every export, the
 # peer decoders and the copy bounds, hot / warm / DRAM, 525/60 and 625/50, on one
-# pinned CPU; then the library lock under 2, 4 and 8 contending threads, unpinned.
+# pinned CPU; then the library lock under 2, 4 and 8 contending threads, on that
+# CPU and on all CPUs.
 # Kernel variants by CPU level go to build/bench/results/kernels.txt.
 # Last, the tool: `tessivox decode` against cat and ffmpeg (scripts/bench_tool.sh).
 #   scripts/bench.sh [--quick]   (--quick: shorter runs, noisier numbers)
@@ -46,10 +47,14 @@ taskset -c "$cpu" "$program" --benchmark_filter='^contention/' --table="$results
     >"$results/contention-one-cpu.log"
 for t in frames kernels contention contention-one-cpu; do mv "$results/$t.txt.part" "$results/$t.txt"; done
 
-cat "$results/frames.txt" "$results/contention.txt"
+cat "$results/frames.txt"
 echo
-echo "every thread pinned to CPU $cpu, as a check on the lock alone:"
-sed -n '/^system/,/^625\/50 *8 /p' "$results/contention-one-cpu.txt"
+echo "the lock, in one process pinned to CPU $cpu as the per-frame run is:"
+cat "$results/contention-one-cpu.txt"
+echo
+echo "the same on all CPUs: besides the lock, each hand-over moves the holder to another processor,"
+echo "whose caches and speed differ (shown, the goal column as above):"
+sed -n '/^system/,/^625\/50 *8 /p' "$results/contention.txt"
 echo
 echo "kernel variants: $results/kernels.txt"
 echo
