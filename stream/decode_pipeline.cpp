@@ -677,8 +677,13 @@ int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const
         if (busy.valid()) busy.get();
         if (used == 0) break;
         auto step = [&batch, used, &o, &seq, &pool] {
-            pool.Run(used, [&batch, &o](size_t i) {
-                if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
+            // Each thread takes a run of neighbouring frames: the page faults of
+            // a mapped input then fall on page tables of their own.
+            const size_t parts = static_cast<size_t>(std::max(1, o.threads));
+            pool.Run(parts, [&batch, &o, used, parts](size_t part) {
+                for (size_t i = part * used / parts; i < (part + 1) * used / parts; ++i) {
+                    if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
+                }
             });
             for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
         };
