@@ -2,26 +2,35 @@
 
 #include <algorithm>
 
+#include "format/aaux_read.h"
+#include "format/dif_layout.h"
 #include "format/sample_counts.h"
 #include "format/system_layout.h"
 
 namespace tessivox::stream {
 
+// The pack's bits are read by the library's own reader, from a pack-carrying
+// audio DIF block made around the four bytes.
 SourceFields ParseSource(const PackBody& pc) {
+    uint8_t block[PackHeaderByte + 5] = {};
+    block[PackHeaderByte] = SourcePackHeader;
+    std::copy(pc.begin(), pc.end(), block + PackHeaderByte + 1);
+    DV_AudioParam p{};
+    ReadSourcePack(block, &p);
     SourceFields f;
-    f.lf = pc[0] >> 7;
-    f.afSize = pc[0] & 0x3F;
-    f.sm = pc[1] >> 7;
-    f.chn = (pc[1] >> 5) & 3;
-    f.pa = (pc[1] >> 4) & 1;
-    f.audioMode = pc[1] & 0x0F;
-    f.ml = (pc[2] >> 6) & 1;
-    f.system = (pc[2] >> 5) & 1;
-    f.stype = pc[2] & 0x1F;
-    f.ef = pc[3] >> 7;
-    f.tc = (pc[3] >> 6) & 1;
-    f.smp = (pc[3] >> 3) & 7;
-    f.qu = pc[3] & 7;
+    f.lf = p.lf;
+    f.afSize = p.af_size;
+    f.sm = p.sm;
+    f.chn = p.chn;
+    f.pa = p.pa;
+    f.audioMode = p.audio_mode;
+    f.ml = p.ml;
+    f.system = p.system;
+    f.stype = p.stype;
+    f.ef = p.ef;
+    f.tc = p.tc;
+    f.smp = p.smp;
+    f.qu = p.qu;
     return f;
 }
 
