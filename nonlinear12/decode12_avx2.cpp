@@ -1,7 +1,7 @@
 // AVX2 12-bit decoders: eight columns of sample groups per step, the 128-bit
 // lanes holding columns p .. p+3 and p+4 .. p+7, so that after the transpose
 // within each lane a row of eight consecutive sample frames is one store. The
-// columns left over go through the four-column and one-column steps.
+// last step overlaps the one before it and writes some sample frames twice.
 #include <immintrin.h>
 
 #include "nonlinear12/decode12.h"
@@ -89,8 +89,23 @@ inline void StoreRows8(int16_t* pcm, int32_t n0, __m256i r0, __m256i r1, __m256i
     }
 }
 
+// As Lowest, on both 128-bit lanes.
+struct Lowest8 {
+    __m256i rows = _mm256_set1_epi16(INT16_MAX);
+    __m256i last = _mm256_set1_epi16(INT16_MAX);
+};
+
+inline void KeepLowest8(Lowest8& low, int32_t q, __m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i m = _mm256_min_epi16(_mm256_min_epi16(a, b), _mm256_min_epi16(c, d));
+    if (q < 5) {
+        low.rows = _mm256_min_epi16(low.rows, m);
+    } else {
+        low.last = _mm256_min_epi16(low.last, m);
+    }
+}
+
 template <class System, SamplePlace Place>
-inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p) {
+inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, Lowest8& low) {
     const int32_t* offsets = ColumnOffsets<System>;
     const uint8_t* c[8];
     for (int32_t i = 0; i < 8; ++i) c[i] = block + offsets[p + i];
@@ -101,38 +116,68 @@ inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p) {
         __m256i r1 = ExpandCodes16(UnpackGroups4x2(c[1] + at, c[5] + at, skip));
         __m256i r2 = ExpandCodes16(UnpackGroups4x2(c[2] + at, c[6] + at, skip));
         __m256i r3 = ExpandCodes16(UnpackGroups4x2(c[3] + at, c[7] + at, skip));
+        KeepLowest8(low, q, r0, r1, r2, r3);
         Transpose4x4x2(r0, r1, r2, r3);
         StoreRows8<System, Place>(pcm, p + System::P * 4 * q, r0, r1, r2, r3);
     }
 }
 
-template <class System, SamplePlace Place>
-void DecodeNonlinear12Avx2(const uint8_t* block, int16_t* pcm) {
+template <class System, SamplePlace Place, bool Scan>
+bool DecodeNonlinear12Avx2(const uint8_t* block, int16_t* pcm, int32_t count) {
+    static_assert(System::P >= 8);
+    PrefetchChannelBlock<System>(block);
+    Lowest8 low;
     int32_t p = 0;
-    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p);
-    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, true>(block, pcm, p);
-    for (; p < System::P; ++p) DecodeColumn<System, Place, true>(block, pcm, p);
+    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, low);
+    if (p < System::P) DecodeColumns8<System, Place>(block, pcm, System::P - 8, low);
+    if constexpr (Scan) {
+        Lowest both;
+        both.rows = _mm_min_epi16(_mm256_castsi256_si128(low.rows), _mm256_extracti128_si256(low.rows, 1));
+        both.last = _mm_min_epi16(_mm256_castsi256_si128(low.last), _mm256_extracti128_si256(low.last, 1));
+        return FoundInvalid<System, Place>(pcm, count, both);
+    } else {
+        return false;
+    }
 }
 
 }  // namespace
 
 void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Avx2<System525, SamplePlace::Both>(block, pcm);
+    DecodeNonlinear12Avx2<System525, SamplePlace::Both, false>(block, pcm, 0);
 }
 void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Avx2<System525, SamplePlace::First>(block, pcm);
+    DecodeNonlinear12Avx2<System525, SamplePlace::First, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Avx2<System525, SamplePlace::Second>(block, pcm);
+    DecodeNonlinear12Avx2<System525, SamplePlace::Second, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Avx2<System625, SamplePlace::Both>(block, pcm);
+    DecodeNonlinear12Avx2<System625, SamplePlace::Both, false>(block, pcm, 0);
 }
 void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Avx2<System625, SamplePlace::First>(block, pcm);
+    DecodeNonlinear12Avx2<System625, SamplePlace::First, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Avx2<System625, SamplePlace::Second>(block, pcm);
+    DecodeNonlinear12Avx2<System625, SamplePlace::Second, false>(block, pcm, 0);
+}
+
+bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Avx2<System525, SamplePlace::Both, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Avx2<System525, SamplePlace::First, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Avx2<System525, SamplePlace::Second, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Avx2<System625, SamplePlace::Both, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Avx2<System625, SamplePlace::First, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Avx2<System625, SamplePlace::Second, true>(block, pcm, count);
 }
 
 }  // namespace tessivox::avx2

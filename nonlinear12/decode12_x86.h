@@ -2,11 +2,14 @@
 // block form a matrix of 24 rows and P columns (column p is the audio DIF block
 // at BlockOffsets[p]); four columns are taken at a time, four rows of each
 // unpacked and expanded, and a 4 x 4 transpose of sample frames turns them into
-// four runs of four consecutive groups of the PCM order.
+// four runs of four consecutive groups of the PCM order. The last step
+// overlaps the one before it when P is not a multiple of four, so some sample
+// frames are written twice with the same values.
 #pragma once
 
 #include "format/block_offsets.h"
 #include "format/dif_layout.h"
+#include "nonlinear12/nonlinear12_code.h"
 #include "nonlinear12/nonlinear12_x86.h"
 #include "nonlinear12/sample_place.h"
 
@@ -21,6 +24,73 @@ constexpr const int32_t* ColumnOffsets = System::P == System525::P ? BlockOffset
 // that no load runs past byte 79 of the audio DIF block.
 constexpr int32_t QuadLoad(int32_t q) { return q < 5 ? 12 * q : 56; }
 constexpr int QuadSkip(int32_t q) { return q < 5 ? 0 : 4; }
+
+// The smallest samples decoded so far, lane 2r + place holding row r of a row
+// quad: quads 0 to 4 in `rows`, quad 5 (rows 20 to 23) in `last`.
+struct Lowest {
+    __m128i rows = _mm_set1_epi16(INT16_MAX);
+    __m128i last = _mm_set1_epi16(INT16_MAX);
+};
+
+inline void KeepLowest(Lowest& low, int32_t q, __m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m128i m = _mm_min_epi16(_mm_min_epi16(a, b), _mm_min_epi16(c, d));
+    if (q < 5) {
+        low.rows = _mm_min_epi16(low.rows, m);
+    } else {
+        low.last = _mm_min_epi16(low.last, m);
+    }
+}
+
+// Asks for every audio DIF block's data up front, in frame order, so that a
+// channel block coming from memory has its misses in flight together.
+template <class System>
+inline void PrefetchChannelBlock(const uint8_t* block) {
+    for (int32_t s = 0; s < System::Sequences; ++s) {
+        for (int32_t a = 0; a < AudioBlocksPerSequence; ++a) {
+            const char* data = reinterpret_cast<const char*>(block) + SequenceBytes * s + AudioBlockStart +
+                               AudioBlockStride * a + AudioDataStart;
+            _mm_prefetch(data, _MM_HINT_T0);
+            _mm_prefetch(data + AudioDataBytes - 1, _MM_HINT_T0);
+        }
+    }
+}
+
+// Whether any of PCM samples [from, to) is the invalid code's sample.
+inline bool ScanPcm12(const int16_t* pcm, int32_t from, int32_t to) {
+    const __m128i invalid = _mm_set1_epi16(InvalidSample12);
+    __m128i hit = _mm_setzero_si128();
+    int32_t i = from;
+    for (; i + 8 <= to; i += 8) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(Load128(pcm + i), invalid));
+    bool found = _mm_movemask_epi8(hit) != 0;
+    for (; i < to; ++i) {
+        int16_t v;
+        std::memcpy(&v, pcm + i, 2);
+        found |= v == InvalidSample12;
+    }
+    return found;
+}
+
+// Whether any of the first `count` sample frames holds the invalid code's
+// sample. Rows 0 to 22 come before every count of a real frame and are read
+// from `low`; row 23, and all rows for a smaller count, from the PCM.
+template <class System, SamplePlace Place>
+inline bool FoundInvalid(const int16_t* pcm, int32_t count, const Lowest& low) {
+    constexpr int32_t Known = 23 * System::P;
+    constexpr int32_t PerFrame = Place == SamplePlace::Both ? 2 : 1;
+    const int32_t frames = count < 0 ? 0 : count < System::Groups12 ? count : System::Groups12;
+    if (frames < Known) {
+        return ScanPcm12(pcm, 0, PerFrame * frames);
+    }
+    constexpr int16_t Max = INT16_MAX, Min = INT16_MIN;
+    __m128i m = _mm_min_epi16(low.rows, _mm_max_epi16(low.last, _mm_setr_epi16(Min, Min, Min, Min, Min, Min, Max, Max)));
+    if constexpr (Place == SamplePlace::First) {
+        m = _mm_max_epi16(m, _mm_setr_epi16(Min, Max, Min, Max, Min, Max, Min, Max));
+    } else if constexpr (Place == SamplePlace::Second) {
+        m = _mm_max_epi16(m, _mm_setr_epi16(Max, Min, Max, Min, Max, Min, Max, Min));
+    }
+    const bool found = _mm_movemask_epi8(_mm_cmpeq_epi16(m, _mm_set1_epi16(InvalidSample12))) != 0;
+    return found || ScanPcm12(pcm, PerFrame * Known, PerFrame * frames);
+}
 
 // Two rows of sample frames to one sample place: row a in the low, row b in
 // the high 8 bytes.
@@ -56,7 +126,7 @@ inline void StoreRows4(int16_t* pcm, int32_t n0, __m128i r0, __m128i r1, __m128i
 }
 
 template <class System, SamplePlace Place, bool Ssse3>
-inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p) {
+inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, Lowest& low) {
     const int32_t* offsets = ColumnOffsets<System>;
     const uint8_t* c0 = block + offsets[p];
     const uint8_t* c1 = block + offsets[p + 1];
@@ -69,37 +139,25 @@ inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p) {
         __m128i r1 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c1 + at, skip));
         __m128i r2 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c2 + at, skip));
         __m128i r3 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c3 + at, skip));
+        KeepLowest(low, q, r0, r1, r2, r3);
         Transpose4x4(r0, r1, r2, r3);
         StoreRows4<System, Place>(pcm, p + System::P * 4 * q, r0, r1, r2, r3);
     }
 }
 
-// One column alone: its groups go to every P-th sample frame.
-template <class System, SamplePlace Place, bool Ssse3>
-inline void DecodeColumn(const uint8_t* block, int16_t* pcm, int32_t p) {
-    constexpr int32_t P = System::P;
-    const uint8_t* column = block + ColumnOffsets<System>[p];
-    for (int32_t q = 0; q < 6; ++q) {
-        __m128i frames = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(column + QuadLoad(q), QuadSkip(q)));
-        for (int32_t r = 0; r < 4; ++r) {
-            const int32_t n = p + P * (4 * q + r);
-            const auto frame = static_cast<uint32_t>(_mm_cvtsi128_si32(frames));
-            if constexpr (Place == SamplePlace::Both) {
-                std::memcpy(pcm + 2 * n, &frame, 4);
-            } else {
-                const auto sample = static_cast<uint16_t>(Place == SamplePlace::First ? frame : frame >> 16);
-                std::memcpy(pcm + n, &sample, 2);
-            }
-            frames = _mm_srli_si128(frames, 4);
-        }
-    }
-}
-
-template <class System, SamplePlace Place, bool Ssse3>
-void DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm) {
+template <class System, SamplePlace Place, bool Ssse3, bool Scan>
+bool DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm, int32_t count) {
+    static_assert(System::P >= 4);
+    PrefetchChannelBlock<System>(block);
+    Lowest low;
     int32_t p = 0;
-    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p);
-    for (; p < System::P; ++p) DecodeColumn<System, Place, Ssse3>(block, pcm, p);
+    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, low);
+    if (p < System::P) DecodeColumns4<System, Place, Ssse3>(block, pcm, System::P - 4, low);
+    if constexpr (Scan) {
+        return FoundInvalid<System, Place>(pcm, count, low);
+    } else {
+        return false;
+    }
 }
 
 }  // namespace
