@@ -33,14 +33,16 @@ inline __m256i UnpackGroups4x2(const uint8_t* lo, const uint8_t* hi, int skip) {
 
 // As ExpandCodes, on sixteen lanes.
 inline __m256i ExpandCodes16(__m256i v) {
-    const __m256i m = _mm256_srai_epi16(v, 15);
-    const __m256i k = _mm256_xor_si256(_mm256_srai_epi16(v, 8), m);
-    const __m256i e = _mm256_subs_epu16(k, _mm256_set1_epi16(1));
-    const __m256i base = _mm256_sub_epi16(v, _mm256_xor_si256(_mm256_slli_epi16(e, 8), m));
-    const __m256i scale =
+    const __m256i m = _mm256_cmpgt_epi16(_mm256_setzero_si256(), v);
+    const __m256i u = _mm256_xor_si256(v, m);
+    const __m256i e8 = _mm256_subs_epu16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<int16_t>(0xFF00))),
+                                         _mm256_set1_epi16(0x0100));
+    const __m256i base = _mm256_sub_epi16(v, _mm256_xor_si256(e8, m));
+    const __m256i scale = _mm256_srli_epi16(
         _mm256_shuffle_epi8(_mm256_setr_epi8(1, 1, 2, 4, 8, 16, 32, 64, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 4, 8, 16, 32,
                                              64, 0, 0, 0, 0, 0, 0, 0, 0),
-                            _mm256_or_si256(k, _mm256_set1_epi16(static_cast<int16_t>(0xFF00))));
+                            u),
+        8);
     return _mm256_mullo_epi16(base, scale);
 }
 
@@ -57,8 +59,8 @@ inline void Transpose4x4x2(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 
 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-// Two rows of eight sample frames to one sample place: row a in the low, row b
-// in the high 16 bytes.
+// Two rows of eight sample frames (codes or samples) to one sample place: row
+// a in the low, row b in the high 16 bytes.
 template <SamplePlace Place>
 inline __m256i PlaceOf2Rows8(__m256i a, __m256i b) {
     __m256i packed;
@@ -71,17 +73,32 @@ inline __m256i PlaceOf2Rows8(__m256i a, __m256i b) {
     return _mm256_permute4x64_epi64(packed, 0xD8);
 }
 
-template <class System, SamplePlace Place>
-inline void StoreRows8(int16_t* pcm, int32_t n0, __m256i r0, __m256i r1, __m256i r2, __m256i r3) {
+// As DecodeQuad4, on eight columns.
+template <class System, SamplePlace Place, bool Last>
+inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int16_t* pcm, int32_t n0,
+                        __m256i& lowest) {
     constexpr int32_t P = System::P;
+    __m256i r0 = UnpackGroups4x2(c[0] + at, c[4] + at, skip);
+    __m256i r1 = UnpackGroups4x2(c[1] + at, c[5] + at, skip);
+    __m256i r2 = UnpackGroups4x2(c[2] + at, c[6] + at, skip);
+    __m256i r3 = UnpackGroups4x2(c[3] + at, c[7] + at, skip);
     if constexpr (Place == SamplePlace::Both) {
+        r0 = ExpandCodes16(r0);
+        r1 = ExpandCodes16(r1);
+        r2 = ExpandCodes16(r2);
+        r3 = ExpandCodes16(r3);
+        Transpose4x4x2(r0, r1, r2, r3);
+        const __m256i m = _mm256_min_epi16(_mm256_min_epi16(r0, r1), Last ? r2 : _mm256_min_epi16(r2, r3));
+        lowest = _mm256_min_epi16(lowest, m);
         Store256(pcm + 2 * n0, r0);
         Store256(pcm + 2 * (n0 + P), r1);
         Store256(pcm + 2 * (n0 + 2 * P), r2);
         Store256(pcm + 2 * (n0 + 3 * P), r3);
     } else {
-        const __m256i a = PlaceOf2Rows8<Place>(r0, r1);
-        const __m256i b = PlaceOf2Rows8<Place>(r2, r3);
+        Transpose4x4x2(r0, r1, r2, r3);
+        const __m256i a = ExpandCodes16(PlaceOf2Rows8<Place>(r0, r1));
+        const __m256i b = ExpandCodes16(PlaceOf2Rows8<Place>(r2, r3));
+        lowest = _mm256_min_epi16(lowest, _mm256_min_epi16(a, Last ? _mm256_blend_epi32(b, a, 0xF0) : b));
         Store128(pcm + n0, _mm256_castsi256_si128(a));
         Store128(pcm + n0 + P, _mm256_extracti128_si256(a, 1));
         Store128(pcm + n0 + 2 * P, _mm256_castsi256_si128(b));
@@ -89,51 +106,28 @@ inline void StoreRows8(int16_t* pcm, int32_t n0, __m256i r0, __m256i r1, __m256i
     }
 }
 
-// As Lowest, on both 128-bit lanes.
-struct Lowest8 {
-    __m256i rows = _mm256_set1_epi16(INT16_MAX);
-    __m256i last = _mm256_set1_epi16(INT16_MAX);
-};
-
-inline void KeepLowest8(Lowest8& low, int32_t q, __m256i a, __m256i b, __m256i c, __m256i d) {
-    const __m256i m = _mm256_min_epi16(_mm256_min_epi16(a, b), _mm256_min_epi16(c, d));
-    if (q < 5) {
-        low.rows = _mm256_min_epi16(low.rows, m);
-    } else {
-        low.last = _mm256_min_epi16(low.last, m);
-    }
-}
-
 template <class System, SamplePlace Place>
-inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, Lowest8& low) {
+inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, __m256i& lowest) {
     const int32_t* offsets = ColumnOffsets<System>;
-    const uint8_t* c[8];
-    for (int32_t i = 0; i < 8; ++i) c[i] = block + offsets[p + i];
-    for (int32_t q = 0; q < 6; ++q) {
-        const int32_t at = QuadLoad(q);
-        const int skip = QuadSkip(q);
-        __m256i r0 = ExpandCodes16(UnpackGroups4x2(c[0] + at, c[4] + at, skip));
-        __m256i r1 = ExpandCodes16(UnpackGroups4x2(c[1] + at, c[5] + at, skip));
-        __m256i r2 = ExpandCodes16(UnpackGroups4x2(c[2] + at, c[6] + at, skip));
-        __m256i r3 = ExpandCodes16(UnpackGroups4x2(c[3] + at, c[7] + at, skip));
-        KeepLowest8(low, q, r0, r1, r2, r3);
-        Transpose4x4x2(r0, r1, r2, r3);
-        StoreRows8<System, Place>(pcm, p + System::P * 4 * q, r0, r1, r2, r3);
+    const uint8_t* const c[8] = {block + offsets[p],     block + offsets[p + 1], block + offsets[p + 2],
+                                 block + offsets[p + 3], block + offsets[p + 4], block + offsets[p + 5],
+                                 block + offsets[p + 6], block + offsets[p + 7]};
+    for (int32_t q = 0; q < 5; ++q) {
+        DecodeQuad8<System, Place, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest);
     }
+    DecodeQuad8<System, Place, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest);
 }
 
 template <class System, SamplePlace Place, bool Scan>
 bool DecodeNonlinear12Avx2(const uint8_t* block, int16_t* pcm, int32_t count) {
     static_assert(System::P >= 8);
     PrefetchChannelBlock<System>(block);
-    Lowest8 low;
+    __m256i lowest = _mm256_set1_epi16(INT16_MAX);
     int32_t p = 0;
-    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, low);
-    if (p < System::P) DecodeColumns8<System, Place>(block, pcm, System::P - 8, low);
+    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, lowest);
+    if (p < System::P) DecodeColumns8<System, Place>(block, pcm, System::P - 8, lowest);
     if constexpr (Scan) {
-        Lowest both;
-        both.rows = _mm_min_epi16(_mm256_castsi256_si128(low.rows), _mm256_extracti128_si256(low.rows, 1));
-        both.last = _mm_min_epi16(_mm256_castsi256_si128(low.last), _mm256_extracti128_si256(low.last, 1));
+        const __m128i both = _mm_min_epi16(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
         return FoundInvalid<System, Place>(pcm, count, both);
     } else {
         return false;

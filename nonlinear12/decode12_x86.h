@@ -25,22 +25,6 @@ constexpr const int32_t* ColumnOffsets = System::P == System525::P ? BlockOffset
 constexpr int32_t QuadLoad(int32_t q) { return q < 5 ? 12 * q : 56; }
 constexpr int QuadSkip(int32_t q) { return q < 5 ? 0 : 4; }
 
-// The smallest samples decoded so far, lane 2r + place holding row r of a row
-// quad: quads 0 to 4 in `rows`, quad 5 (rows 20 to 23) in `last`.
-struct Lowest {
-    __m128i rows = _mm_set1_epi16(INT16_MAX);
-    __m128i last = _mm_set1_epi16(INT16_MAX);
-};
-
-inline void KeepLowest(Lowest& low, int32_t q, __m128i a, __m128i b, __m128i c, __m128i d) {
-    const __m128i m = _mm_min_epi16(_mm_min_epi16(a, b), _mm_min_epi16(c, d));
-    if (q < 5) {
-        low.rows = _mm_min_epi16(low.rows, m);
-    } else {
-        low.last = _mm_min_epi16(low.last, m);
-    }
-}
-
 // Asks for every audio DIF block's data up front, in frame order, so that a
 // channel block coming from memory has its misses in flight together.
 template <class System>
@@ -71,29 +55,23 @@ inline bool ScanPcm12(const int16_t* pcm, int32_t from, int32_t to) {
 }
 
 // Whether any of the first `count` sample frames holds the invalid code's
-// sample. Rows 0 to 22 come before every count of a real frame and are read
-// from `low`; row 23, and all rows for a smaller count, from the PCM.
+// sample. `lowest` is the smallest sample the kernel stored in rows 0 to 22,
+// which come before every count of a real frame; row 23, and all rows for a
+// smaller count, are read back from the PCM.
 template <class System, SamplePlace Place>
-inline bool FoundInvalid(const int16_t* pcm, int32_t count, const Lowest& low) {
+inline bool FoundInvalid(const int16_t* pcm, int32_t count, __m128i lowest) {
     constexpr int32_t Known = 23 * System::P;
     constexpr int32_t PerFrame = Place == SamplePlace::Both ? 2 : 1;
     const int32_t frames = count < 0 ? 0 : count < System::Groups12 ? count : System::Groups12;
     if (frames < Known) {
         return ScanPcm12(pcm, 0, PerFrame * frames);
     }
-    constexpr int16_t Max = INT16_MAX, Min = INT16_MIN;
-    __m128i m = _mm_min_epi16(low.rows, _mm_max_epi16(low.last, _mm_setr_epi16(Min, Min, Min, Min, Min, Min, Max, Max)));
-    if constexpr (Place == SamplePlace::First) {
-        m = _mm_max_epi16(m, _mm_setr_epi16(Min, Max, Min, Max, Min, Max, Min, Max));
-    } else if constexpr (Place == SamplePlace::Second) {
-        m = _mm_max_epi16(m, _mm_setr_epi16(Max, Min, Max, Min, Max, Min, Max, Min));
-    }
-    const bool found = _mm_movemask_epi8(_mm_cmpeq_epi16(m, _mm_set1_epi16(InvalidSample12))) != 0;
+    const bool found = _mm_movemask_epi8(_mm_cmpeq_epi16(lowest, _mm_set1_epi16(InvalidSample12))) != 0;
     return found || ScanPcm12(pcm, PerFrame * Known, PerFrame * frames);
 }
 
-// Two rows of sample frames to one sample place: row a in the low, row b in
-// the high 8 bytes.
+// Two rows of sample frames (codes or samples) to one sample place: row a in
+// the low, row b in the high 8 bytes.
 template <SamplePlace Place>
 inline __m128i PlaceOf2Rows(__m128i a, __m128i b) {
     if constexpr (Place == SamplePlace::First) {
@@ -106,18 +84,35 @@ inline __m128i PlaceOf2Rows(__m128i a, __m128i b) {
 inline void StoreLow64(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), v); }
 inline void StoreHigh64(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(p), _mm_unpackhi_epi64(v, v)); }
 
-// Stores four rows of sample frames of four consecutive columns, row r at n0 + P*r.
-template <class System, SamplePlace Place>
-inline void StoreRows4(int16_t* pcm, int32_t n0, __m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+// Rows 4q .. 4q + 3 of four consecutive columns, stored at n0 + P*r for row r.
+// One sample place is taken out of the codes before the expansion, so that
+// each expansion serves two rows. Row 23 (the last row of the last quad) stays
+// out of `lowest`.
+template <class System, SamplePlace Place, bool Ssse3, bool Last>
+inline void DecodeQuad4(const uint8_t* const (&c)[4], int32_t at, int skip, int16_t* pcm, int32_t n0,
+                        __m128i& lowest) {
     constexpr int32_t P = System::P;
+    __m128i r0 = UnpackGroups4<Ssse3>(c[0] + at, skip);
+    __m128i r1 = UnpackGroups4<Ssse3>(c[1] + at, skip);
+    __m128i r2 = UnpackGroups4<Ssse3>(c[2] + at, skip);
+    __m128i r3 = UnpackGroups4<Ssse3>(c[3] + at, skip);
     if constexpr (Place == SamplePlace::Both) {
+        r0 = ExpandCodes<Ssse3>(r0);
+        r1 = ExpandCodes<Ssse3>(r1);
+        r2 = ExpandCodes<Ssse3>(r2);
+        r3 = ExpandCodes<Ssse3>(r3);
+        Transpose4x4(r0, r1, r2, r3);
+        const __m128i m = _mm_min_epi16(_mm_min_epi16(r0, r1), Last ? r2 : _mm_min_epi16(r2, r3));
+        lowest = _mm_min_epi16(lowest, m);
         Store128(pcm + 2 * n0, r0);
         Store128(pcm + 2 * (n0 + P), r1);
         Store128(pcm + 2 * (n0 + 2 * P), r2);
         Store128(pcm + 2 * (n0 + 3 * P), r3);
     } else {
-        const __m128i a = PlaceOf2Rows<Place>(r0, r1);
-        const __m128i b = PlaceOf2Rows<Place>(r2, r3);
+        Transpose4x4(r0, r1, r2, r3);
+        const __m128i a = ExpandCodes<Ssse3>(PlaceOf2Rows<Place>(r0, r1));
+        const __m128i b = ExpandCodes<Ssse3>(PlaceOf2Rows<Place>(r2, r3));
+        lowest = _mm_min_epi16(lowest, _mm_min_epi16(a, Last ? _mm_unpacklo_epi64(b, b) : b));
         StoreLow64(pcm + n0, a);
         StoreHigh64(pcm + n0 + P, a);
         StoreLow64(pcm + n0 + 2 * P, b);
@@ -126,35 +121,26 @@ inline void StoreRows4(int16_t* pcm, int32_t n0, __m128i r0, __m128i r1, __m128i
 }
 
 template <class System, SamplePlace Place, bool Ssse3>
-inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, Lowest& low) {
+inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, __m128i& lowest) {
     const int32_t* offsets = ColumnOffsets<System>;
-    const uint8_t* c0 = block + offsets[p];
-    const uint8_t* c1 = block + offsets[p + 1];
-    const uint8_t* c2 = block + offsets[p + 2];
-    const uint8_t* c3 = block + offsets[p + 3];
-    for (int32_t q = 0; q < 6; ++q) {
-        const int32_t at = QuadLoad(q);
-        const int skip = QuadSkip(q);
-        __m128i r0 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c0 + at, skip));
-        __m128i r1 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c1 + at, skip));
-        __m128i r2 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c2 + at, skip));
-        __m128i r3 = ExpandCodes<Ssse3>(UnpackGroups4<Ssse3>(c3 + at, skip));
-        KeepLowest(low, q, r0, r1, r2, r3);
-        Transpose4x4(r0, r1, r2, r3);
-        StoreRows4<System, Place>(pcm, p + System::P * 4 * q, r0, r1, r2, r3);
+    const uint8_t* const c[4] = {block + offsets[p], block + offsets[p + 1], block + offsets[p + 2],
+                                 block + offsets[p + 3]};
+    for (int32_t q = 0; q < 5; ++q) {
+        DecodeQuad4<System, Place, Ssse3, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest);
     }
+    DecodeQuad4<System, Place, Ssse3, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest);
 }
 
 template <class System, SamplePlace Place, bool Ssse3, bool Scan>
 bool DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm, int32_t count) {
     static_assert(System::P >= 4);
     PrefetchChannelBlock<System>(block);
-    Lowest low;
+    __m128i lowest = _mm_set1_epi16(INT16_MAX);
     int32_t p = 0;
-    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, low);
-    if (p < System::P) DecodeColumns4<System, Place, Ssse3>(block, pcm, System::P - 4, low);
+    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, lowest);
+    if (p < System::P) DecodeColumns4<System, Place, Ssse3>(block, pcm, System::P - 4, lowest);
     if constexpr (Scan) {
-        return FoundInvalid<System, Place>(pcm, count, low);
+        return FoundInvalid<System, Place>(pcm, count, lowest);
     } else {
         return false;
     }
