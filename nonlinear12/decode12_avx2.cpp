@@ -121,7 +121,7 @@ inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, __m256
 template <class System, SamplePlace Place, bool Scan>
 bool DecodeNonlinear12Avx2(const uint8_t* block, int16_t* pcm, int32_t count) {
     static_assert(System::P >= 8);
-    PrefetchChannelBlock<System>(block);
+    TouchChannelBlock<System>(block);
     __m256i lowest = _mm256_set1_epi16(INT16_MAX);
     int32_t p = 0;
     for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, lowest);

@@ -25,17 +25,17 @@ constexpr const int32_t* ColumnOffsets = System::P == System525::P ? BlockOffset
 constexpr int32_t QuadLoad(int32_t q) { return q < 5 ? 12 * q : 56; }
 constexpr int QuadSkip(int32_t q) { return q < 5 ? 0 : 4; }
 
-// Asks for every audio DIF block's data up front, in frame order, so that a
-// channel block coming from memory has its misses in flight together.
+// Reads a byte of every line of the channel block's audio data up front, in
+// the column order of the steps, so that a channel block coming from memory
+// has its misses in flight together; prefetch hints gained little on these
+// scattered lines. Volatile reads keep the compiler from dropping the reads.
 template <class System>
-inline void PrefetchChannelBlock(const uint8_t* block) {
-    for (int32_t s = 0; s < System::Sequences; ++s) {
-        for (int32_t a = 0; a < AudioBlocksPerSequence; ++a) {
-            const char* data = reinterpret_cast<const char*>(block) + SequenceBytes * s + AudioBlockStart +
-                               AudioBlockStride * a + AudioDataStart;
-            _mm_prefetch(data, _MM_HINT_T0);
-            _mm_prefetch(data + AudioDataBytes - 1, _MM_HINT_T0);
-        }
+inline void TouchChannelBlock(const uint8_t* block) {
+    const volatile uint8_t* bytes = block;
+    for (int32_t p = 0; p < System::P; ++p) {
+        const int32_t at = ColumnOffsets<System>[p];
+        static_cast<void>(bytes[at]);
+        static_cast<void>(bytes[at + AudioDataBytes - 1]);
     }
 }
 
@@ -134,7 +134,7 @@ inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, __m128
 template <class System, SamplePlace Place, bool Ssse3, bool Scan>
 bool DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm, int32_t count) {
     static_assert(System::P >= 4);
-    PrefetchChannelBlock<System>(block);
+    TouchChannelBlock<System>(block);
     __m128i lowest = _mm_set1_epi16(INT16_MAX);
     int32_t p = 0;
     for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, lowest);
