@@ -73,10 +73,16 @@ inline __m256i PlaceOf2Rows8(__m256i a, __m256i b) {
     return _mm256_permute4x64_epi64(packed, 0xD8);
 }
 
+// As BelowCount, on sixteen lanes.
+inline __m256i BelowCount8(__m256i v, __m256i at, int32_t frames) {
+    const __m256i keep = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(frames)), at);
+    return _mm256_blendv_epi8(_mm256_set1_epi16(INT16_MAX), v, keep);
+}
+
 // As DecodeQuad4, on eight columns.
 template <class System, SamplePlace Place, bool Last>
 inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int16_t* pcm, int32_t n0,
-                        __m256i& lowest) {
+                        __m256i& lowest, int32_t frames) {
     constexpr int32_t P = System::P;
     __m256i r0 = UnpackGroups4x2(c[0] + at, c[4] + at, skip);
     __m256i r1 = UnpackGroups4x2(c[1] + at, c[5] + at, skip);
@@ -88,7 +94,14 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
         r2 = ExpandCodes16(r2);
         r3 = ExpandCodes16(r3);
         Transpose4x4x2(r0, r1, r2, r3);
-        const __m256i m = _mm256_min_epi16(_mm256_min_epi16(r0, r1), Last ? r2 : _mm256_min_epi16(r2, r3));
+        __m256i m = _mm256_min_epi16(_mm256_min_epi16(r0, r1), r2);
+        if constexpr (Last) {
+            const __m256i frame = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
+                                                   _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+            m = _mm256_min_epi16(m, BelowCount8(r3, frame, frames));
+        } else {
+            m = _mm256_min_epi16(m, r3);
+        }
         lowest = _mm256_min_epi16(lowest, m);
         Store256(pcm + 2 * n0, r0);
         Store256(pcm + 2 * (n0 + P), r1);
@@ -98,7 +111,15 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
         Transpose4x4x2(r0, r1, r2, r3);
         const __m256i a = ExpandCodes16(PlaceOf2Rows8<Place>(r0, r1));
         const __m256i b = ExpandCodes16(PlaceOf2Rows8<Place>(r2, r3));
-        lowest = _mm256_min_epi16(lowest, _mm256_min_epi16(a, Last ? _mm256_blend_epi32(b, a, 0xF0) : b));
+        if constexpr (Last) {
+            const __m256i frame =
+                _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
+                                 _mm256_setr_epi16(-30000, -30000, -30000, -30000, -30000, -30000, -30000, -30000, 0,
+                                                   1, 2, 3, 4, 5, 6, 7));
+            lowest = _mm256_min_epi16(lowest, _mm256_min_epi16(a, BelowCount8(b, frame, frames)));
+        } else {
+            lowest = _mm256_min_epi16(lowest, _mm256_min_epi16(a, b));
+        }
         Store128(pcm + n0, _mm256_castsi256_si128(a));
         Store128(pcm + n0 + P, _mm256_extracti128_si256(a, 1));
         Store128(pcm + n0 + 2 * P, _mm256_castsi256_si128(b));
@@ -107,15 +128,15 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
 }
 
 template <class System, SamplePlace Place>
-inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, __m256i& lowest) {
+inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, __m256i& lowest, int32_t frames) {
     const int32_t* offsets = ColumnOffsets<System>;
     const uint8_t* const c[8] = {block + offsets[p],     block + offsets[p + 1], block + offsets[p + 2],
                                  block + offsets[p + 3], block + offsets[p + 4], block + offsets[p + 5],
                                  block + offsets[p + 6], block + offsets[p + 7]};
     for (int32_t q = 0; q < 5; ++q) {
-        DecodeQuad8<System, Place, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest);
+        DecodeQuad8<System, Place, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest, frames);
     }
-    DecodeQuad8<System, Place, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest);
+    DecodeQuad8<System, Place, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest, frames);
 }
 
 template <class System, SamplePlace Place, bool Scan>
@@ -123,12 +144,13 @@ bool DecodeNonlinear12Avx2(const uint8_t* block, int16_t* pcm, int32_t count) {
     static_assert(System::P >= 8);
     TouchChannelBlock<System>(block);
     __m256i lowest = _mm256_set1_epi16(INT16_MAX);
+    const int32_t frames = ScanFrames<System>(count);
     int32_t p = 0;
-    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, lowest);
-    if (p < System::P) DecodeColumns8<System, Place>(block, pcm, System::P - 8, lowest);
+    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, lowest, frames);
+    if (p < System::P) DecodeColumns8<System, Place>(block, pcm, System::P - 8, lowest, frames);
     if constexpr (Scan) {
         const __m128i both = _mm_min_epi16(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
-        return FoundInvalid<System, Place>(pcm, count, both);
+        return FoundInvalid<System, Place>(pcm, frames, both);
     } else {
         return false;
     }

@@ -54,20 +54,27 @@ inline bool ScanPcm12(const int16_t* pcm, int32_t from, int32_t to) {
     return found;
 }
 
-// Whether any of the first `count` sample frames holds the invalid code's
-// sample. `lowest` is the smallest sample the kernel stored in rows 0 to 22,
-// which come before every count of a real frame; row 23, and all rows for a
-// smaller count, are read back from the PCM.
+// The sample frames a Scan decoder looks through: count within the channel block.
+template <class System>
+constexpr int32_t ScanFrames(int32_t count) {
+    return count < 0 ? 0 : count < System::Groups12 ? count : System::Groups12;
+}
+
+// Rows 0 to 22 come before every frame count of a real frame, so the kernels
+// keep the smallest sample of those rows and of the frames of row 23 below the
+// count; for a smaller count the PCM is read back instead.
 template <class System, SamplePlace Place>
-inline bool FoundInvalid(const int16_t* pcm, int32_t count, __m128i lowest) {
-    constexpr int32_t Known = 23 * System::P;
-    constexpr int32_t PerFrame = Place == SamplePlace::Both ? 2 : 1;
-    const int32_t frames = count < 0 ? 0 : count < System::Groups12 ? count : System::Groups12;
-    if (frames < Known) {
-        return ScanPcm12(pcm, 0, PerFrame * frames);
+inline bool FoundInvalid(const int16_t* pcm, int32_t frames, __m128i lowest) {
+    if (frames < 23 * System::P) {
+        return ScanPcm12(pcm, 0, (Place == SamplePlace::Both ? 2 : 1) * frames);
     }
-    const bool found = _mm_movemask_epi8(_mm_cmpeq_epi16(lowest, _mm_set1_epi16(InvalidSample12))) != 0;
-    return found || ScanPcm12(pcm, PerFrame * Known, PerFrame * frames);
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(lowest, _mm_set1_epi16(InvalidSample12))) != 0;
+}
+
+// v where the frame index in `at` lies below `frames`, else the largest sample.
+inline __m128i BelowCount(__m128i v, __m128i at, int32_t frames) {
+    const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(frames)), at);
+    return _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, _mm_set1_epi16(INT16_MAX)));
 }
 
 // Two rows of sample frames (codes or samples) to one sample place: row a in
@@ -86,11 +93,11 @@ inline void StoreHigh64(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m12
 
 // Rows 4q .. 4q + 3 of four consecutive columns, stored at n0 + P*r for row r.
 // One sample place is taken out of the codes before the expansion, so that
-// each expansion serves two rows. Row 23 (the last row of the last quad) stays
-// out of `lowest`.
+// each expansion serves two rows. Of row 23 (the last row of the last quad)
+// only the frames below `frames` count for `lowest`.
 template <class System, SamplePlace Place, bool Ssse3, bool Last>
 inline void DecodeQuad4(const uint8_t* const (&c)[4], int32_t at, int skip, int16_t* pcm, int32_t n0,
-                        __m128i& lowest) {
+                        __m128i& lowest, int32_t frames) {
     constexpr int32_t P = System::P;
     __m128i r0 = UnpackGroups4<Ssse3>(c[0] + at, skip);
     __m128i r1 = UnpackGroups4<Ssse3>(c[1] + at, skip);
@@ -102,7 +109,14 @@ inline void DecodeQuad4(const uint8_t* const (&c)[4], int32_t at, int skip, int1
         r2 = ExpandCodes<Ssse3>(r2);
         r3 = ExpandCodes<Ssse3>(r3);
         Transpose4x4(r0, r1, r2, r3);
-        const __m128i m = _mm_min_epi16(_mm_min_epi16(r0, r1), Last ? r2 : _mm_min_epi16(r2, r3));
+        __m128i m = _mm_min_epi16(_mm_min_epi16(r0, r1), r2);
+        if constexpr (Last) {
+            const __m128i frame = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
+                                                _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+            m = _mm_min_epi16(m, BelowCount(r3, frame, frames));
+        } else {
+            m = _mm_min_epi16(m, r3);
+        }
         lowest = _mm_min_epi16(lowest, m);
         Store128(pcm + 2 * n0, r0);
         Store128(pcm + 2 * (n0 + P), r1);
@@ -112,7 +126,13 @@ inline void DecodeQuad4(const uint8_t* const (&c)[4], int32_t at, int skip, int1
         Transpose4x4(r0, r1, r2, r3);
         const __m128i a = ExpandCodes<Ssse3>(PlaceOf2Rows<Place>(r0, r1));
         const __m128i b = ExpandCodes<Ssse3>(PlaceOf2Rows<Place>(r2, r3));
-        lowest = _mm_min_epi16(lowest, _mm_min_epi16(a, Last ? _mm_unpacklo_epi64(b, b) : b));
+        if constexpr (Last) {
+            const __m128i frame = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
+                                                _mm_setr_epi16(-30000, -30000, -30000, -30000, 0, 1, 2, 3));
+            lowest = _mm_min_epi16(lowest, _mm_min_epi16(a, BelowCount(b, frame, frames)));
+        } else {
+            lowest = _mm_min_epi16(lowest, _mm_min_epi16(a, b));
+        }
         StoreLow64(pcm + n0, a);
         StoreHigh64(pcm + n0 + P, a);
         StoreLow64(pcm + n0 + 2 * P, b);
@@ -121,14 +141,15 @@ inline void DecodeQuad4(const uint8_t* const (&c)[4], int32_t at, int skip, int1
 }
 
 template <class System, SamplePlace Place, bool Ssse3>
-inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, __m128i& lowest) {
+inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, __m128i& lowest, int32_t frames) {
     const int32_t* offsets = ColumnOffsets<System>;
     const uint8_t* const c[4] = {block + offsets[p], block + offsets[p + 1], block + offsets[p + 2],
                                  block + offsets[p + 3]};
     for (int32_t q = 0; q < 5; ++q) {
-        DecodeQuad4<System, Place, Ssse3, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest);
+        DecodeQuad4<System, Place, Ssse3, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest,
+                                                 frames);
     }
-    DecodeQuad4<System, Place, Ssse3, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest);
+    DecodeQuad4<System, Place, Ssse3, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest, frames);
 }
 
 template <class System, SamplePlace Place, bool Ssse3, bool Scan>
@@ -136,11 +157,12 @@ bool DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm, int32_t count) {
     static_assert(System::P >= 4);
     TouchChannelBlock<System>(block);
     __m128i lowest = _mm_set1_epi16(INT16_MAX);
+    const int32_t frames = ScanFrames<System>(count);
     int32_t p = 0;
-    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, lowest);
-    if (p < System::P) DecodeColumns4<System, Place, Ssse3>(block, pcm, System::P - 4, lowest);
+    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, lowest, frames);
+    if (p < System::P) DecodeColumns4<System, Place, Ssse3>(block, pcm, System::P - 4, lowest, frames);
     if constexpr (Scan) {
-        return FoundInvalid<System, Place>(pcm, count, lowest);
+        return FoundInvalid<System, Place>(pcm, frames, lowest);
     } else {
         return false;
     }
