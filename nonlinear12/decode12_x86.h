@@ -32,6 +32,7 @@ constexpr int QuadSkip(int32_t q) { return q < 5 ? 0 : 4; }
 template <class System>
 inline void TouchChannelBlock(const uint8_t* block) {
     const volatile uint8_t* bytes = block;
+#pragma GCC unroll 54
     for (int32_t p = 0; p < System::P; ++p) {
         const int32_t at = ColumnOffsets<System>[p];
         static_cast<void>(bytes[at]);
