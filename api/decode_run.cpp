@@ -23,17 +23,31 @@ void DecodeAndConceal(const SystemKernels& k, DecodeArrangement arrangement, con
                 k.concealMono(pcm, count16, invalidCode);
             }
             break;
+        // So do the 12-bit ones for the 12-bit code; no other code can come
+        // out of the expansion, but concealment is left to decide that.
         case DecodeArrangement::Pair12:
-            k.decode12Pair(block, pcm);
-            k.concealStereo(pcm, count12, invalidCode);
+            if (invalidCode != InvalidCode12Pair) {
+                k.decode12Pair(block, pcm);
+                k.concealStereo(pcm, count12, invalidCode);
+            } else if (k.decodeScan12Pair(block, pcm, count12)) {
+                k.concealStereo(pcm, count12, invalidCode);
+            }
             break;
         case DecodeArrangement::First12:
-            k.decode12First(block, pcm);
-            k.concealMono(pcm, count12, invalidCode);
+            if (invalidCode != InvalidCode12Pair) {
+                k.decode12First(block, pcm);
+                k.concealMono(pcm, count12, invalidCode);
+            } else if (k.decodeScan12First(block, pcm, count12)) {
+                k.concealMono(pcm, count12, invalidCode);
+            }
             break;
         case DecodeArrangement::Second12:
-            k.decode12Second(block, pcm);
-            k.concealMono(pcm, count12, invalidCode);
+            if (invalidCode != InvalidCode12Pair) {
+                k.decode12Second(block, pcm);
+                k.concealMono(pcm, count12, invalidCode);
+            } else if (k.decodeScan12Second(block, pcm, count12)) {
+                k.concealMono(pcm, count12, invalidCode);
+            }
             break;
     }
 }

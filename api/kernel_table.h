@@ -25,6 +25,9 @@ struct SystemKernels {
     void (*decode12Pair)(const uint8_t*, int16_t*);
     void (*decode12First)(const uint8_t*, int16_t*);
     void (*decode12Second)(const uint8_t*, int16_t*);
+    bool (*decodeScan12Pair)(const uint8_t*, int16_t*, int32_t);
+    bool (*decodeScan12First)(const uint8_t*, int16_t*, int32_t);
+    bool (*decodeScan12Second)(const uint8_t*, int16_t*, int32_t);
     void (*shuffleMono16)(uint8_t*, const int16_t*, const int32_t*);
     void (*shuffleStereo16)(uint8_t*, const int16_t*, const int32_t*, int32_t);
     void (*encode12Pair)(uint8_t*, const int16_t*, const int32_t*);
@@ -43,6 +46,9 @@ inline constexpr SystemKernels Kernels525{
     .decode12Pair = DecodeNonlinear12Pair_525,
     .decode12First = DecodeNonlinear12First_525,
     .decode12Second = DecodeNonlinear12Second_525,
+    .decodeScan12Pair = DecodeScanNonlinear12Pair_525,
+    .decodeScan12First = DecodeScanNonlinear12First_525,
+    .decodeScan12Second = DecodeScanNonlinear12Second_525,
     .shuffleMono16 = ShuffleMono16_525,
     .shuffleStereo16 = ShuffleStereo16_525,
     .encode12Pair = EncodeNonlinear12Pair_525,
@@ -60,6 +66,9 @@ inline constexpr SystemKernels Kernels625{
     .decode12Pair = DecodeNonlinear12Pair_625,
     .decode12First = DecodeNonlinear12First_625,
     .decode12Second = DecodeNonlinear12Second_625,
+    .decodeScan12Pair = DecodeScanNonlinear12Pair_625,
+    .decodeScan12First = DecodeScanNonlinear12First_625,
+    .decodeScan12Second = DecodeScanNonlinear12Second_625,
     .shuffleMono16 = ShuffleMono16_625,
     .shuffleStereo16 = ShuffleStereo16_625,
     .encode12Pair = EncodeNonlinear12Pair_625,
@@ -84,6 +93,9 @@ inline constexpr SystemKernels Sse2Kernels525 = [] {
     k.decode12Pair = sse2::DecodeNonlinear12Pair_525;
     k.decode12First = sse2::DecodeNonlinear12First_525;
     k.decode12Second = sse2::DecodeNonlinear12Second_525;
+    k.decodeScan12Pair = sse2::DecodeScanNonlinear12Pair_525;
+    k.decodeScan12First = sse2::DecodeScanNonlinear12First_525;
+    k.decodeScan12Second = sse2::DecodeScanNonlinear12Second_525;
     k.encode12Pair = sse2::EncodeNonlinear12Pair_525;
     k.encode12First = sse2::EncodeNonlinear12First_525;
     return k;
@@ -101,6 +113,9 @@ inline constexpr SystemKernels Sse2Kernels625 = [] {
     k.decode12Pair = sse2::DecodeNonlinear12Pair_625;
     k.decode12First = sse2::DecodeNonlinear12First_625;
     k.decode12Second = sse2::DecodeNonlinear12Second_625;
+    k.decodeScan12Pair = sse2::DecodeScanNonlinear12Pair_625;
+    k.decodeScan12First = sse2::DecodeScanNonlinear12First_625;
+    k.decodeScan12Second = sse2::DecodeScanNonlinear12Second_625;
     k.encode12Pair = sse2::EncodeNonlinear12Pair_625;
     k.encode12First = sse2::EncodeNonlinear12First_625;
     return k;
@@ -116,6 +131,9 @@ inline constexpr SystemKernels Ssse3Kernels525 = [] {
     k.decode12Pair = ssse3::DecodeNonlinear12Pair_525;
     k.decode12First = ssse3::DecodeNonlinear12First_525;
     k.decode12Second = ssse3::DecodeNonlinear12Second_525;
+    k.decodeScan12Pair = ssse3::DecodeScanNonlinear12Pair_525;
+    k.decodeScan12First = ssse3::DecodeScanNonlinear12First_525;
+    k.decodeScan12Second = ssse3::DecodeScanNonlinear12Second_525;
     k.encode12Pair = ssse3::EncodeNonlinear12Pair_525;
     k.encode12First = ssse3::EncodeNonlinear12First_525;
     return k;
@@ -131,6 +149,9 @@ inline constexpr SystemKernels Ssse3Kernels625 = [] {
     k.decode12Pair = ssse3::DecodeNonlinear12Pair_625;
     k.decode12First = ssse3::DecodeNonlinear12First_625;
     k.decode12Second = ssse3::DecodeNonlinear12Second_625;
+    k.decodeScan12Pair = ssse3::DecodeScanNonlinear12Pair_625;
+    k.decodeScan12First = ssse3::DecodeScanNonlinear12First_625;
+    k.decodeScan12Second = ssse3::DecodeScanNonlinear12Second_625;
     k.encode12Pair = ssse3::EncodeNonlinear12Pair_625;
     k.encode12First = ssse3::EncodeNonlinear12First_625;
     return k;
@@ -146,6 +167,9 @@ inline constexpr SystemKernels Avx2Kernels525 = [] {
     k.decode12Pair = avx2::DecodeNonlinear12Pair_525;
     k.decode12First = avx2::DecodeNonlinear12First_525;
     k.decode12Second = avx2::DecodeNonlinear12Second_525;
+    k.decodeScan12Pair = avx2::DecodeScanNonlinear12Pair_525;
+    k.decodeScan12First = avx2::DecodeScanNonlinear12First_525;
+    k.decodeScan12Second = avx2::DecodeScanNonlinear12Second_525;
     k.encode12Pair = avx2::EncodeNonlinear12Pair_525;
     k.encode12First = avx2::EncodeNonlinear12First_525;
     return k;
@@ -161,6 +185,9 @@ inline constexpr SystemKernels Avx2Kernels625 = [] {
     k.decode12Pair = avx2::DecodeNonlinear12Pair_625;
     k.decode12First = avx2::DecodeNonlinear12First_625;
     k.decode12Second = avx2::DecodeNonlinear12Second_625;
+    k.decodeScan12Pair = avx2::DecodeScanNonlinear12Pair_625;
+    k.decodeScan12First = avx2::DecodeScanNonlinear12First_625;
+    k.decodeScan12Second = avx2::DecodeScanNonlinear12Second_625;
     k.encode12Pair = avx2::EncodeNonlinear12Pair_625;
     k.encode12First = avx2::EncodeNonlinear12First_625;
     return k;
@@ -177,6 +204,9 @@ inline constexpr SystemKernels NeonKernels525 = [] {
     k.decode12Pair = neon::DecodeNonlinear12Pair_525;
     k.decode12First = neon::DecodeNonlinear12First_525;
     k.decode12Second = neon::DecodeNonlinear12Second_525;
+    k.decodeScan12Pair = neon::DecodeScanNonlinear12Pair_525;
+    k.decodeScan12First = neon::DecodeScanNonlinear12First_525;
+    k.decodeScan12Second = neon::DecodeScanNonlinear12Second_525;
     k.shuffleMono16 = neon::ShuffleMono16_525;
     k.shuffleStereo16 = neon::ShuffleStereo16_525;
     k.encode12Pair = neon::EncodeNonlinear12Pair_525;
@@ -194,6 +224,9 @@ inline constexpr SystemKernels NeonKernels625 = [] {
     k.decode12Pair = neon::DecodeNonlinear12Pair_625;
     k.decode12First = neon::DecodeNonlinear12First_625;
     k.decode12Second = neon::DecodeNonlinear12Second_625;
+    k.decodeScan12Pair = neon::DecodeScanNonlinear12Pair_625;
+    k.decodeScan12First = neon::DecodeScanNonlinear12First_625;
+    k.decodeScan12Second = neon::DecodeScanNonlinear12Second_625;
     k.shuffleMono16 = neon::ShuffleMono16_625;
     k.shuffleStereo16 = neon::ShuffleStereo16_625;
     k.encode12Pair = neon::EncodeNonlinear12Pair_625;

@@ -196,6 +196,18 @@ void RegisterKernels() {
          [](const SystemKernels& k, uint8_t* f, int16_t* p, int32_t) { k.decode12First(f, p); }},
         {"decode12Second", Audio::Second12, Gather1,
          [](const SystemKernels& k, uint8_t* f, int16_t* p, int32_t) { k.decode12Second(f, p); }},
+        {"decodeScan12Pair", Audio::Pair12, Gather1,
+         [](const SystemKernels& k, uint8_t* f, int16_t* p, int32_t n) {
+             benchmark::DoNotOptimize(k.decodeScan12Pair(f, p, n));
+         }},
+        {"decodeScan12First", Audio::First12, Gather1,
+         [](const SystemKernels& k, uint8_t* f, int16_t* p, int32_t n) {
+             benchmark::DoNotOptimize(k.decodeScan12First(f, p, n));
+         }},
+        {"decodeScan12Second", Audio::Second12, Gather1,
+         [](const SystemKernels& k, uint8_t* f, int16_t* p, int32_t n) {
+             benchmark::DoNotOptimize(k.decodeScan12Second(f, p, n));
+         }},
         {"shuffleStereo16", Audio::Stereo16, Scatter2,
          [](const SystemKernels& k, uint8_t* f, int16_t* p, int32_t) {
              k.shuffleStereo16(f, p, k.layout.blockOffsets, k.layout.secondBlock);

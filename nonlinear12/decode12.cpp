@@ -35,6 +35,17 @@ void DecodeNonlinear12(const uint8_t* block, int16_t* pcm) {
     }
 }
 
+template <class System, SamplePlace Place>
+bool DecodeScanNonlinear12(const uint8_t* block, int16_t* pcm, int32_t count) {
+    DecodeNonlinear12<System, Place>(block, pcm);
+    const int32_t frames = count < 0 ? 0 : count < System::Groups12 ? count : System::Groups12;
+    const int32_t samples = (Place == SamplePlace::Both ? 2 : 1) * frames;
+    const uint8_t* out = PcmBytes(pcm);
+    bool found = false;
+    for (int32_t i = 0; i < samples; ++i) found |= LoadPcm(out, i) == InvalidSample12;
+    return found;
+}
+
 }  // namespace
 
 void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
@@ -54,6 +65,25 @@ void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
 }
 void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
     DecodeNonlinear12<System625, SamplePlace::Second>(block, pcm);
+}
+
+bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeScanNonlinear12<System525, SamplePlace::Both>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeScanNonlinear12<System525, SamplePlace::First>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeScanNonlinear12<System525, SamplePlace::Second>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeScanNonlinear12<System625, SamplePlace::Both>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeScanNonlinear12<System625, SamplePlace::First>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeScanNonlinear12<System625, SamplePlace::Second>(block, pcm, count);
 }
 
 }  // namespace tessivox

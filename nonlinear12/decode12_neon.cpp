@@ -10,6 +10,7 @@
 #include "format/block_offsets.h"
 #include "format/dif_layout.h"
 #include "nonlinear12/decode12.h"
+#include "nonlinear12/nonlinear12_code.h"
 #include "nonlinear12/sample_place.h"
 
 namespace tessivox::neon {
@@ -50,6 +51,51 @@ inline Column LoadColumn(const uint8_t* data) {
     c.second[1] = Expand(Codes(vshll_high_n_u8(a.val[1], 8), vmovl_high_u8(g2lo)));
     c.second[2] = Expand(Codes(vshll_n_u8(b.val[1], 8), vmovl_u8(g2lob)));
     return c;
+}
+
+// The smallest samples of each place decoded so far, lane j holding row 8o + j:
+// o = 0 and 1 in `rows`, o = 2 (rows 16 to 23) in `last`.
+struct Lowest {
+    int16x8_t rows[2] = {vdupq_n_s16(INT16_MAX), vdupq_n_s16(INT16_MAX)};
+    int16x8_t last[2] = {vdupq_n_s16(INT16_MAX), vdupq_n_s16(INT16_MAX)};
+};
+
+inline void KeepLowest(Lowest& low, const Column& c) {
+    low.rows[0] = vminq_s16(low.rows[0], vminq_s16(c.first[0], c.first[1]));
+    low.rows[1] = vminq_s16(low.rows[1], vminq_s16(c.second[0], c.second[1]));
+    low.last[0] = vminq_s16(low.last[0], c.first[2]);
+    low.last[1] = vminq_s16(low.last[1], c.second[2]);
+}
+
+// Whether any of PCM samples [from, to) is the invalid code's sample.
+inline bool ScanPcm12(const int16_t* pcm, int32_t from, int32_t to) {
+    uint16x8_t hit = vdupq_n_u16(0);
+    int32_t i = from;
+    for (; i + 8 <= to; i += 8) hit = vorrq_u16(hit, vceqq_s16(vld1q_s16(pcm + i), vdupq_n_s16(InvalidSample12)));
+    bool found = vmaxvq_u16(hit) != 0;
+    for (; i < to; ++i) found |= pcm[i] == InvalidSample12;
+    return found;
+}
+
+// Whether any of the first `count` sample frames holds the invalid code's
+// sample. Rows 0 to 22 come before every count of a real frame and are read
+// from `low`; row 23, and all rows for a smaller count, from the PCM.
+template <class System, SamplePlace Place>
+inline bool FoundInvalid(const int16_t* pcm, int32_t count, const Lowest& low) {
+    constexpr int32_t Known = 23 * System::P;
+    constexpr int32_t PerFrame = Place == SamplePlace::Both ? 2 : 1;
+    const int32_t frames = count < 0 ? 0 : count < System::Groups12 ? count : System::Groups12;
+    if (frames < Known) {
+        return ScanPcm12(pcm, 0, PerFrame * frames);
+    }
+    const int16x8_t row23 = vsetq_lane_s16(INT16_MAX, vdupq_n_s16(INT16_MIN), 7);
+    const int16x8_t first = vminq_s16(low.rows[0], vmaxq_s16(low.last[0], row23));
+    const int16x8_t second = vminq_s16(low.rows[1], vmaxq_s16(low.last[1], row23));
+    const int16x8_t m = Place == SamplePlace::Both    ? vminq_s16(first, second)
+                        : Place == SamplePlace::First ? first
+                                                      : second;
+    const bool found = vminvq_s16(m) == InvalidSample12;
+    return found || ScanPcm12(pcm, PerFrame * Known, PerFrame * frames);
 }
 
 inline int16x8_t Zip32Lo(int16x8_t a, int16x8_t b) {
@@ -94,10 +140,11 @@ inline void StoreSampleRows(int16_t* pcm, int32_t n, int32_t P, int16x8_t c0, in
 }
 
 template <class System, SamplePlace Place>
-void DecodeColumns4(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p) {
+void DecodeColumns4(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p, Lowest& low) {
     constexpr int32_t P = System::P;
     const Column c[4] = {LoadColumn(block + offsets[p]), LoadColumn(block + offsets[p + 1]),
                          LoadColumn(block + offsets[p + 2]), LoadColumn(block + offsets[p + 3])};
+    for (const Column& column : c) KeepLowest(low, column);
     for (int32_t o = 0; o < 3; ++o) {
         const int32_t n = p + 8 * o * P;
         if constexpr (Place == SamplePlace::Both) {
@@ -117,9 +164,10 @@ void DecodeColumns4(const uint8_t* block, int16_t* pcm, const int32_t* offsets, 
 }
 
 template <class System, SamplePlace Place>
-void DecodeColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p) {
+void DecodeColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p, Lowest& low) {
     constexpr int32_t P = System::P;
     const Column c = LoadColumn(block + offsets[p]);
+    KeepLowest(low, c);
     int16_t first[24], second[24];
     for (int32_t o = 0; o < 3; ++o) {
         vst1q_s16(first + 8 * o, c.first[o]);
@@ -136,33 +184,58 @@ void DecodeColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets, in
     }
 }
 
-template <class System, SamplePlace Place>
-void DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm) {
+template <class System, SamplePlace Place, bool Scan>
+bool DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm, int32_t count) {
     const int32_t* offsets = System::P == System525::P ? BlockOffsets525.data() : BlockOffsets625.data();
+    Lowest low;
     int32_t p = 0;
-    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place>(block, pcm, offsets, p);
-    for (; p < System::P; ++p) DecodeColumn<System, Place>(block, pcm, offsets, p);
+    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place>(block, pcm, offsets, p, low);
+    for (; p < System::P; ++p) DecodeColumn<System, Place>(block, pcm, offsets, p, low);
+    if constexpr (Scan) {
+        return FoundInvalid<System, Place>(pcm, count, low);
+    } else {
+        return false;
+    }
 }
 
 }  // namespace
 
 void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::Both>(block, pcm);
+    DecodeNonlinear12Neon<System525, SamplePlace::Both, false>(block, pcm, 0);
 }
 void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::First>(block, pcm);
+    DecodeNonlinear12Neon<System525, SamplePlace::First, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::Second>(block, pcm);
+    DecodeNonlinear12Neon<System525, SamplePlace::Second, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::Both>(block, pcm);
+    DecodeNonlinear12Neon<System625, SamplePlace::Both, false>(block, pcm, 0);
 }
 void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::First>(block, pcm);
+    DecodeNonlinear12Neon<System625, SamplePlace::First, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::Second>(block, pcm);
+    DecodeNonlinear12Neon<System625, SamplePlace::Second, false>(block, pcm, 0);
+}
+
+bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Neon<System525, SamplePlace::Both, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Neon<System525, SamplePlace::First, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Neon<System525, SamplePlace::Second, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Neon<System625, SamplePlace::Both, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Neon<System625, SamplePlace::First, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12Neon<System625, SamplePlace::Second, true>(block, pcm, count);
 }
 
 }  // namespace tessivox::neon

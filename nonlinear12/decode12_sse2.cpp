@@ -5,22 +5,41 @@
 namespace tessivox::sse2 {
 
 void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12X86<System525, SamplePlace::Both, false>(block, pcm);
+    DecodeNonlinear12X86<System525, SamplePlace::Both, false, false>(block, pcm, 0);
 }
 void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12X86<System525, SamplePlace::First, false>(block, pcm);
+    DecodeNonlinear12X86<System525, SamplePlace::First, false, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12X86<System525, SamplePlace::Second, false>(block, pcm);
+    DecodeNonlinear12X86<System525, SamplePlace::Second, false, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12X86<System625, SamplePlace::Both, false>(block, pcm);
+    DecodeNonlinear12X86<System625, SamplePlace::Both, false, false>(block, pcm, 0);
 }
 void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12X86<System625, SamplePlace::First, false>(block, pcm);
+    DecodeNonlinear12X86<System625, SamplePlace::First, false, false>(block, pcm, 0);
 }
 void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12X86<System625, SamplePlace::Second, false>(block, pcm);
+    DecodeNonlinear12X86<System625, SamplePlace::Second, false, false>(block, pcm, 0);
+}
+
+bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12X86<System525, SamplePlace::Both, false, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12X86<System525, SamplePlace::First, false, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12X86<System525, SamplePlace::Second, false, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12X86<System625, SamplePlace::Both, false, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12X86<System625, SamplePlace::First, false, true>(block, pcm, count);
+}
+bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
+    return DecodeNonlinear12X86<System625, SamplePlace::Second, false, true>(block, pcm, count);
 }
 
 }  // namespace tessivox::sse2

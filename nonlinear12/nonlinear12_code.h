@@ -40,6 +40,18 @@ constexpr uint16_t CompressNonlinear12(int16_t x) {
     return static_cast<uint16_t>(y & 0xFFF);
 }
 
+// The invalid code expands below every other code, so the smallest decoded
+// sample tells whether a channel block holds one.
+inline constexpr int16_t InvalidSample12 = ExpandNonlinear12(InvalidCode12);
+
+constexpr bool InvalidSampleIsSmallest() {
+    for (uint16_t c = 0; c < 4096; ++c) {
+        if (c != InvalidCode12 && ExpandNonlinear12(c) <= InvalidSample12) return false;
+    }
+    return true;
+}
+static_assert(InvalidSample12 == -32704 && InvalidSampleIsSmallest());
+
 struct GroupCodes {
     uint16_t first;
     uint16_t second;

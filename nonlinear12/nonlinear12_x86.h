@@ -62,22 +62,24 @@ inline __m128i UnpackGroups4(const uint8_t* p, int skip) {
     return _mm_srai_epi16(lanes, 4);
 }
 
-// v: codes sign-extended to 16 bits. With m the sign mask and k = t or 15 - t
-// (t the segment), e = max(k - 1, 0) and the sample is (v - (256e ^ m)) * 2^e,
-// which for negative codes is (v + 1 + 256e) * 2^e.
+// v: codes sign-extended to 16 bits. With m the sign mask, u = v ^ m holds
+// k = t or 15 - t (t the segment) in its high byte; e = max(k - 1, 0) and the
+// sample is (v - (256e ^ m)) * 2^e, which for negative codes is
+// (v + 1 + 256e) * 2^e.
 template <bool Ssse3>
 inline __m128i ExpandCodes(__m128i v) {
-    const __m128i m = _mm_srai_epi16(v, 15);
-    const __m128i k = _mm_xor_si128(_mm_srai_epi16(v, 8), m);
-    const __m128i e = _mm_subs_epu16(k, _mm_set1_epi16(1));
-    const __m128i base = _mm_sub_epi16(v, _mm_xor_si128(_mm_slli_epi16(e, 8), m));
+    const __m128i m = _mm_cmpgt_epi16(_mm_setzero_si128(), v);
+    const __m128i u = _mm_xor_si128(v, m);
+    const __m128i e8 =
+        _mm_subs_epu16(_mm_and_si128(u, _mm_set1_epi16(static_cast<int16_t>(0xFF00))), _mm_set1_epi16(0x0100));
+    const __m128i base = _mm_sub_epi16(v, _mm_xor_si128(e8, m));
     __m128i scale;
     if constexpr (Ssse3) {
-        // 2^max(k - 1, 0) by k; the high byte's index 0xFF selects zero.
-        scale = _mm_shuffle_epi8(_mm_setr_epi8(1, 1, 2, 4, 8, 16, 32, 64, 0, 0, 0, 0, 0, 0, 0, 0),
-                                 _mm_or_si128(k, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+        // A byte shuffle by u puts 2^e, looked up by k, in the high byte of the lane.
+        scale = _mm_srli_epi16(
+            _mm_shuffle_epi8(_mm_setr_epi8(1, 1, 2, 4, 8, 16, 32, 64, 0, 0, 0, 0, 0, 0, 0, 0), u), 8);
     } else {
-        scale = Pow2Sse2(e);
+        scale = Pow2Sse2(_mm_srli_epi16(e8, 8));
     }
     return _mm_mullo_epi16(base, scale);
 }

@@ -30,15 +30,19 @@ rm -rf "$work" && mkdir -p "$work/artifacts"
 # The kernels are whatever the kernel families' libraries define; each target
 # must reach all of them but those its entry points cannot run. The exports
 # de-shuffle 16-bit audio only through the kernels that also scan for invalid
-# samples; the plain de-shuffle is the stream layer's.
+# samples; the plain de-shuffle is the stream layer's. Likewise 12-bit audio
+# under the 12-bit invalid code goes through the scanning 12-bit decoders, and
+# the stream layer's through the plain ones. The stereo and pair encoders write
+# every sample of their channel blocks and never an invalid one, so what
+# fuzz_audio_enc decodes back needs no stereo concealment.
 kernels_all=$(nm -C --defined-only build/fuzz/libtessivox_linear16.a build/fuzz/libtessivox_nonlinear12.a \
     build/fuzz/libtessivox_conceal.a | sed -nE 's/.* T tessivox::([A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
 [ -n "$kernels_all" ] || { echo "no kernels found in the fuzz build"; exit 1; }
 declare -A unreachable=(
     [frames]='^(Shuffle|Encode|Deshuffle(Mono|Stereo)16_)'
     [formats]='^Deshuffle(Mono|Stereo)16_'
-    [audio_enc]='^(DecodeNonlinear12Second|Deshuffle(Mono|Stereo)16_)'
-    [stream]='^(Shuffle|Encode|DecodeNonlinear12Second)'
+    [audio_enc]='^(DecodeNonlinear12|DecodeScanNonlinear12Second|Deshuffle(Mono|Stereo)16_|ConcealStereo)'
+    [stream]='^(Shuffle|Encode|DecodeNonlinear12Second|DecodeScanNonlinear12)'
 )
 declare -A kernels
 for t in $targets; do

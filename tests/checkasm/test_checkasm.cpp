@@ -231,6 +231,57 @@ void CheckDecode12(const Pair& k, Input& in) {
     }
 }
 
+// A channel block of random valid codes, then the invalid code in one place
+// of the group just at or just before a count, on the edges of the rows that
+// the vector kernels keep in registers and of the last row, and random frames
+// with invalid codes scattered in both places.
+template <bool (*SystemKernels::*Slot)(const uint8_t*, int16_t*, int32_t)>
+void CheckDecodeScan12(const Pair& k, Input& in) {
+    const SystemLayout& l = k.ref.layout;
+    const int32_t groups = l.groups12, p = groups / 24;
+    const size_t samples = (Slot == &SystemKernels::decodeScan12Pair ? 2 : 1) * static_cast<size_t>(groups);
+    const auto run = [&](const std::vector<uint8_t>& frame, int block, int32_t count, const std::string& what) {
+        bool found[2] = {};
+        CompareOutputs(what.c_str(), oracle::Guarded(2 * samples, 0x99), [&](int which, oracle::Guarded& pcm) {
+            found[which] = ((which == 0 ? k.ref : k.var).*Slot)(frame.data() + block * l.secondBlock, pcm.pcm(), count);
+        });
+        EXPECT_EQ(found[0], found[1]) << what;
+    };
+    const auto valid = [&] {
+        const auto c = static_cast<uint16_t>(in.rng() & 0xFFF);
+        return c == 0x800 ? uint16_t{0x801} : c;
+    };
+    auto clean = oracle::RandomFrame(in.system, in.seed);
+    auto scattered = clean;
+    for (int block = 0; block < 2; ++block) {
+        for (int32_t n = 0; n < groups; ++n) {
+            oracle::PutGroup12(clean.data(), in.system, block, n, valid(), valid());
+            const uint32_t r = in.rng();
+            oracle::PutGroup12(scattered.data(), in.system, block, n, (r & 63) == 0 ? 0x800 : valid(),
+                               ((r >> 6) & 63) == 0 ? 0x800 : valid());
+        }
+    }
+    std::vector<int32_t> counts = {-1, 0, 1, 1053, 1264, groups + 1};
+    for (int32_t row : {1, 22, 23, 24}) {
+        for (int32_t d : {-1, 0, 1, 7}) counts.push_back(row * p + d);
+    }
+    for (int32_t count : counts) {
+        const int block = (count & 1) != 0 ? 1 : 0;
+        const std::string at = "count " + std::to_string(count) + ", channel block " + std::to_string(block);
+        run(clean, block, count, "clean, " + at);
+        run(scattered, block, count, "scattered, " + at);
+        for (int32_t n : {count - 1, count}) {
+            if (n < 0 || n >= groups) continue;
+            for (int place = 0; place < 2; ++place) {
+                auto edge = clean;
+                oracle::PutGroup12(edge.data(), in.system, block, n, place == 0 ? 0x800 : valid(),
+                                   place == 1 ? 0x800 : valid());
+                run(edge, block, count, "code in place " + std::to_string(place) + " of group " + std::to_string(n) + ", " + at);
+            }
+        }
+    }
+}
+
 // Every 16-bit sample value goes through the pair encoder, -32768 at both
 // ends of each buffer, into both channel blocks of a guarded random frame.
 void CheckEncode12Pair(const Pair& k, Input& in) {
@@ -306,6 +357,12 @@ const Row Rows[] = {
     {"DecodeNonlinear12First", Replaced<&SystemKernels::decode12First>, CheckDecode12<&SystemKernels::decode12First>},
     {"DecodeNonlinear12Second", Replaced<&SystemKernels::decode12Second>,
      CheckDecode12<&SystemKernels::decode12Second>},
+    {"DecodeScanNonlinear12Pair", Replaced<&SystemKernels::decodeScan12Pair>,
+     CheckDecodeScan12<&SystemKernels::decodeScan12Pair>},
+    {"DecodeScanNonlinear12First", Replaced<&SystemKernels::decodeScan12First>,
+     CheckDecodeScan12<&SystemKernels::decodeScan12First>},
+    {"DecodeScanNonlinear12Second", Replaced<&SystemKernels::decodeScan12Second>,
+     CheckDecodeScan12<&SystemKernels::decodeScan12Second>},
     {"EncodeNonlinear12Pair", Replaced<&SystemKernels::encode12Pair>, CheckEncode12Pair},
     {"EncodeNonlinear12First", Replaced<&SystemKernels::encode12First>, CheckEncode12First},
 };

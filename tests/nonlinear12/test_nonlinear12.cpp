@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "nonlinear12/decode12.h"
 #include "nonlinear12/nonlinear12_code.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
@@ -78,6 +79,46 @@ TEST_P(Decode12, InvalidAndFullScaleCodes) {
     for (int n = 0; n < k->groups12; ++n) {
         ASSERT_EQ(pair.Sample(2 * n), -32704);
         ASSERT_EQ(pair.Sample(2 * n + 1), 32704);
+    }
+}
+
+// One invalid code in one place of an otherwise clean channel block: each
+// Scan decoder reports it exactly when its group lies below the count and the
+// decoder reads that place, and decodes as the plain decoder does.
+TEST_P(Decode12, ScanFindsAnInvalidCodeOnlyInItsPlaceAndBelowTheCount) {
+    const auto [system, k] = GetParam();
+    using Scan = bool (*)(const uint8_t*, int16_t*, int32_t);
+    const Scan scans[3] = {system == 0 ? DecodeScanNonlinear12Pair_525 : DecodeScanNonlinear12Pair_625,
+                           system == 0 ? DecodeScanNonlinear12First_525 : DecodeScanNonlinear12First_625,
+                           system == 0 ? DecodeScanNonlinear12Second_525 : DecodeScanNonlinear12Second_625};
+    const decltype(k->decode12Pair) plain[3] = {k->decode12Pair, k->decode12First, k->decode12Second};
+    const int32_t groups = k->groups12, p = groups / 24;
+    auto clean = oracle::RandomFrame(system, 33);
+    for (int n = 0; n < groups; ++n) {
+        const auto code = [&](int i) { return static_cast<uint16_t>(i % 4096 == 0x800 ? 0 : i % 4096); };
+        oracle::PutGroup12(clean.data(), system, 1, n, code(7 * n), code(7 * n + 3));
+    }
+    oracle::Guarded cleanPcm(4 * groups);
+    EXPECT_FALSE(scans[0](clean.data() + k->secondBlock, cleanPcm.pcm(), groups)) << "clean";
+    for (int32_t at : {0, p, 23 * p - 1, 23 * p, 23 * p + 1, groups - 1}) {
+        for (int place = 0; place < 2; ++place) {
+            auto frame = clean;
+            uint16_t c1, c2;
+            oracle::GetGroup12(frame.data(), system, 1, at, &c1, &c2);
+            oracle::PutGroup12(frame.data(), system, 1, at, place == 0 ? 0x800 : c1, place == 1 ? 0x800 : c2);
+            for (int32_t count : {-1, 0, at, at + 1, groups, groups + 9}) {
+                for (int d = 0; d < 3; ++d) {
+                    const size_t samples = (d == 0 ? 2 : 1) * static_cast<size_t>(groups);
+                    oracle::Guarded scanned(2 * samples), decoded(2 * samples);
+                    const bool reads = d == 0 || d == place + 1;
+                    const bool expected = reads && at < count;
+                    EXPECT_EQ(scans[d](frame.data() + k->secondBlock, scanned.pcm(), count), expected)
+                        << "decoder " << d << ", group " << at << ", place " << place << ", count " << count;
+                    plain[d](frame.data() + k->secondBlock, decoded.pcm());
+                    ASSERT_EQ(scanned.Contents(), decoded.Contents()) << "decoder " << d;
+                }
+            }
+        }
     }
 }
 
