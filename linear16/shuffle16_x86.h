@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "format/dif_layout.h"
 #include "linear16/vec_x86.h"
 
 namespace tessivox {
@@ -104,7 +105,18 @@ void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32
     const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
     constexpr int32_t Group = 4 * V::Lanes;
     static_assert(P >= Group);
-    for (int32_t p = 0; p + Group <= P; p += Group) ShuffleGroup<V, P, Channels>(block, in, offsets, distance, p);
+    for (int32_t p = 0; p + Group <= P; p += Group) {
+        // The audio DIF blocks of the group after next, whose lines a frame in
+        // memory would otherwise fetch one store miss at a time.
+        for (int32_t q = p + 2 * Group; q < p + 3 * Group && q < P; ++q) {
+            for (int c = 0; c < Channels; ++c) {
+                const char* data = reinterpret_cast<const char*>(block) + offsets[q] + c * distance;
+                _mm_prefetch(data, _MM_HINT_T0);
+                _mm_prefetch(data + AudioDataBytes - 1, _MM_HINT_T0);
+            }
+        }
+        ShuffleGroup<V, P, Channels>(block, in, offsets, distance, p);
+    }
     if constexpr (P % Group != 0) ShuffleGroup<V, P, Channels>(block, in, offsets, distance, P - Group);
 }
 
