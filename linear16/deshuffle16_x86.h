@@ -47,8 +47,8 @@ void Note(RunMinima<V>& m, int half, typename V::Reg a, typename V::Reg b) {
 }
 
 template <class V, int32_t P, int Channels, Find F, int Run>
-[[gnu::always_inline]] inline void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, int32_t p,
-                    RunMinima<V>& m) {
+[[gnu::always_inline]] inline void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
+                                                  int32_t distance, int32_t p, RunMinima<V>& m) {
     using Reg = typename V::Reg;
     constexpr int32_t j = RunRows * Run;
     constexpr bool Half = Run == RowRuns - 1;

@@ -35,7 +35,8 @@ template <class H, int32_t P>
 }
 
 template <class V, int32_t P, int Channels>
-[[gnu::always_inline]] inline void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int32_t distance, int32_t p) {
+[[gnu::always_inline]] inline void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets,
+                                                int32_t distance, int32_t p) {
     using Reg = typename V::Reg;
     uint8_t* a[4];
     uint8_t* b[4];

@@ -89,7 +89,8 @@ struct Vec256 {
 
 // Row lanes: one column group of four audio DIF blocks, rows j..j+7 in the low
 // lane and j+8..j+15 in the high one, so that one 32-byte load takes 16 rows of
-// a block and no blend is needed. The rows left over (32-35) go by Columns.
+// a block and no blend is needed. The rows left over (32-35) go by Columns in
+// the de-shuffle and by HalfRun, four columns at a time, in the shuffle.
 struct Vec256Rows : Vec256 {
     using Columns = Vec256;
     static constexpr int32_t Lanes = 1;
@@ -101,7 +102,8 @@ struct Vec256Rows : Vec256 {
     // Rows of four columns: row a in the low lane, row b in the high one.
     static Reg LoadRows(const uint8_t* a, const uint8_t* b) {
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     }
     // A column's 16 rows, 32 bytes from a (the high lane's rows follow the low lane's).
     static void StoreColumn(uint8_t* a, uint8_t*, Reg v) { Store(a, v); }
@@ -110,7 +112,8 @@ struct Vec256Rows : Vec256 {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(v, 1));
     }
     static bool HasLowestLane(Reg v, int lane) {
-        const uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(INT16_MIN))));
+        const Reg lowest = _mm256_cmpeq_epi16(v, _mm256_set1_epi16(INT16_MIN));
+        const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(lowest));
         return (lane == 0 ? bits & 0xFFFFu : bits >> 16) != 0;
     }
 };
