@@ -113,21 +113,6 @@ RunMinima<V> StartMinima(uint32_t shift) {
     return {V::Splat32(shift), {V::Highest(), V::Highest()}};
 }
 
-// Both cache lines of the data of columns [from, from + n), up to P - 1, in
-// each channel block: the first run asks for the audio DIF blocks two groups
-// ahead, so that a frame coming from memory has more misses in flight than
-// the loads alone would keep.
-template <int32_t P, int Channels>
-void Prefetch(const uint8_t* block, const int32_t* offsets, int32_t distance, int32_t from, int32_t n) {
-    for (int32_t p = from; p < from + n && p < P; ++p) {
-        for (int c = 0; c < Channels; ++c) {
-            const char* data = reinterpret_cast<const char*>(block) + offsets[p] + c * distance;
-            _mm_prefetch(data, _MM_HINT_T0);
-            _mm_prefetch(data + AudioDataBytes - 1, _MM_HINT_T0);
-        }
-    }
-}
-
 // One run over all columns, a group of 4 * Lanes columns at a time; a last
 // group that would run past column P - 1 is moved back to end there, rewriting
 // columns of the group before with the same values. Sets the run's slots in
@@ -139,7 +124,6 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
     static_assert(P >= Group);
     RunMinima<V> m = StartMinima<V>(shift);
     for (int32_t p = 0; p + Group <= P; p += Group) {
-        if constexpr (Run == 0) Prefetch<P, Channels>(block, offsets, distance, p + 2 * Group, Group);
         DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, p, m);
     }
     if constexpr (P % Group != 0) {
