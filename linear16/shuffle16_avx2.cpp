@@ -15,10 +15,10 @@ constexpr int32_t P625 = System625::P;
 }  // namespace
 
 void ShuffleMono16_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<V, P525, 1>(block, pcm, offsets, 0);
+    Shuffle16<Rows, P525, 1>(block, pcm, offsets, 0);
 }
 void ShuffleMono16_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<V, P625, 1>(block, pcm, offsets, 0);
+    Shuffle16<Rows, P625, 1>(block, pcm, offsets, 0);
 }
 void ShuffleStereo16_525(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
     Shuffle16<Rows, P525, 2>(frame, pcm, offsets, distance);

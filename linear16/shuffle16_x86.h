@@ -34,6 +34,20 @@ template <class H, int32_t P>
     }
 }
 
+// Rows 32-35 of a mono group: each column's four samples as one half.
+template <class H, int32_t P>
+[[gnu::always_inline]] inline void ShuffleLastRunMono(uint8_t* const (&a)[4], uint8_t* const (&b)[4],
+                                                     const uint8_t* in, int32_t p) {
+    constexpr int32_t j = ShuffleRunRows * (ShuffleRuns - 1);
+    typename H::Reg r[4];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) r[k] = H::AvoidInvalid(H::LoadRowMono(in + 2 * (P * (j + k) + p)));
+    const auto t01 = H::Lo16(r[0], r[1]);
+    const auto t23 = H::Lo16(r[2], r[3]);
+    H::StoreColumnHalves(a[0] + 2 * j, b[0] + 2 * j, a[1] + 2 * j, b[1] + 2 * j, H::Swap(H::Lo32(t01, t23)));
+    H::StoreColumnHalves(a[2] + 2 * j, b[2] + 2 * j, a[3] + 2 * j, b[3] + 2 * j, H::Swap(H::Hi32(t01, t23)));
+}
+
 template <class V, int32_t P, int Channels>
 [[gnu::always_inline]] inline void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets,
                                                 int32_t distance, int32_t p) {
@@ -53,7 +67,6 @@ template <class V, int32_t P, int Channels>
     for (int run = 0; run < ShuffleRuns; run += RunStep) {
         const int32_t j = ShuffleRunRows * run;
         const bool half = run == ShuffleRuns - 1;
-        const int rows = half ? 4 : 8;
         if constexpr (Channels == 2) {
             if (half) {
                 ShuffleLastRunStereo<typename V::HalfRun, P>(a, b, in, distance, p);
@@ -74,19 +87,20 @@ template <class V, int32_t P, int Channels>
                 V::StoreColumn(a[i] + distance + 2 * j, b[i] + distance + 2 * j, V::Hi64(lo, hi));
             }
         } else {
+            if (half) {
+                ShuffleLastRunMono<typename V::HalfRun, P>(a, b, in, p);
+                continue;
+            }
             Reg r[8];
             #pragma GCC unroll 8
-            for (int k = 0; k < rows; ++k) r[k] = V::AvoidInvalid(V::LoadRowMono(row(j + k)));
+            for (int k = 0; k < 8; ++k) {
+                r[k] = V::AvoidInvalid(V::LoadRowsMono(row(j + k), row(j + ShuffleRunRows + k)));
+            }
             // Columns 0, 1 (u0) and 2, 3 (u1) of rows j..j+3; w0, w1 for rows j+4..j+7.
             const Reg t01 = V::Lo16(r[0], r[1]);
             const Reg t23 = V::Lo16(r[2], r[3]);
             const Reg u0 = V::Swap(V::Lo32(t01, t23));
             const Reg u1 = V::Swap(V::Hi32(t01, t23));
-            if (half) {
-                V::StoreColumnHalves(a[0] + 2 * j, b[0] + 2 * j, a[1] + 2 * j, b[1] + 2 * j, u0);
-                V::StoreColumnHalves(a[2] + 2 * j, b[2] + 2 * j, a[3] + 2 * j, b[3] + 2 * j, u1);
-                continue;
-            }
             const Reg t45 = V::Lo16(r[4], r[5]);
             const Reg t67 = V::Lo16(r[6], r[7]);
             const Reg w0 = V::Swap(V::Lo32(t45, t67));

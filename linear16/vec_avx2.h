@@ -32,6 +32,7 @@ struct Vec256 {
     }
     static Reg LoadRow(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const Reg*>(p)); }
     static Reg LoadRows(const uint8_t* a, const uint8_t*) { return LoadRow(a); }
+    static Reg LoadRowsMono(const uint8_t* a, const uint8_t*) { return LoadRowMono(a); }
     // Eight samples: the first four to the low half of lane 0, the rest to lane 1.
     static Reg LoadRowMono(const uint8_t* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -103,6 +104,11 @@ struct Vec256Rows : Vec256 {
     static Reg LoadRows(const uint8_t* a, const uint8_t* b) {
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+    static Reg LoadRowsMono(const uint8_t* a, const uint8_t* b) {
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
         return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
     }
     // A column's 16 rows, 32 bytes from a (the high lane's rows follow the low lane's).

@@ -26,6 +26,7 @@ struct Vec128 {
     static Reg LoadRowMono(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const Reg*>(p)); }
     // The row at a; b is for row lanes.
     static Reg LoadRows(const uint8_t* a, const uint8_t*) { return LoadRow(a); }
+    static Reg LoadRowsMono(const uint8_t* a, const uint8_t*) { return LoadRowMono(a); }
 
     static void Store(uint8_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<Reg*>(p), v); }
     // A PCM row of the lanes' columns; the second place is for row lanes.
