@@ -1,5 +1,7 @@
 #include "format/aaux_write.h"
 
+#include <cstring>
+
 #include "format/sample_counts.h"
 
 namespace tessivox {
@@ -21,13 +23,13 @@ constexpr BlockArrangement Arrangement(bool twelveBit, bool twoChannels, int blo
 
 constexpr uint8_t ControlPack[PackBytes] = {SourceControlHeader, 0x3F, 0xCF, 0xA0, 0xFF};
 
+// Whole-pack copies: the pack is read once, not again after every frame byte
+// written (a frame byte could be the pack, as far as the compiler knows).
 void WritePacks(uint8_t* frame, int32_t firstSequence, int32_t sequences, const uint8_t (&source)[PackBytes]) {
     for (int32_t s = firstSequence; s < firstSequence + sequences; ++s) {
         uint8_t* pack = frame + SourcePackBlock(s) + PackHeaderByte;
-        for (int i = 0; i < PackBytes; ++i) {
-            pack[i] = source[i];
-            pack[SourceControlDistance + i] = ControlPack[i];
-        }
+        std::memcpy(pack, source, PackBytes);
+        std::memcpy(pack + SourceControlDistance, ControlPack, PackBytes);
     }
 }
 

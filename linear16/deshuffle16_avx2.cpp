@@ -1,5 +1,4 @@
-// AVX2 16-bit de-shuffle: eight columns per step, 128-bit groups and the
-// scalar tail for the columns left over.
+// AVX2 16-bit de-shuffle: eight columns per step, two groups of four.
 #include "format/dif_layout.h"
 #include "linear16/deshuffle16.h"
 #include "linear16/deshuffle16_x86.h"
@@ -8,38 +7,38 @@
 namespace tessivox::avx2 {
 namespace {
 
-using Wide = Vec256;
-using Narrow = Vec128<true>;
+using V = Vec256;
+using Rows = Vec256Rows;
 constexpr int32_t P525 = System525::P;
 constexpr int32_t P625 = System625::P;
 
 }  // namespace
 
 void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<Wide, Narrow, P525, 1, Find::None>(block, pcm, offsets, 0, 0, 0);
+    Deshuffle16<V, P525, 1, Find::None>(block, pcm, offsets, 0, 0, 0);
 }
 void DeshuffleMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<Wide, Narrow, P625, 1, Find::None>(block, pcm, offsets, 0, 0, 0);
+    Deshuffle16<V, P625, 1, Find::None>(block, pcm, offsets, 0, 0, 0);
 }
 void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<Wide, Narrow, P525, 2, Find::None>(frame, pcm, offsets, distance, 0, 0);
+    Deshuffle16<Rows, P525, 2, Find::None>(frame, pcm, offsets, distance, 0, 0);
 }
 void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<Wide, Narrow, P625, 2, Find::None>(frame, pcm, offsets, distance, 0, 0);
+    Deshuffle16<Rows, P625, 2, Find::None>(frame, pcm, offsets, distance, 0, 0);
 }
 bool DeshuffleScanMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code) {
-    return DeshuffleScan16<Wide, Narrow, P525, 1>(block, pcm, offsets, 0, count, code);
+    return DeshuffleScan16<V, P525, 1>(block, pcm, offsets, 0, count, code);
 }
 bool DeshuffleScanMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code) {
-    return DeshuffleScan16<Wide, Narrow, P625, 1>(block, pcm, offsets, 0, count, code);
+    return DeshuffleScan16<V, P625, 1>(block, pcm, offsets, 0, count, code);
 }
 bool DeshuffleScanStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
                                int32_t count, uint32_t code) {
-    return DeshuffleScan16<Wide, Narrow, P525, 2>(frame, pcm, offsets, distance, count, code);
+    return DeshuffleScan16<Rows, P525, 2>(frame, pcm, offsets, distance, count, code);
 }
 bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
                                int32_t count, uint32_t code) {
-    return DeshuffleScan16<Wide, Narrow, P625, 2>(frame, pcm, offsets, distance, count, code);
+    return DeshuffleScan16<Rows, P625, 2>(frame, pcm, offsets, distance, count, code);
 }
 
 }  // namespace tessivox::avx2

@@ -2,7 +2,8 @@
 // written in order, one run of rows at a time (rows 0-7, 8-15, 16-23, 24-31,
 // 32-35); within a run each step takes a group of four columns per lane, loads
 // the run's bytes of their audio DIF blocks, byte-swaps, interleaves the
-// channels, transposes and stores whole PCM rows.
+// channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
+// two runs, rows j..j+7 and j+8..j+15 of the same four columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
@@ -11,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "format/dif_layout.h"
 #include "linear16/vec_x86.h"
@@ -47,8 +47,8 @@ void Note(RunMinima<V>& m, int half, typename V::Reg a, typename V::Reg b) {
 }
 
 template <class V, int32_t P, int Channels, Find F, int Run>
-void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, int32_t p,
-                    RunMinima<V>& m) {
+[[gnu::always_inline]] inline void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
+                                                  int32_t distance, int32_t p, RunMinima<V>& m) {
     using Reg = typename V::Reg;
     constexpr int32_t j = RunRows * Run;
     constexpr bool Half = Run == RowRuns - 1;
@@ -60,7 +60,7 @@ void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets, 
 #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
         const uint8_t* a = block + offsets[p + i] + 2 * j;
-        const uint8_t* b = V::Lanes == 2 ? block + offsets[p + 4 + i] + 2 * j : a;
+        const uint8_t* b = V::Lanes == 2 ? block + offsets[p + 4 + i] + 2 * j : a + 2 * RunRows;
         x[i] = load(a, b);
         if constexpr (Channels == 2) y[i] = load(a + distance, b + distance);
     }
@@ -74,13 +74,13 @@ void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets, 
         }
         Transpose4x32<V>(lo[0], lo[1], lo[2], lo[3]);
 #pragma GCC unroll 8
-        for (int r = 0; r < 4; ++r) V::Store(row(r), lo[r]);
+        for (int r = 0; r < 4; ++r) V::StoreLanes(row(r), row(RunRows + r), lo[r]);
         Note<V, F>(m, 0, lo[0], lo[1]);
         Note<V, F>(m, Half ? 1 : 0, lo[2], lo[3]);
         if constexpr (!Half) {
             Transpose4x32<V>(hi[0], hi[1], hi[2], hi[3]);
 #pragma GCC unroll 8
-            for (int r = 0; r < 4; ++r) V::Store(row(4 + r), hi[r]);
+            for (int r = 0; r < 4; ++r) V::StoreLanes(row(4 + r), row(RunRows + 4 + r), hi[r]);
             Note<V, F>(m, 0, hi[0], hi[1]);
             Note<V, F>(m, 0, hi[2], hi[3]);
         }
@@ -108,73 +108,32 @@ void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets, 
     }
 }
 
-// One run of a column that no group of four covers (one in 525/60, two in
-// 625/50): byte-swapped and interleaved in registers, then spread over the
-// rows one sample (frame) at a time.
-template <class V, int32_t P, int Channels, Find F, int Run>
-void DeshuffleTail(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, int32_t p,
-                   const __m128i (&shift)[2], RunMinima<V>& m) {
-    constexpr int32_t j = RunRows * Run;
-    constexpr bool Half = Run == RowRuns - 1;
-    constexpr int32_t Frame = 2 * Channels;
-    constexpr int32_t Rows = Half ? 4 : 8;
-    const auto load = [](const uint8_t* at) {
-        return V::Swap(Half ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))
-                            : _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    };
-    for (; p < P; ++p) {
-        const uint8_t* column = block + offsets[p] + 2 * j;
-        alignas(16) uint8_t rows[Frame * RunRows];
-        const __m128i x = load(column);
-        __m128i seen = F == Find::Shifted ? _mm_sub_epi16(x, shift[0]) : x;
-        if constexpr (Channels == 2) {
-            const __m128i y = load(column + distance);
-            seen = _mm_min_epi16(seen, F == Find::Shifted ? _mm_sub_epi16(y, shift[1]) : y);
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm_unpacklo_epi16(x, y));
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows + 16), _mm_unpackhi_epi16(x, y));
-        } else {
-            _mm_store_si128(reinterpret_cast<__m128i*>(rows), x);
-        }
-        if constexpr (F != Find::None) {
-            if constexpr (Half) {
-                // Rows 32-33 are the first 32 bits of each channel's run, rows 34-35 the next.
-                m.low[0] = V::Min16(m.low[0], _mm_shuffle_epi32(seen, 0x00));
-                m.low[1] = V::Min16(m.low[1], _mm_shuffle_epi32(seen, 0x55));
-            } else {
-                m.low[0] = V::Min16(m.low[0], seen);
-            }
-        }
-#pragma GCC unroll 8
-        for (int32_t r = 0; r < Rows; ++r) std::memcpy(out + Frame * (P * (j + r) + p), rows + Frame * r, Frame);
-    }
-}
-
 template <class V>
 RunMinima<V> StartMinima(uint32_t shift) {
     return {V::Splat32(shift), {V::Highest(), V::Highest()}};
 }
 
-// One run over all columns: wide groups as long as they fit, then 128-bit
-// groups, then the tail columns. Sets the run's slots in `lowest`.
-template <class Wide, class Narrow, int32_t P, int Channels, Find F, int Run>
+// One run over all columns, a group of 4 * Lanes columns at a time; a last
+// group that would run past column P - 1 is moved back to end there, rewriting
+// columns of the group before with the same values. Sets the run's slots in
+// `lowest`.
+template <class V, int32_t P, int Channels, Find F, int Run>
 void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, uint32_t shift,
                   bool (&lowest)[Slots]) {
-    RunMinima<Wide> wide = StartMinima<Wide>(shift);
-    int32_t p = 0;
-    for (; p + 4 * Wide::Lanes <= P; p += 4 * Wide::Lanes) {
-        DeshuffleGroup<Wide, P, Channels, F, Run>(block, out, offsets, distance, p, wide);
+    constexpr int32_t Group = 4 * V::Lanes;
+    static_assert(P >= Group);
+    RunMinima<V> m = StartMinima<V>(shift);
+    for (int32_t p = 0; p + Group <= P; p += Group) {
+        DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, p, m);
     }
-    RunMinima<Narrow> narrow = StartMinima<Narrow>(shift);
-    if constexpr (Narrow::Lanes != Wide::Lanes) {
-        for (; p + 4 <= P; p += 4) DeshuffleGroup<Narrow, P, Channels, F, Run>(block, out, offsets, distance, p, narrow);
+    if constexpr (P % Group != 0) {
+        DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, P - Group, m);
     }
-    const __m128i tailShift[2] = {_mm_set1_epi16(static_cast<int16_t>(shift & 0xFFFF)),
-                                  _mm_set1_epi16(static_cast<int16_t>(shift >> 16))};
-    DeshuffleTail<Narrow, P, Channels, F, Run>(block, out, offsets, distance, p, tailShift, narrow);
-    if constexpr (F != Find::None) {
-        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) {
-            lowest[Run + h] = Wide::HasLowest(wide.low[h]) || Narrow::HasLowest(narrow.low[h]);
-        }
+    if constexpr (F != Find::None && V::RowLanes) {
+        lowest[Run] = V::HasLowestLane(m.low[0], 0);
+        lowest[Run + 1] = V::HasLowestLane(m.low[0], 1);
+    } else if constexpr (F != Find::None) {
+        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = V::HasLowest(m.low[h]);
     }
 }
 
@@ -195,31 +154,25 @@ inline bool ScanPcm(const uint8_t* pcm, int32_t from, int32_t to, uint32_t pair)
     return found;
 }
 
-template <class Wide, class Narrow, int32_t P, int Channels, Find F>
+template <class V, int32_t P, int Channels, Find F>
 bool Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
                  uint32_t code) {
     uint8_t* out = reinterpret_cast<uint8_t*>(pcm);
     // Mono compares every sample with the low half of the code.
     const uint32_t pair = Channels == 2 ? code : (code & 0xFFFF) * 0x10001u;
     const uint32_t shift = ((pair - 0x8000u) & 0xFFFFu) | ((((pair >> 16) - 0x8000u) & 0xFFFFu) << 16);
-    // Ask for every audio DIF block's data up front, in frame order, so that a
-    // frame coming from memory has its misses in flight together.
-    for (int c = 0; c < Channels; ++c) {
-        for (int32_t s = 0; s < P / AudioBlocksPerSequence; ++s) {
-            for (int32_t a = 0; a < AudioBlocksPerSequence; ++a) {
-                const char* data = reinterpret_cast<const char*>(block) + c * distance + SequenceBytes * s +
-                                   AudioBlockStart + AudioBlockStride * a + AudioDataStart;
-                _mm_prefetch(data, _MM_HINT_T0);
-                _mm_prefetch(data + AudioDataBytes - 1, _MM_HINT_T0);
-            }
-        }
-    }
     bool lowest[Slots] = {};
-    DeshuffleRun<Wide, Narrow, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
-    DeshuffleRun<Wide, Narrow, P, Channels, F, 1>(block, out, offsets, distance, shift, lowest);
-    DeshuffleRun<Wide, Narrow, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
-    DeshuffleRun<Wide, Narrow, P, Channels, F, 3>(block, out, offsets, distance, shift, lowest);
-    DeshuffleRun<Wide, Narrow, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
+    if constexpr (V::RowLanes) {
+        DeshuffleRun<V, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<typename V::Columns, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
+    } else {
+        DeshuffleRun<V, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 1>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 3>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
+    }
     bool found = false;
     if constexpr (F != Find::None) {
         for (int s = 0; s < Slots; ++s) {
@@ -235,12 +188,12 @@ bool Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int
     return found;
 }
 
-template <class Wide, class Narrow, int32_t P, int Channels>
+template <class V, int32_t P, int Channels>
 bool DeshuffleScan16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
                      uint32_t code) {
     const bool lowest = Channels == 2 ? code == 0x80008000u : (code & 0xFFFF) == 0x8000u;
-    return lowest ? Deshuffle16<Wide, Narrow, P, Channels, Find::Lowest>(block, pcm, offsets, distance, count, code)
-                  : Deshuffle16<Wide, Narrow, P, Channels, Find::Shifted>(block, pcm, offsets, distance, count, code);
+    return lowest ? Deshuffle16<V, P, Channels, Find::Lowest>(block, pcm, offsets, distance, count, code)
+                  : Deshuffle16<V, P, Channels, Find::Shifted>(block, pcm, offsets, distance, count, code);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// AVX2 16-bit shuffle: eight columns per step, then 128-bit groups and the
-// scalar tail.
+// AVX2 16-bit shuffle: eight columns per step, two groups of four.
 #include "format/dif_layout.h"
 #include "linear16/shuffle16.h"
 #include "linear16/shuffle16_x86.h"
@@ -8,24 +7,24 @@
 namespace tessivox::avx2 {
 namespace {
 
-using Wide = Vec256;
-using Narrow = Vec128<true>;
+using V = Vec256;
+using Rows = Vec256Rows;
 constexpr int32_t P525 = System525::P;
 constexpr int32_t P625 = System625::P;
 
 }  // namespace
 
 void ShuffleMono16_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<Wide, Narrow, P525, 1>(block, pcm, offsets, 0);
+    Shuffle16<Rows, P525, 1>(block, pcm, offsets, 0);
 }
 void ShuffleMono16_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<Wide, Narrow, P625, 1>(block, pcm, offsets, 0);
+    Shuffle16<Rows, P625, 1>(block, pcm, offsets, 0);
 }
 void ShuffleStereo16_525(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<Wide, Narrow, P525, 2>(frame, pcm, offsets, distance);
+    Shuffle16<Rows, P525, 2>(frame, pcm, offsets, distance);
 }
 void ShuffleStereo16_625(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<Wide, Narrow, P625, 2>(frame, pcm, offsets, distance);
+    Shuffle16<Rows, P625, 2>(frame, pcm, offsets, distance);
 }
 
 }  // namespace tessivox::avx2

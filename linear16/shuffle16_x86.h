@@ -1,11 +1,13 @@
 // The x86 16-bit shuffle, shared by the SSE2, SSSE3 and AVX2 files: the inverse
 // of deshuffle16_x86.h. Each step reads runs of PCM rows (8, 8, 8, 8, 4) of a
-// group of four columns per lane, replaces -32768 by saturating arithmetic,
-// transposes, byte-swaps and writes each audio DIF block's data front to back.
+// group of four columns per lane (or, with row lanes, 16, 16, 4 rows of four
+// columns), replaces -32768 by saturating arithmetic, transposes, byte-swaps
+// and writes each audio DIF block's data front to back.
 #pragma once
 
 #include <cstdint>
 
+#include "format/dif_layout.h"
 #include "linear16/vec_x86.h"
 
 namespace tessivox {
@@ -15,8 +17,40 @@ inline constexpr int32_t ShuffleRows = 36;
 inline constexpr int32_t ShuffleRuns = 5;
 inline constexpr int32_t ShuffleRunRows = 8;
 
+// Rows 32-35 of a stereo group: the first channel's four samples of a column
+// in the low half, the second's in the high.
+template <class H, int32_t P>
+[[gnu::always_inline]] inline void ShuffleLastRunStereo(uint8_t* const (&a)[4], uint8_t* const (&b)[4],
+                                                       const uint8_t* in, int32_t distance, int32_t p) {
+    constexpr int32_t j = ShuffleRunRows * (ShuffleRuns - 1);
+    typename H::Reg r[4];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) r[k] = H::AvoidInvalid(H::LoadRow(in + 4 * (P * (j + k) + p)));
+    Transpose4x32<H>(r[0], r[1], r[2], r[3]);
+    #pragma GCC unroll 8
+    for (int i = 0; i < 4; ++i) {
+        H::StoreColumnHalves(a[i] + 2 * j, b[i] + 2 * j, a[i] + distance + 2 * j, b[i] + distance + 2 * j,
+                             H::SwapSplit(r[i]));
+    }
+}
+
+// Rows 32-35 of a mono group: each column's four samples as one half.
+template <class H, int32_t P>
+[[gnu::always_inline]] inline void ShuffleLastRunMono(uint8_t* const (&a)[4], uint8_t* const (&b)[4],
+                                                     const uint8_t* in, int32_t p) {
+    constexpr int32_t j = ShuffleRunRows * (ShuffleRuns - 1);
+    typename H::Reg r[4];
+    #pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) r[k] = H::AvoidInvalid(H::LoadRowMono(in + 2 * (P * (j + k) + p)));
+    const auto t01 = H::Lo16(r[0], r[1]);
+    const auto t23 = H::Lo16(r[2], r[3]);
+    H::StoreColumnHalves(a[0] + 2 * j, b[0] + 2 * j, a[1] + 2 * j, b[1] + 2 * j, H::Swap(H::Lo32(t01, t23)));
+    H::StoreColumnHalves(a[2] + 2 * j, b[2] + 2 * j, a[3] + 2 * j, b[3] + 2 * j, H::Swap(H::Hi32(t01, t23)));
+}
+
 template <class V, int32_t P, int Channels>
-void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int32_t distance, int32_t p) {
+[[gnu::always_inline]] inline void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets,
+                                                int32_t distance, int32_t p) {
     using Reg = typename V::Reg;
     uint8_t* a[4];
     uint8_t* b[4];
@@ -27,26 +61,23 @@ void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int
     }
     constexpr int32_t Frame = 2 * Channels;
     const auto row = [&](int32_t j) { return in + Frame * (P * j + p); };
+    // Row lanes take two runs at a time.
+    constexpr int RunStep = V::RowLanes ? 2 : 1;
     #pragma GCC unroll 8
-    for (int run = 0; run < ShuffleRuns; ++run) {
+    for (int run = 0; run < ShuffleRuns; run += RunStep) {
         const int32_t j = ShuffleRunRows * run;
         const bool half = run == ShuffleRuns - 1;
-        const int rows = half ? 4 : 8;
         if constexpr (Channels == 2) {
-            Reg r[8];
-            #pragma GCC unroll 8
-            for (int k = 0; k < rows; ++k) r[k] = V::AvoidInvalid(V::LoadRow(row(j + k)));
-            // Column i: sample frames of rows j..j+3 in r[i], of rows j+4..j+7 in r[4 + i].
-            Transpose4x32<V>(r[0], r[1], r[2], r[3]);
             if (half) {
-                #pragma GCC unroll 8
-                for (int i = 0; i < 4; ++i) {
-                    // First channel's four samples in the low half, the second's in the high.
-                    V::StoreColumnHalves(a[i] + 2 * j, b[i] + 2 * j, a[i] + distance + 2 * j, b[i] + distance + 2 * j,
-                                         V::SwapSplit(r[i]));
-                }
+                ShuffleLastRunStereo<typename V::HalfRun, P>(a, b, in, distance, p);
                 continue;
             }
+            Reg r[8];
+            #pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) r[k] = V::AvoidInvalid(V::LoadRows(row(j + k), row(j + ShuffleRunRows + k)));
+            // Column i: sample frames of rows j..j+3 in r[i], of rows j+4..j+7 in r[4 + i]
+            // (and j+8.. in the high lane of row lanes).
+            Transpose4x32<V>(r[0], r[1], r[2], r[3]);
             Transpose4x32<V>(r[4], r[5], r[6], r[7]);
             #pragma GCC unroll 8
             for (int i = 0; i < 4; ++i) {
@@ -56,19 +87,20 @@ void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int
                 V::StoreColumn(a[i] + distance + 2 * j, b[i] + distance + 2 * j, V::Hi64(lo, hi));
             }
         } else {
+            if (half) {
+                ShuffleLastRunMono<typename V::HalfRun, P>(a, b, in, p);
+                continue;
+            }
             Reg r[8];
             #pragma GCC unroll 8
-            for (int k = 0; k < rows; ++k) r[k] = V::AvoidInvalid(V::LoadRowMono(row(j + k)));
+            for (int k = 0; k < 8; ++k) {
+                r[k] = V::AvoidInvalid(V::LoadRowsMono(row(j + k), row(j + ShuffleRunRows + k)));
+            }
             // Columns 0, 1 (u0) and 2, 3 (u1) of rows j..j+3; w0, w1 for rows j+4..j+7.
             const Reg t01 = V::Lo16(r[0], r[1]);
             const Reg t23 = V::Lo16(r[2], r[3]);
             const Reg u0 = V::Swap(V::Lo32(t01, t23));
             const Reg u1 = V::Swap(V::Hi32(t01, t23));
-            if (half) {
-                V::StoreColumnHalves(a[0] + 2 * j, b[0] + 2 * j, a[1] + 2 * j, b[1] + 2 * j, u0);
-                V::StoreColumnHalves(a[2] + 2 * j, b[2] + 2 * j, a[3] + 2 * j, b[3] + 2 * j, u1);
-                continue;
-            }
             const Reg t45 = V::Lo16(r[4], r[5]);
             const Reg t67 = V::Lo16(r[6], r[7]);
             const Reg w0 = V::Swap(V::Lo32(t45, t67));
@@ -81,35 +113,26 @@ void ShuffleGroup(uint8_t* block, const uint8_t* in, const int32_t* offsets, int
     }
 }
 
-template <int32_t P, int Channels>
-void ShuffleTail(uint8_t* block, const uint8_t* in, const int32_t* offsets, int32_t distance, int32_t p) {
-    for (; p < P; ++p) {
-        uint8_t* column = block + offsets[p];
-        for (int32_t j = 0; j < ShuffleRows; ++j) {
-            const int32_t n = P * j + p;
-            for (int c = 0; c < Channels; ++c) {
-                const int32_t e = Channels * n + c;
-                uint16_t v = static_cast<uint16_t>(in[2 * e] | (in[2 * e + 1] << 8));
-                v = v == 0x8000 ? 0x8001 : v;
-                uint8_t* place = column + c * distance + 2 * j;
-                place[0] = static_cast<uint8_t>(v >> 8);
-                place[1] = static_cast<uint8_t>(v);
-            }
-        }
-    }
-}
-
-template <class Wide, class Narrow, int32_t P, int Channels>
+// Groups of 4 * Lanes columns; a last group that would run past column P - 1
+// is moved back to end there and writes columns of the group before again.
+template <class V, int32_t P, int Channels>
 void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
-    int32_t p = 0;
-    for (; p + 4 * Wide::Lanes <= P; p += 4 * Wide::Lanes) {
-        ShuffleGroup<Wide, P, Channels>(block, in, offsets, distance, p);
+    constexpr int32_t Group = 4 * V::Lanes;
+    static_assert(P >= Group);
+    for (int32_t p = 0; p + Group <= P; p += Group) {
+        // The audio DIF blocks of the group after next, whose lines a frame in
+        // memory would otherwise fetch one store miss at a time.
+        for (int32_t q = p + 2 * Group; q < p + 3 * Group && q < P; ++q) {
+            for (int c = 0; c < Channels; ++c) {
+                const char* data = reinterpret_cast<const char*>(block) + offsets[q] + c * distance;
+                _mm_prefetch(data, _MM_HINT_T0);
+                _mm_prefetch(data + AudioDataBytes - 1, _MM_HINT_T0);
+            }
+        }
+        ShuffleGroup<V, P, Channels>(block, in, offsets, distance, p);
     }
-    if constexpr (Narrow::Lanes != Wide::Lanes) {
-        for (; p + 4 <= P; p += 4) ShuffleGroup<Narrow, P, Channels>(block, in, offsets, distance, p);
-    }
-    ShuffleTail<P, Channels>(block, in, offsets, distance, p);
+    if constexpr (P % Group != 0) ShuffleGroup<V, P, Channels>(block, in, offsets, distance, P - Group);
 }
 
 }  // namespace

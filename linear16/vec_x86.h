@@ -15,6 +15,8 @@ template <bool Ssse3>
 struct Vec128 {
     using Reg = __m128i;
     static constexpr int32_t Lanes = 1;
+    static constexpr bool RowLanes = false;
+    using HalfRun = Vec128;
 
     // 16 or 8 bytes from a; b names the second lane's column group, unused here.
     static Reg Load16(const uint8_t* a, const uint8_t*) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(a)); }
@@ -22,8 +24,13 @@ struct Vec128 {
     // One PCM row of the lanes' columns: four sample frames, or four samples.
     static Reg LoadRow(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const Reg*>(p)); }
     static Reg LoadRowMono(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const Reg*>(p)); }
+    // The row at a; b is for row lanes.
+    static Reg LoadRows(const uint8_t* a, const uint8_t*) { return LoadRow(a); }
+    static Reg LoadRowsMono(const uint8_t* a, const uint8_t*) { return LoadRowMono(a); }
 
     static void Store(uint8_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<Reg*>(p), v); }
+    // A PCM row of the lanes' columns; the second place is for row lanes.
+    static void StoreLanes(uint8_t* p, uint8_t*, Reg v) { Store(p, v); }
     // Low 8 bytes of each lane to row0, high 8 bytes to row1, columns in order.
     static void StoreRowPair(uint8_t* row0, uint8_t* row1, Reg v) {
         _mm_storel_epi64(reinterpret_cast<Reg*>(row0), v);
