@@ -27,10 +27,11 @@ mkdir -p "$results"
 rm -f "$results"/frames.txt "$results"/kernels.txt "$results"/contention.txt "$results"/contention-one-cpu.txt
 
 # The processor that was idlest over the last second; others may still run there.
+# CPU 0, which takes most interrupts and housekeeping, only on a one-CPU machine.
 idle_times() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 }' /proc/stat; }
 before=$(idle_times)
 sleep 1
-cpu=$(join <(echo "$before" | sort) <(idle_times | sort) | sort -k1,1n | awk '$3 - $2 > best { best = $3 - $2; cpu = $1 } END { print cpu }')
+cpu=$(join <(echo "$before" | sort) <(idle_times | sort) | sort -k1,1n | awk '$1 != 0 && $3 - $2 > best { best = $3 - $2; cpu = $1 } END { print (cpu == "" ? 0 : cpu) }')
 allowed=$(taskset -pc $$ | sed 's/.*: //')
 taskset -c "$cpu" true 2>/dev/null && [ -n "$cpu" ] || cpu=${allowed##*[,-]}
 echo "per-frame run pinned to CPU $cpu (log: $results/frames.log)" >&2
