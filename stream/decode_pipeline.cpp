@@ -754,9 +754,7 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
 
     Sequencer seq(o, report.get(), facts);
-    // Mapping pages costs about what decoding them does; a pager thread does it
-    // beside the decoding whatever -j says.
-    MappedFile map(input->Kind() == "raw DV" ? o.input : "", true);
+    MappedFile map(input->Kind() == "raw DV" ? o.input : "");
     FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
                                   : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
     const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,

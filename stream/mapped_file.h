@@ -2,7 +2,8 @@
 // through read() and none into a frame buffer. Pages are mapped ahead of the
 // frame finder in large steps rather than a fault every few pages, and given
 // back behind it, so the resident size stays small whatever the file's size.
-// With `background`, a thread of its own does both while the run goes on.
+// Threads of its own do both while the run goes on: mapping and unmapping the
+// pages cost more than decoding them does.
 #pragma once
 
 #include <condition_variable>
@@ -12,13 +13,15 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace tessivox::stream {
 
 class MappedFile {
 public:
     // Maps nothing (Data() is null) when `path` is not a regular, non-empty
     // file that can be mapped; the caller then reads it as a stream.
-    MappedFile(const std::string& path, bool background);
+    explicit MappedFile(const std::string& path);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -31,21 +34,25 @@ public:
     void Advance(int64_t keepFrom, int64_t upTo);
 
 private:
-    void Populate(int64_t upTo);
-    void Release(int64_t keepFrom);
-    void Loop();
+    int64_t RoundUp(int64_t offset) const;
+    void PopulateLoop();
+    void ReleaseLoop();
 
-    static constexpr int64_t PopulateStep = 8 << 20;
-    static constexpr int64_t ReleaseStep = 16 << 20;  // each release costs a TLB flush
+    static constexpr int64_t Lead = 16 << 20;          // mapped ahead of what the run asked for
+    static constexpr int64_t PopulateStep = 4 << 20;
+    static constexpr int64_t ReleaseStep = 8 << 20;  // each release costs a TLB flush
+    static constexpr int64_t MaxBehind = 3 * ReleaseStep;
 
+    const int64_t page_ = sysconf(_SC_PAGESIZE);
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    int64_t populated_ = 0, released_ = 0;  // the pager's own
     std::mutex m_;
-    std::condition_variable wake_;
+    std::condition_variable wake_, caughtUp_;
     int64_t keepFrom_ = 0, upTo_ = 0;
+    int64_t populated_ = 0;  // claimed by the populating threads
+    int64_t released_ = 0;
     bool stop_ = false;
-    std::thread pager_;
+    std::thread populaters_[2], releaser_;
 };
 
 }  // namespace tessivox::stream
