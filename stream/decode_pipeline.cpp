@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 
 // Frames a pack-less frame may wait for a later frame to borrow from, holding its bytes.
 constexpr size_t MaxHeldFrames = 64;
+constexpr size_t MaxBatchFrames = 48;
 constexpr size_t MaxNotCleanLines = 20;
 // A batch ends early after this much junk, so a long junk run is not searched in one go.
 constexpr int64_t MaxBatchJunk = 16 * 1024 * 1024;
@@ -633,7 +634,9 @@ private:
 // stream in memory) and are decoded where they lie.
 int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const DecodeOptions& o, Sequencer& seq,
                        const ProgressFn& progress, int64_t total) {
-    const size_t batchFrames = static_cast<size_t>(std::max(1, o.threads)) * 8;
+    // Eight frames a thread, up to MaxBatchFrames, so many threads do not make
+    // the resident size grow with them.
+    const size_t batchFrames = std::min(MaxBatchFrames, static_cast<size_t>(std::max(1, o.threads)) * 8);
     // The bytes of the batch being analysed while the next is found.
     const int64_t batchBytes = static_cast<int64_t>(batchFrames + 2) * Frame625Bytes;
     // Items are reused from batch to batch, so frame buffers are not allocated per
@@ -648,7 +651,7 @@ int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const
         size_t used = 0, frames = 0;
         int64_t junk = 0;
         Chunk c;
-        if (map) map->Advance(finder.BytesRead() - batchBytes, finder.BytesRead() + 2 * batchBytes);
+        if (map) map->Advance(finder.BytesRead() - batchBytes, finder.BytesRead() + batchBytes);
         while (frames < batchFrames && junk < MaxBatchJunk && finder.Next(c)) {
             if (c.kind == ChunkKind::Junk) junk += c.length;
             if (used == batch.size()) batch.emplace_back();

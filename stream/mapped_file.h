@@ -38,10 +38,10 @@ private:
     void PopulateLoop();
     void ReleaseLoop();
 
-    static constexpr int64_t Lead = 16 << 20;          // mapped ahead of what the run asked for
+    static constexpr int64_t Lead = 8 << 20;  // mapped ahead of what the run asked for
     static constexpr int64_t PopulateStep = 4 << 20;
     static constexpr int64_t ReleaseStep = 8 << 20;  // each release costs a TLB flush
-    static constexpr int64_t MaxBehind = 3 * ReleaseStep;
+    static constexpr int64_t MaxBehind = 2 * ReleaseStep;
 
     const int64_t page_ = sysconf(_SC_PAGESIZE);
     const uint8_t* data_ = nullptr;
