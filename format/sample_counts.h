@@ -22,4 +22,20 @@ constexpr int32_t SampleTableIndex(int32_t smp, int32_t system) { return smp + 3
 
 constexpr bool InSampleTable(int32_t index) { return index >= 0 && index < SampleTableSize; }
 
+// The sampling rates SMP 0, 1 and 2 name.
+inline constexpr std::array<int32_t, 3> SmpRates{48000, 44100, 32000};
+
+// The rate an SMP names, or 0 for one that names none.
+constexpr int32_t RateOfSmp(int32_t smp) { return smp >= 0 && smp < 3 ? SmpRates[smp] : 0; }
+
+// The SMP that names `rate`, or -1 for a rate DV audio does not carry.
+constexpr int32_t SmpOfRate(int32_t rate) {
+    for (int32_t smp = 0; smp < 3; ++smp) {
+        if (SmpRates[smp] == rate) return smp;
+    }
+    return -1;
+}
+
+static_assert(RateOfSmp(2) == 32000 && RateOfSmp(3) == 0 && SmpOfRate(44100) == 1 && SmpOfRate(96000) == -1);
+
 }  // namespace tessivox

@@ -1,7 +1,6 @@
 #include "stream/decode_pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -9,10 +8,8 @@
 #include <memory>
 #include <optional>
 #include <streambuf>
-#include <thread>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "api/kernel_table.h"
 #include "stream/atomic_output.h"

@@ -50,19 +50,6 @@ ControlFields ParseControl(const PackBody& pc) {
     return f;
 }
 
-int RateOfSmp(int smp) {
-    switch (smp) {
-        case 0:
-            return 48000;
-        case 1:
-            return 44100;
-        case 2:
-            return 32000;
-        default:
-            return 0;
-    }
-}
-
 Arrangement ArrangementOf(const FramePacks& packs, int system, int pair) {
     Arrangement a;
     a.system = system;

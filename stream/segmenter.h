@@ -43,7 +43,6 @@ struct Arrangement {
 // pair: 0 = as recorded, 1 or 2 = that channel block's pair only.
 Arrangement ArrangementOf(const FramePacks& packs, int system, int pair);
 
-int RateOfSmp(int smp);  // 0 for an SMP that names no rate
 // Sample frames of the frame's own packs: minimum + AF_SIZE, at most the capacity.
 int PackSamples(const SourceFields& f, int system, bool twelveBit);
 // Nominal sample frames of frame `k` of a segment: rate / 25 in 625/50; in 525/60

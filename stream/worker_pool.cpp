@@ -33,8 +33,8 @@ void WorkerPool::Run(size_t count, const std::function<void(size_t)>& task) {
     if (error_) std::rethrow_exception(error_);
 }
 
-// Items are handed out one at a time under the lock: a frame's analysis takes
-// microseconds, the hand-out a small part of that.
+// Items are handed out one at a time under the lock: each is far more work
+// than the hand-out.
 void WorkerPool::Work() {
     for (;;) {
         size_t i;

@@ -32,19 +32,6 @@ struct UsageError {
     std::string message;
 };
 
-int32_t SmpOf(int rate) {
-    switch (rate) {
-        case 48000:
-            return 0;
-        case 44100:
-            return 1;
-        case 32000:
-            return 2;
-        default:
-            return -1;
-    }
-}
-
 class Sound {
 public:
     explicit Sound(const std::string& path) : path_(path), file_(sf_open(path.c_str(), SFM_READ, &info_)) {
@@ -83,7 +70,7 @@ Plan PlanFor(const EncodeOptions& o, const Sound& sound) {
     const bool twelve = o.quantization == 12;
     if (!twelve && o.pair != 0) throw UsageError{"--pair picks a 12-bit pair; it needs --quantization 12"};
     if (!sound.pcm16()) throw StreamError(ErrorKind::Input, o.sound + ": only 16-bit PCM audio can be encoded");
-    const int32_t smp = SmpOf(sound.rate());
+    const int32_t smp = tessivox::SmpOfRate(sound.rate());
     if (smp < 0 || (twelve && smp != 2)) {
         throw StreamError(ErrorKind::Input,
                           o.sound + ": sampling rate " + std::to_string(sound.rate()) + " Hz cannot be written as " +
@@ -156,7 +143,7 @@ public:
         DV_AudioParam p{};
         p.system = system;
         p.qu = twelve ? 1 : 0;
-        p.smp = SmpOf(sound_.rate());
+        p.smp = tessivox::SmpOfRate(sound_.rate());
         p.samples = count;
         p.channels = plan_ == Plan::Mono16 || plan_ == Plan::Mono12 ? 1 : 2;
         DVAudioFormat second{};
