@@ -14,6 +14,7 @@
 #include "api/kernel_table.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/audio_file.h"
+#include "stream/output/text_output.h"
 #include "stream/analysis/census.h"
 #include "stream/analysis/deemphasis.h"
 #include "stream/input/dv_input.h"
@@ -24,6 +25,7 @@
 #include "stream/output/resampler.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/input/stream_error.h"
+#include "stream/pipelines/segment_prescan.h"
 #include "stream/pipelines/worker_pool.h"
 
 namespace tessivox::stream {
@@ -131,29 +133,6 @@ void Analyze(Item& it, const DecodeOptions& o) {
     DecodeFrame(it, it.arr, PackSamples(f, it.system, f.chn != 0), o.errors);
 }
 
-// An ostream over an AtomicOutput.
-class OutputBuf : public std::streambuf {
-public:
-    explicit OutputBuf(AtomicOutput& out) : out_(out) { setp(buf_, buf_ + sizeof buf_); }
-    int sync() override {
-        out_.Write(pbase(), static_cast<size_t>(pptr() - pbase()));
-        setp(buf_, buf_ + sizeof buf_);
-        return 0;
-    }
-    int_type overflow(int_type c) override {
-        sync();
-        if (c != traits_type::eof()) {
-            *pptr() = static_cast<char>(c);
-            pbump(1);
-        }
-        return c;
-    }
-
-private:
-    AtomicOutput& out_;
-    char buf_[65536];
-};
-
 std::string ChannelMode(int channels) {
     switch (channels) {
         case 1:
@@ -165,28 +144,20 @@ std::string ChannelMode(int channels) {
     }
 }
 
-bool WrittenInPlace(const std::string& path) {
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-}
-
 struct Segment {
     SegmentRecord rec;
     Arrangement arr;
     int64_t phase = 0;
     std::unique_ptr<AudioFileWriter> writer;
     // The first segment is written under OUT and renamed to STEM-001.EXT if a
-    // second segment follows. A device or FIFO named as OUT is written in place,
-    // so there the first segment goes to both from the start.
+    // second segment follows.
     bool stemAtCommit = false;
-    std::unique_ptr<AudioFileWriter> stemWriter;
-    std::string stemError;
     std::unique_ptr<Deemphasis> deemph;
     std::unique_ptr<Resampler> resampler;
     std::vector<int16_t> pending;  // sample frames gathered for fewer, larger writes
     // Four-channel 12-bit audio is also written as its first pair, in case the
     // second pair turns out to hold nothing but invalid samples.
-    std::unique_ptr<AudioFileWriter> pairWriter, pairStemWriter;
+    std::unique_ptr<AudioFileWriter> pairWriter;
     std::vector<int16_t> pairBuffer;
     int64_t secondPairInvalid = 0, secondPairSamples = 0;
 };
@@ -445,49 +416,33 @@ private:
             s.resampler = std::make_unique<Resampler>(singleChannels_, arr.sampleRate, o_.resample);
             return;
         }
-        if (o_.output == "-") {
-            if (s.rec.index > 1) {
-                throw StreamError(ErrorKind::Output,
-                                  "the audio changes at frame " + std::to_string(first.number) +
-                                      " and standard output takes one segment: name an output file or use --resample");
-            }
-            s.writer = std::make_unique<AudioFileWriter>(FileOf("-", arr, first, arr.sampleRate), Inputs());
-            s.rec.file = "-";
+        if (IsInPlaceOutput(o_.output)) {
+            // A pipe or device takes one file as it goes: there is no name beside
+            // it for a second segment, nor a second file for the first pair alone.
+            if (s.rec.index > 1) throw StreamError(ErrorKind::Output, OnePlaceRefusal(o_.output, first.number, true));
+            s.writer = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, arr.sampleRate), Inputs());
+            s.rec.file = o_.output;
             return;
         }
         if (s.rec.index == 2) SettleFirst(false);
         s.rec.file = SegmentPath(o_.output, s.rec.index, 2);
         if (s.rec.index == 1) {
             s.writer = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, arr.sampleRate), Inputs());
-            if (!WrittenInPlace(o_.output)) {
-                s.stemAtCommit = true;
-                s.rec.file = o_.output;
-                OpenPairWriters(s, first, o_.output, "");
-                return;
-            }
-            try {
-                s.stemWriter =
-                    std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
-            } catch (const StreamError& e) {
-                s.stemError = e.what();
-            }
+            s.stemAtCommit = true;
             s.rec.file = o_.output;
-            OpenPairWriters(s, first, o_.output, s.stemWriter ? SegmentPath(o_.output, 1, 2) : "");
+            OpenPairWriter(s, first, o_.output);
             return;
         }
         s.writer = std::make_unique<AudioFileWriter>(FileOf(s.rec.file, arr, first, arr.sampleRate), Inputs());
-        OpenPairWriters(s, first, s.rec.file, "");
+        OpenPairWriter(s, first, s.rec.file);
     }
 
-    void OpenPairWriters(Segment& s, const Item& first, const std::string& path, const std::string& stem) {
+    void OpenPairWriter(Segment& s, const Item& first, const std::string& path) {
         if (s.arr.layout != Layout::Four12) return;
         Arrangement pair = s.arr;
         pair.layout = Layout::Pair12;
         pair.channels = 2;
         s.pairWriter = std::make_unique<AudioFileWriter>(FileOf(path, pair, first, pair.sampleRate), Inputs());
-        if (!stem.empty()) {
-            s.pairStemWriter = std::make_unique<AudioFileWriter>(FileOf(stem, pair, first, pair.sampleRate), Inputs());
-        }
     }
 
     // Commits the first segment as OUT when it is the only one, else as STEM-001.EXT.
@@ -499,12 +454,7 @@ private:
             files.push_back(o_.output);
             return;
         }
-        if (s->stemAtCommit) {
-            s->writer->Commit(SegmentPath(o_.output, 1, 2));
-        } else {
-            if (!s->stemWriter) throw StreamError(ErrorKind::Output, s->stemError);
-            s->stemWriter->Commit();
-        }
+        s->writer->Commit(SegmentPath(o_.output, 1, 2));
         segments[0].file = SegmentPath(o_.output, 1, 2);
         files.push_back(segments[0].file);
     }
@@ -516,12 +466,10 @@ private:
         if (s.pairWriter) {
             if (s.secondPairSamples > 0 && s.secondPairInvalid == s.secondPairSamples) {
                 s.writer = std::move(s.pairWriter);
-                s.stemWriter = std::move(s.pairStemWriter);
                 s.rec.channels = 2;
                 s.rec.channelNote = "every sample of the second pair is invalid throughout the segment";
             }
             s.pairWriter.reset();
-            s.pairStemWriter.reset();
         }
         s.rec.expectedSampleFrames = ExpectedSamples(s.rec.system, s.rec.sampleRate, s.rec.frames);
         if (s.resampler) {
@@ -529,7 +477,7 @@ private:
             single_->Write(rest.data(), static_cast<int64_t>(rest.size()) / singleChannels_);
         }
         segments.push_back(s.rec);
-        if (s.stemAtCommit || s.stemWriter || !s.stemError.empty()) {
+        if (s.stemAtCommit) {
             first_ = std::move(seg_);
             return;
         }
@@ -597,7 +545,6 @@ private:
         const int64_t frames = static_cast<int64_t>(s.pending.size()) / s.arr.channels;
         if (sink_) sink_->Write(s.rec.index, s.arr.channels, s.pending.data(), frames);
         if (s.writer) s.writer->Write(s.pending.data(), frames);
-        if (s.stemWriter) s.stemWriter->Write(s.pending.data(), frames);
         if (s.pairWriter) {
             s.pairBuffer.resize(static_cast<size_t>(2 * frames));
             for (int64_t i = 0; i < frames; ++i) {
@@ -605,7 +552,6 @@ private:
                 s.pairBuffer[2 * i + 1] = s.pending[4 * i + 1];
             }
             s.pairWriter->Write(s.pairBuffer.data(), frames);
-            if (s.pairStemWriter) s.pairStemWriter->Write(s.pairBuffer.data(), frames);
         }
         s.pending.clear();
     }
@@ -723,6 +669,11 @@ std::string SegmentPath(const std::string& output, int index, int count) {
 
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     CheckOutput(o);
+    if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && CanReadTwice(o.input)) {
+        if (const int64_t change = FirstSegmentChange(o.input, o.pair); change >= 0) {
+            throw StreamError(ErrorKind::Output, OnePlaceRefusal(o.output, change, false));
+        }
+    }
     std::unique_ptr<DvInput> input = DvInput::Open(o.input);
     DecodeResult result;
     RunFacts& facts = result.facts;
@@ -732,26 +683,20 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     facts.resampledTo = o.resample;
     if (o.resample > 0) facts.resampledFile = o.output;
 
-    std::unique_ptr<AtomicOutput> reportFile;
-    std::unique_ptr<OutputBuf> reportBuf;
-    std::unique_ptr<std::ostream> reportStream;
-    std::ostream* reportOut = nullptr;
+    std::unique_ptr<TextOutput> reportOut;
     bool csv = false;
     if (!o.report.empty()) {
         const std::string ext = fs::path(o.report).extension().string();
-        if (ext != ".json" && ext != ".csv") {
+        if (ext != ".json" && ext != ".csv" && !IsInPlaceOutput(o.report)) {
             throw StreamError(ErrorKind::Output, "the report " + o.report + " must end in .json or .csv");
         }
         csv = ext == ".csv";
-        reportFile = std::make_unique<AtomicOutput>(o.report, std::vector<std::string>{o.input});
-        reportBuf = std::make_unique<OutputBuf>(*reportFile);
-        reportStream = std::make_unique<std::ostream>(reportBuf.get());
-        reportOut = reportStream.get();
+        reportOut = std::make_unique<TextOutput>(o.report, std::vector<std::string>{o.input});
     } else if (o.jsonToStdout) {
-        reportOut = &std::cout;
+        reportOut = std::make_unique<TextOutput>("-", std::vector<std::string>{o.input});
     }
     std::unique_ptr<ReportWriter> report;
-    if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
+    if (reportOut) report = MakeReportWriter(reportOut->Stream(), csv, o.input);
 
     Sequencer seq(o, report.get(), facts);
     MappedFile map(input->Kind() == "raw DV" ? o.input : "");
@@ -770,9 +715,8 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     result.segments = seq.segments;
     if (report) {
         report->Finish(result.segments, facts);
-        reportOut->flush();
+        reportOut->Commit();
     }
-    if (reportFile) reportFile->Commit();
     return result;
 }
 
