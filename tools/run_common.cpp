@@ -112,13 +112,19 @@ int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
     Progress progress(!o.quiet && !o.run.jsonToStdout && isatty(2));
     try {
-        const ts::DecodeResult r = ts::RunDecode(o.run, [&](int64_t f, int64_t b, int64_t t) { progress(f, b, t); });
+        // The summary on standard output is one of the run's outputs: if it
+        // cannot be written, the report is not committed either.
+        const ts::DecodeResult r = ts::RunDecode(
+            o.run, [&](int64_t f, int64_t b, int64_t t) { progress(f, b, t); },
+            [&](const ts::DecodeResult& result) {
+                if (writesAudio || o.run.jsonToStdout) return;
+                progress.Done();
+                ts::TextOutput out("-", {});
+                out.Stream() << Summary(result);
+                out.Commit();
+            });
         progress.Done();
-        if (!writesAudio && !o.run.jsonToStdout) {
-            ts::TextOutput out("-", {});
-            out.Stream() << Summary(r);
-            out.Commit();
-        } else if (!o.quiet) {
+        if ((writesAudio || o.run.jsonToStdout) && !o.quiet) {
             std::fputs(Summary(r).c_str(), stderr);
         }
         if (writesAudio && r.segments.empty()) {

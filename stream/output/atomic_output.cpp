@@ -22,7 +22,7 @@ namespace {
 
 // Temporary files still open, for the signal handler: a slot holds a path
 // allocated before the file is created and freed only after it is gone.
-constexpr int Slots = 64;
+constexpr int Slots = 1024;
 std::atomic<char*> pending[Slots];
 
 int Register(const std::string& path) {
@@ -208,7 +208,7 @@ AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::strin
         Fail("cannot create a temporary file in " + dir, EEXIST);
     }
     // A replaced file keeps its permissions.
-    if (target.mode >= 0) fchmod(fd_, static_cast<mode_t>(target.mode));
+    SetMode(target.mode);
     seekable_ = true;
 }
 
@@ -255,13 +255,22 @@ void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
     StartWriteback();
 }
 
+void AtomicOutput::SetMode(int mode) {
+    if (mode < 0) return;
+    if (fd_ >= 0) {
+        fchmod(fd_, static_cast<mode_t>(mode));
+    } else {
+        chmod(temp_.c_str(), static_cast<mode_t>(mode));
+    }
+}
+
 void AtomicOutput::Commit(const std::string& path) {
     if (committed_ || temp_.empty() || path == path_) return Commit();
     const Target target = Resolve(path, inputs_);
     path_ = path;
     if (!target.inPlace) {
         target_ = target.path;
-        if (target.mode >= 0) fchmod(fd_, static_cast<mode_t>(target.mode));
+        SetMode(target.mode);
         return Commit();
     }
     // A device or FIFO takes the finished file's bytes; the temporary file goes.
@@ -270,8 +279,9 @@ void AtomicOutput::Commit(const std::string& path) {
     std::vector<uint8_t> buffer(1 << 20);
     sync_.reset();
     writeback_ = false;
-    const int in = fd_;
+    const int in = fd_ >= 0 ? fd_ : open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
     fd_ = out;
+    if (in < 0) Fail("cannot read back " + temp_, errno);
     for (off_t at = 0;;) {
         const ssize_t n = pread(in, buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
@@ -293,19 +303,29 @@ void AtomicOutput::Commit(const std::string& path) {
     unlink(temp_.c_str());
 }
 
+void AtomicOutput::Seal() {
+    if (sealed_ || committed_ || temp_.empty()) return;
+    if (sync_) {
+        const int error = sync_->Finish();
+        sync_.reset();
+        if (error != 0) Fail("cannot write " + Name(), error);
+    }
+    // The data reaches the disk before the name does: a crash never leaves a
+    // renamed file whose blocks were not written.
+    if (fsync(fd_) != 0) Fail("cannot flush " + Name() + " to disk", errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail("cannot write " + Name(), errno);
+    sealed_ = true;
+}
+
 void AtomicOutput::Commit() {
     if (committed_) return;
     if (temp_.empty()) {
         committed_ = true;
         return;
     }
-    if (sync_) {
-        if (const int error = sync_->Finish(); error != 0) Fail("cannot write " + Name(), error);
-    }
-    if (fsync(fd_) != 0) Fail("cannot flush " + Name() + " to disk", errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) Fail("cannot write " + Name(), errno);
+    Seal();
     struct stat now {};
     if (stat(target_.c_str(), &now) == 0 && S_ISDIR(now.st_mode)) Fail(path_ + " is a directory", 0);
     if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot rename the finished file to " + path_, errno);

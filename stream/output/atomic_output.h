@@ -56,7 +56,11 @@ public:
     void WriteAt(const void* data, size_t size, int64_t offset);
     bool Seekable() const { return seekable_; }
     int Fd() const { return fd_; }
-    // Flushes and renames the temporary file to the final path.
+    // Flushes the temporary file to disk (fsync) and closes it, every step
+    // checked; nothing more can be written. A run with several outputs seals
+    // them all before it renames any, so a failure leaves none of them.
+    void Seal();
+    // Seals and renames the temporary file to the final path.
     void Commit();
     // The same to another final path, known only at the end (a run whose output
     // name depends on what it found), checked as the constructor checks its path.
@@ -79,6 +83,7 @@ private:
     static Target Resolve(const std::string& path, const std::vector<std::string>& inputs);
     static void RemoveStaleTemporaries(const std::string& dir, const std::string& name);
     void StartWriteback();
+    void SetMode(int mode);
     static constexpr int64_t WritebackBytes = 8 << 20;
 
     std::vector<std::string> inputs_;
@@ -89,6 +94,7 @@ private:
     int slot_ = -1;
     bool seekable_ = false;
     bool committed_ = false;
+    bool sealed_ = false;
     int64_t unsynced_ = 0;
     bool writeback_ = true;  // fd_ is the temporary file
     std::unique_ptr<class BackgroundSync> sync_;

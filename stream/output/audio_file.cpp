@@ -217,6 +217,11 @@ void AudioFileWriter::Close() {
     }
 }
 
+void AudioFileWriter::Seal() {
+    Close();
+    out_->Seal();
+}
+
 void AudioFileWriter::Commit() {
     Close();
     out_->Commit();

@@ -55,11 +55,16 @@ TextOutput::TextOutput(const std::string& path, const std::vector<std::string>& 
 
 TextOutput::~TextOutput() = default;
 
-void TextOutput::Commit() {
+void TextOutput::Seal() {
     buffer_->Check();
     stream_.flush();
     buffer_->Check();
     if (!stream_) out_.Fail("cannot write " + out_.Name(), 0);
+    out_.Seal();
+}
+
+void TextOutput::Commit() {
+    Seal();
     out_.Commit();
 }
 

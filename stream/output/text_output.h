@@ -22,6 +22,8 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
 
     std::ostream& Stream() { return stream_; }
+    // Flushes, checks and seals (AtomicOutput::Seal); Commit also renames.
+    void Seal();
     void Commit();
     std::string Name() const { return out_.Name(); }
 

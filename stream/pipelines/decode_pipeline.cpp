@@ -207,14 +207,17 @@ public:
         FlushJunk();
         Close();
         SettleFirst(true);
-        if (single_) {
-            single_->Commit();
-            files.push_back(o_.output);
-        }
+        if (single_) Seal(std::move(single_), o_.output);
+    }
+
+    // Renames every sealed file to its final name, once the whole run has
+    // succeeded: a run that fails leaves none of its outputs.
+    void Commit() {
+        for (auto& [writer, path] : sealed_) writer->Commit(path);
+        sealed_.clear();
     }
 
     std::vector<SegmentRecord> segments;
-    std::vector<std::string> files;  // committed, in order
 
 private:
     struct Ref {
@@ -450,13 +453,16 @@ private:
         if (!first_) return;
         std::unique_ptr<Segment> s = std::move(first_);
         if (only) {
-            s->writer->Commit();
-            files.push_back(o_.output);
+            Seal(std::move(s->writer), o_.output);
             return;
         }
-        s->writer->Commit(SegmentPath(o_.output, 1, 2));
         segments[0].file = SegmentPath(o_.output, 1, 2);
-        files.push_back(segments[0].file);
+        Seal(std::move(s->writer), segments[0].file);
+    }
+
+    void Seal(std::unique_ptr<AudioFileWriter> writer, const std::string& path) {
+        writer->Seal();
+        sealed_.emplace_back(std::move(writer), path);
     }
 
     void Close() {
@@ -481,10 +487,7 @@ private:
             first_ = std::move(seg_);
             return;
         }
-        if (s.writer) {
-            s.writer->Commit();
-            files.push_back(s.rec.file);
-        }
+        if (s.writer) Seal(std::move(s.writer), s.rec.file);
         seg_.reset();
     }
 
@@ -568,6 +571,7 @@ private:
     std::unique_ptr<Segment> seg_;
     std::unique_ptr<Segment> first_;  // closed, not yet committed
     std::unique_ptr<AudioFileWriter> single_;
+    std::vector<std::pair<std::unique_ptr<AudioFileWriter>, std::string>> sealed_;  // each with its final name
     int singleChannels_ = 0;
     std::vector<int16_t> mapped_;
 };
@@ -667,7 +671,7 @@ std::string SegmentPath(const std::string& output, int index, int count) {
     return (p.parent_path() / (p.stem().string() + number + p.extension().string())).string();
 }
 
-DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
+DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {
     CheckOutput(o);
     if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && CanReadTwice(o.input)) {
         if (const int64_t change = FirstSegmentChange(o.input, o.pair); change >= 0) {
@@ -715,8 +719,11 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     result.segments = seq.segments;
     if (report) {
         report->Finish(result.segments, facts);
-        reportOut->Commit();
+        reportOut->Seal();
     }
+    if (beforeCommit) beforeCommit(result);
+    seq.Commit();
+    if (reportOut) reportOut->Commit();
     return result;
 }
 
