@@ -211,6 +211,180 @@ ts::DecodeResult DecodeSource(const Source& s, ts::DecodeOptions o, Collect& int
     return Decode([&] { return ts::DecodeMemory(bytes.data(), bytes.size(), o, &into, into); });
 }
 
+// A stretch of at most N report entries of one segment, with the audio its
+// frames contributed.
+struct Chunk {
+    int segment = 0, channels = 0;
+    FrameRows rows;
+    std::vector<int16_t> audio;
+};
+
+// Runs the decode on a thread of its own and cuts what it reports into chunks,
+// holding at most a few of them: the decode waits while the reader is behind.
+class ChunkStream : public ts::ReportWriter, public ts::SampleSink {
+public:
+    ChunkStream(Source source, ts::DecodeOptions options, size_t frames)
+        : source_(std::move(source)), options_(std::move(options)), size_(frames) {
+        options_.input = source_.name;
+        if (!source_.path) bytes_ = std::make_unique<BufferView>(source_.data, false, "the tape's data");
+        worker_ = std::thread([this] { Run(); });
+    }
+    ~ChunkStream() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    // The next chunk, or none at the end; rethrows the decode's failure.
+    std::optional<Chunk> Next() {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [this] { return !ready_.empty() || done_; });
+        if (ready_.empty()) {
+            if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+            return std::nullopt;
+        }
+        Chunk c = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return c;
+    }
+
+    void Frame(const ts::FrameRecord& r) override {
+        pendingRows_.Add(r);
+        Cut(false);
+    }
+    void Finish(const std::vector<ts::SegmentRecord>&, const ts::RunFacts&) override { Cut(true); }
+    void Write(int segment, int channels, const int16_t* pcm, int64_t frames) override {
+        audio_.push_back({segment, channels, std::vector<int16_t>(pcm, pcm + frames * channels), 0});
+        Cut(false);
+    }
+
+private:
+    struct Piece {
+        int segment, channels;
+        std::vector<int16_t> samples;
+        size_t taken;
+    };
+    struct Cancelled {};
+
+    void Run() {
+        try {
+            if (source_.path) {
+                ts::DecodeInput(options_, this, *this);
+            } else {
+                ts::DecodeMemory(bytes_->data(), bytes_->size(), options_, this, *this);
+            }
+        } catch (const Cancelled&) {
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_);
+            error_ = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    size_t AudioHeld() const {
+        size_t n = 0;
+        for (const Piece& p : audio_) n += (p.samples.size() - p.taken) / static_cast<size_t>(p.channels);
+        return n;
+    }
+
+    // Moves the pending entries whose audio has arrived into the chunk being
+    // cut; hands a chunk over when it is full, when the segment changes, and at
+    // the end.
+    void Cut(bool end) {
+        size_t next = 0;
+        while (next < pendingRows_.size()) {
+            const int samples = pendingRows_.sampleFrames[next];
+            if (samples > 0) {
+                if (AudioHeld() < static_cast<size_t>(samples)) break;
+                while (audio_.front().taken == audio_.front().samples.size()) audio_.pop_front();
+                if (open_.rows.size() > 0 && open_.segment != audio_.front().segment) Hand();
+                open_.segment = audio_.front().segment;
+                open_.channels = audio_.front().channels;
+                Take(static_cast<size_t>(samples));
+            }
+            MoveRow(next++);
+            if (open_.rows.size() == size_) Hand();
+        }
+        Drop(next);
+        if (end && open_.rows.size() > 0) Hand();
+    }
+
+    void Take(size_t frames) {
+        while (frames > 0) {
+            Piece& p = audio_.front();
+            const size_t n = std::min(frames, (p.samples.size() - p.taken) / static_cast<size_t>(p.channels));
+            const auto from = p.samples.begin() + static_cast<ptrdiff_t>(p.taken);
+            open_.audio.insert(open_.audio.end(), from, from + static_cast<ptrdiff_t>(n * p.channels));
+            p.taken += n * static_cast<size_t>(p.channels);
+            frames -= n;
+            if (p.taken == p.samples.size()) audio_.pop_front();
+        }
+    }
+
+    void MoveRow(size_t i) {
+        FrameRows& to = open_.rows;
+        const FrameRows& from = pendingRows_;
+        to.frame.push_back(from.frame[i]);
+        to.offset.push_back(from.offset[i]);
+        to.length.push_back(from.length[i]);
+        to.status.push_back(from.status[i]);
+        to.sampleFrames.push_back(from.sampleFrames[i]);
+        to.invalid.insert(to.invalid.end(), from.invalid.begin() + static_cast<ptrdiff_t>(i * Channels),
+                          from.invalid.begin() + static_cast<ptrdiff_t>((i + 1) * Channels));
+        to.filled.push_back(from.filled[i]);
+        to.missing.push_back(from.missing[i]);
+    }
+
+    void Drop(size_t n) {
+        if (n == 0) return;
+        FrameRows rest;
+        for (size_t i = n; i < pendingRows_.size(); ++i) {
+            std::swap(open_.rows, rest);
+            MoveRow(i);
+            std::swap(open_.rows, rest);
+        }
+        pendingRows_ = std::move(rest);
+    }
+
+    void Hand() {
+        MeasureRows(open_.rows, 0, open_.audio.data(), open_.channels);
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [this] { return ready_.size() < MaxReady || cancelled_; });
+        if (cancelled_) throw Cancelled{};
+        ready_.push_back(std::move(open_));
+        open_ = Chunk{};
+        changed_.notify_all();
+    }
+
+    static constexpr size_t MaxReady = 2;
+    Source source_;
+    ts::DecodeOptions options_;
+    const size_t size_;
+    std::unique_ptr<BufferView> bytes_;
+    FrameRows pendingRows_;
+    std::deque<Piece> audio_;
+    Chunk open_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<Chunk> ready_;
+    bool done_ = false, cancelled_ = false;
+    std::exception_ptr error_;
+    std::thread worker_;
+};
+
+py::object ChunkObject(Chunk&& c) {
+    py::module_ types = py::module_::import("types");
+    const int channels = c.channels;
+    return types.attr("SimpleNamespace")(py::arg("segment") = c.segment, py::arg("frames") = FramesArray(c.rows),
+                                         py::arg("audio") = OwnedAudio(std::move(c.audio), channels));
+}
+
 std::string SystemText(int system) { return system == 0 ? "525/60" : "625/50"; }
 
 class Segment {
@@ -340,6 +514,34 @@ void BindTapes(py::module_& m) {
              "Writes the tape's audio (and the report, .json or .csv, when named) as `tessivox decode` does:\n"
              "segments as OUTPUT-001.EXT..., the format from the extension; resample > 0 gives one file at\n"
              "that rate. Raises OutputError when an output cannot be written.");
+
+    py::class_<ChunkStream>(m, "Stream", "Chunks of a long tape, decoded while they are read.")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", [](ChunkStream& s) {
+            std::optional<Chunk> c;
+            try {
+                py::gil_scoped_release release;
+                c = s.Next();
+            } catch (const ts::StreamError& e) {
+                RaiseStreamError(e, e.Kind() == ts::ErrorKind::Input);
+            }
+            if (!c) throw py::stop_iteration();
+            return ChunkObject(std::move(*c));
+        });
+
+    m.def(
+        "stream",
+        [](const py::object& source, size_t frames, const std::string& errors, const py::object& pair, int jobs) {
+            if (frames == 0) throw py::value_error("frames must be at least 1");
+            return std::make_unique<ChunkStream>(SourceOf(source), Options(errors, pair, jobs, false), frames);
+        },
+        py::arg("source"), py::arg("frames") = 1000, py::arg("errors") = "hold", py::arg("pair") = py::none(),
+        py::arg("jobs") = 1,
+        "stream(source, frames=1000, errors='hold', pair=None, jobs=1) -> iterator of chunks\n\n"
+        "Walks a long tape in bounded memory. Each chunk has `segment` (its segment's number, from 1),\n"
+        "`frames` (the rows of at most `frames` report entries, as Tape.frames) and `audio` (int16,\n"
+        "shape (sample_frames, channels): what those frames contributed). A chunk never spans two\n"
+        "segments. Decoding runs on a thread of its own while the chunks are read.");
 
     m.def(
         "open",

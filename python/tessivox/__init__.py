@@ -16,6 +16,7 @@ from ._tessivox import (  # noqa: F401
     OutputError,
     Segment,
     Tape,
+    Stream,
     UnreadableError,
     audio_info,
     decode_as,
@@ -23,10 +24,11 @@ from ._tessivox import (  # noqa: F401
     encode_as,
     encode_frame,
     open,
+    stream,
 )
 
 __all__ = [
     "AudioParams", "Error", "Format", "FrameError", "MergeError", "NotDVError", "OutputError",
     "Segment", "Tape", "UnreadableError", "audio_info", "decode_as", "decode_frame", "encode_as",
-    "encode_frame", "open",
+    "encode_frame", "open", "Stream", "stream",
 ]

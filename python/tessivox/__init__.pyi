@@ -90,3 +90,14 @@ class Tape:
 
 def open(source: Source, errors: str = "hold", pair: Optional[int] = None, jobs: int = 1,
          fill_gaps: bool = False) -> Tape: ...
+
+class Chunk:
+    segment: int
+    frames: np.ndarray
+    audio: npt.NDArray[np.int16]
+
+class Stream(Iterator[Chunk]):
+    def __next__(self) -> Chunk: ...
+
+def stream(source: Source, frames: int = 1000, errors: str = "hold", pair: Optional[int] = None,
+           jobs: int = 1) -> Stream: ...
