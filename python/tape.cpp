@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,33 +65,53 @@ void MeasureRows(FrameRows& rows, size_t from, const int16_t* pcm, int channels)
     }
 }
 
+// What a decode run reports, kept: the document is written only when asked for.
+struct Recorded {
+    std::string input;
+    std::vector<ts::FrameRecord> frames;
+    std::vector<ts::SegmentRecord> segments;
+    ts::RunFacts facts;
+
+    std::string Json() const {
+        std::ostringstream text;
+        const std::unique_ptr<ts::ReportWriter> json = ts::MakeReportWriter(text, false, input);
+        for (const ts::FrameRecord& r : frames) json->Frame(r);
+        json->Finish(segments, facts);
+        return text.str();
+    }
+};
+
 class Collect : public ts::ReportWriter, public ts::SampleSink {
 public:
-    explicit Collect(const std::string& input) : json_(ts::MakeReportWriter(text_, false, input)) {}
+    // `bytes`: the input's size when known, which bounds the audio it holds.
+    Collect(const std::string& input, int64_t bytes) : bound_(bytes > 0 ? bytes / 120000 + 1 : 0) {
+        recorded.input = input;
+    }
     void Frame(const ts::FrameRecord& r) override {
-        json_->Frame(r);
+        recorded.frames.push_back(r);
         rows.Add(r);
     }
     void Finish(const std::vector<ts::SegmentRecord>& segments, const ts::RunFacts& facts) override {
-        json_->Finish(segments, facts);
+        recorded.segments = segments;
+        recorded.facts = facts;
     }
     void Write(int segment, int channels, const int16_t* pcm, int64_t frames) override {
         if (audio.size() < static_cast<size_t>(segment)) {
             audio.resize(static_cast<size_t>(segment));
-            channelsOf.resize(static_cast<size_t>(segment));
+            // Room for every frame the input can hold at the largest count, so the
+            // audio is never moved as it grows; pages never written stay unmapped.
+            audio[segment - 1].reserve(static_cast<size_t>(bound_) * MaxFrameSamples * channels);
         }
-        channelsOf[segment - 1] = channels;
         audio[segment - 1].insert(audio[segment - 1].end(), pcm, pcm + frames * channels);
     }
-    std::string Json() const { return text_.str(); }
 
+    Recorded recorded;
     FrameRows rows;
     std::vector<std::vector<int16_t>> audio;  // per segment
-    std::vector<int> channelsOf;
 
 private:
-    std::ostringstream text_;
-    std::unique_ptr<ts::ReportWriter> json_;
+    static constexpr size_t MaxFrameSamples = 1944;
+    int64_t bound_;
 };
 
 py::array_t<int16_t> OwnedAudio(std::vector<int16_t>&& samples, int channels) {
@@ -202,6 +223,17 @@ ts::DecodeResult Decode(Run&& run) {
     } catch (const ts::StreamError& e) {
         RaiseStreamError(e, e.Kind() == ts::ErrorKind::Input);
     }
+}
+
+int64_t InputBytes(const Source& s) {
+    if (!s.path) {
+        const Py_ssize_t n = PyObject_Length(s.data.ptr());
+        if (n < 0) PyErr_Clear();
+        return n < 0 ? 0 : static_cast<int64_t>(n);
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*s.path, ec);
+    return ec ? 0 : static_cast<int64_t>(size);
 }
 
 ts::DecodeResult DecodeSource(const Source& s, ts::DecodeOptions o, Collect& into) {
@@ -402,7 +434,7 @@ class Tape {
 public:
     Tape(const py::object& source, const std::string& errors, const py::object& pair, int jobs, bool fillGaps)
         : source_(SourceOf(source)), options_(Options(errors, pair, jobs, fillGaps)) {
-        Collect into(source_.name);
+        Collect into(source_.name, InputBytes(source_));
         const ts::DecodeResult result = DecodeSource(source_, options_, into);
         // Each segment's rows take its audio in stream order.
         size_t row = 0;
@@ -417,7 +449,7 @@ public:
         }
         MeasureSegment(into.rows, row, row, nullptr, 0);
         frames_ = FramesArray(into.rows);
-        json_ = into.Json();
+        recorded_ = std::move(into.recorded);
     }
 
     py::list Segments() const {
@@ -427,10 +459,13 @@ public:
     }
     py::object Frames() const { return frames_; }
     py::object Report() {
-        if (report_.is_none()) report_ = py::module_::import("json").attr("loads")(json_);
+        if (report_.is_none()) report_ = py::module_::import("json").attr("loads")(Json());
         return report_;
     }
-    const std::string& Json() const { return json_; }
+    const std::string& Json() {
+        if (!json_) json_ = recorded_.Json();
+        return *json_;
+    }
     py::object Events() {
         py::dict r = Report();
         return r.contains("events") ? py::object(r["events"]) : py::object(py::list());
@@ -470,7 +505,8 @@ private:
     ts::DecodeOptions options_;
     std::vector<Segment> segments_;
     py::object frames_;
-    std::string json_;
+    Recorded recorded_;
+    std::optional<std::string> json_;
     py::object report_ = py::none();
 };
 
