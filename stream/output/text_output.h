@@ -1,7 +1,8 @@
-// Text outputs (the report, the JSON and the summary on standard output): an
-// ostream over an AtomicOutput whose first write error is thrown out of the
-// write that met it, as the StreamError(Output) AtomicOutput threw, instead of
-// being swallowed into badbit. Commit flushes, checks once more and commits.
+// Text outputs (the reports, the page, the JSON and the summary on standard
+// output): an ostream over an AtomicOutput. The first write error is kept with
+// its message; from then on nothing more is written, and Check, Seal and Commit
+// throw it, whatever ostreams a writer has layered over this one and whatever
+// they did with the error.
 #pragma once
 
 #include <memory>
@@ -22,6 +23,9 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
 
     std::ostream& Stream() { return stream_; }
+    // Throws StreamError(Output) once a write has failed; a long run calls it
+    // as it goes, so that it stops soon after.
+    void Check() const;
     // Flushes, checks and seals (AtomicOutput::Seal); Commit also renames.
     void Seal();
     void Commit();

@@ -4,7 +4,6 @@
 #include <deque>
 #include <filesystem>
 #include <future>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <streambuf>
@@ -23,6 +22,7 @@
 #include "stream/input/mapped_file.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/output/resampler.h"
+#include "stream/report/html_report.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/input/stream_error.h"
 #include "stream/pipelines/segment_prescan.h"
@@ -647,6 +647,23 @@ int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const
     return number;
 }
 
+// Sequences every chunk of `input`, mapped in place when it is a raw DV file;
+// throws when it holds no DV frame.
+void DecodeFrom(DvInput& input, const DecodeOptions& o, Sequencer& seq, RunFacts& facts, const ProgressFn& progress) {
+    MappedFile map(input.Kind() == "raw DV" ? o.input : "");
+    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
+                                  : FrameFinder([&](uint8_t* b, size_t n) { return input.Read(b, n); });
+    const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,
+                                          input.SizeHint());
+    facts.frames = number;
+    facts.bytes = finder.BytesRead();
+    if (number == 0) {
+        const std::string note = input.Note();
+        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
+                                                         : note + "; scanned as raw DV, it holds no DV frame");
+    }
+}
+
 void CheckOutput(const DecodeOptions& o) {
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
@@ -699,31 +716,59 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     } else if (o.jsonToStdout) {
         reportOut = std::make_unique<TextOutput>("-", std::vector<std::string>{o.input});
     }
+    std::unique_ptr<ReportWriter> document;
+    if (reportOut) document = MakeReportWriter(reportOut->Stream(), csv, o.input);
+    std::unique_ptr<TextOutput> htmlOut;
+    std::unique_ptr<ReportWriter> page;
+    if (!o.html.empty()) {
+        if (fs::path(o.html).extension() != ".html" && !IsInPlaceOutput(o.html)) {
+            throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
+        }
+        htmlOut = std::make_unique<TextOutput>(o.html, std::vector<std::string>{o.input});
+        page = MakeHtmlReportWriter(htmlOut->Stream(), o.input);
+    }
     std::unique_ptr<ReportWriter> report;
-    if (reportOut) report = MakeReportWriter(reportOut->Stream(), csv, o.input);
+    if (document || page) report = MakeReportTee({document.get(), page.get()});
 
     Sequencer seq(o, report.get(), facts);
-    MappedFile map(input->Kind() == "raw DV" ? o.input : "");
-    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                  : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
-    const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,
-                                          input->SizeHint());
-    facts.frames = number;
-    facts.bytes = finder.BytesRead();
-    if (number == 0) {
-        const std::string note = input->Note();
-        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
-                                                         : note + "; scanned as raw DV, it holds no DV frame");
-    }
+    // A report that cannot be written stops the run at the next batch.
+    DecodeFrom(*input, o, seq, facts, [&](int64_t frames, int64_t bytes, int64_t total) {
+        for (const TextOutput* out : {reportOut.get(), htmlOut.get()}) {
+            if (out) out->Check();
+        }
+        if (progress) progress(frames, bytes, total);
+    });
     seq.Finish();
     result.segments = seq.segments;
     if (report) {
         report->Finish(result.segments, facts);
-        reportOut->Seal();
+        if (reportOut) reportOut->Seal();
+        if (htmlOut) htmlOut->Seal();
     }
     if (beforeCommit) beforeCommit(result);
     seq.Commit();
     if (reportOut) reportOut->Commit();
+    if (htmlOut) htmlOut->Commit();
+    return result;
+}
+
+DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, SampleSink& audio) {
+    DecodeOptions o = options;
+    o.output.clear();
+    o.report.clear();
+    o.jsonToStdout = false;
+    o.resample = 0;
+    std::unique_ptr<DvInput> input = DvInput::Open(o.input);
+    DecodeResult result;
+    RunFacts& facts = result.facts;
+    facts.input = o.input;
+    facts.inputKind = input->Kind();
+    facts.errors = ErrorModeName(o.errors);
+    Sequencer seq(o, report, facts, &audio);
+    DecodeFrom(*input, o, seq, facts, {});
+    seq.Finish();
+    result.segments = seq.segments;
+    if (report) report->Finish(result.segments, facts);
     return result;
 }
 

@@ -559,7 +559,7 @@ void MakeInjectionFixture(const fs::path& dir) {
               dir));
     ASSERT_EQ(made.status, 0) << made.text;
     for (const char* name : {"out.wav", "out.flac", "out.aiff", "out.w64", "seg-001.wav", "seg-002.wav", "fo.wav",
-                             "rs.wav", "r.json", "r.csv", "out.dv"}) {
+                             "rs.wav", "r.json", "r.csv", "p.html", "out.dv"}) {
         WriteAll(dir / name, {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
     }
 }
@@ -613,6 +613,8 @@ const Injected injected[] = {
     {"json_report_write", "decode @in.dv @out.wav --report @r.json", "write", "r.json", 0, "r.json"},
     {"json_report_fsync", "decode @in.dv @out.wav --report @r.json", "fsync", "r.json", 0, "r.json"},
     {"csv_report_write", "decode @tape.dv @seg.wav --report @r.csv", "write", "r.csv", 0, "r.csv"},
+    {"html_page_write", "decode @tape.dv @seg.wav --html @p.html", "write", "p.html", 0, "p.html"},
+    {"html_page_fsync", "info @tape.dv --report @r.json --html @p.html", "fsync", "p.html", 0, "p.html"},
     {"info_report_write", "info @tape.dv --report @r.json", "write", "r.json", 0, "r.json", ENOSPC},
     {"info_report_fsync", "info @tape.dv --report @r.csv", "fsync", "r.csv", 0, "r.csv"},
     {"info_json_on_stdout", "info --json @tape.dv", "write", ".stdout", 0, "standard output"},
