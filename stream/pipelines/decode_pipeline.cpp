@@ -664,6 +664,9 @@ void DecodeFrom(DvInput& input, const DecodeOptions& o, Sequencer& seq, RunFacts
     }
 }
 
+// A FIFO or device named as a report takes it whatever its name; "-" is no report name.
+bool NamedDevice(const std::string& path) { return path != "-" && IsInPlaceOutput(path); }
+
 void CheckOutput(const DecodeOptions& o) {
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
@@ -708,7 +711,7 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     bool csv = false;
     if (!o.report.empty()) {
         const std::string ext = fs::path(o.report).extension().string();
-        if (ext != ".json" && ext != ".csv" && !IsInPlaceOutput(o.report)) {
+        if (ext != ".json" && ext != ".csv" && !NamedDevice(o.report)) {
             throw StreamError(ErrorKind::Output, "the report " + o.report + " must end in .json or .csv");
         }
         csv = ext == ".csv";
@@ -721,7 +724,7 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     std::unique_ptr<TextOutput> htmlOut;
     std::unique_ptr<ReportWriter> page;
     if (!o.html.empty()) {
-        if (fs::path(o.html).extension() != ".html" && !IsInPlaceOutput(o.html)) {
+        if (fs::path(o.html).extension() != ".html" && !NamedDevice(o.html)) {
             throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
         }
         htmlOut = std::make_unique<TextOutput>(o.html, std::vector<std::string>{o.input});
