@@ -1,5 +1,6 @@
 #include "stream/output/text_output.h"
 
+#include <atomic>
 #include <optional>
 #include <streambuf>
 
@@ -11,7 +12,8 @@ class TextOutput::Buffer : public std::streambuf {
 public:
     explicit Buffer(AtomicOutput& out) : out_(out) { setp(bytes_, bytes_ + sizeof bytes_); }
 
-    const std::optional<StreamError>& Error() const { return error_; }
+    // May be asked from another thread than the one writing.
+    const StreamError* Error() const { return failed_.load(std::memory_order_acquire) ? &*error_ : nullptr; }
 
 protected:
     int sync() override { return Drain() ? 0 : -1; }
@@ -33,13 +35,15 @@ private:
             out_.Write(bytes_, size);
         } catch (const StreamError& e) {
             error_ = e;
+            failed_.store(true, std::memory_order_release);
             return false;
         }
         return true;
     }
 
     AtomicOutput& out_;
-    std::optional<StreamError> error_;
+    std::optional<StreamError> error_;  // set once, before failed_
+    std::atomic<bool> failed_{false};
     char bytes_[65536];
 };
 
@@ -49,13 +53,13 @@ TextOutput::TextOutput(const std::string& path, const std::vector<std::string>& 
 TextOutput::~TextOutput() = default;
 
 void TextOutput::Check() const {
-    if (buffer_->Error()) throw *buffer_->Error();
-    if (!stream_) out_.Fail("cannot write " + out_.Name(), 0);
+    if (const StreamError* error = buffer_->Error()) throw *error;
 }
 
 void TextOutput::Seal() {
     stream_.flush();
     Check();
+    if (!stream_) out_.Fail("cannot write " + out_.Name(), 0);
     out_.Seal();
 }
 

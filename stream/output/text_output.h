@@ -24,7 +24,7 @@ public:
 
     std::ostream& Stream() { return stream_; }
     // Throws StreamError(Output) once a write has failed; a long run calls it
-    // as it goes, so that it stops soon after.
+    // as it goes, so that it stops soon after (from any thread).
     void Check() const;
     // Flushes, checks and seals (AtomicOutput::Seal); Commit also renames.
     void Seal();

@@ -801,6 +801,18 @@ TEST(ToolOutputs, SpecialOutputs) {
     EXPECT_EQ(read(probe, &byte, 1), 0);
     close(probe);
     EXPECT_EQ(Snapshot(dir), before);
+    {
+        // Standard input is read once: the run stops at the change and says the FIFO holds only the start.
+        FifoReader reader(dir / "fifo.wav");
+        const int in = open((dir / "tape.dv").c_str(), O_RDONLY | O_CLOEXEC);
+        const Finished f = Wait(Start(Words("decode - @fifo.wav", dir), dir, in));
+        close(in);
+        reader.Join();
+        EXPECT_EQ(f.status, 3) << f.text;
+        EXPECT_NE(f.text.find("it holds the audio before that frame, which is not the whole input"), std::string::npos)
+            << f.text;
+        EXPECT_EQ(Snapshot(dir), before);
+    }
 
     for (const char* args : {"decode @one.dv \"\"", "decode @one.dv @out.wav --report \"\"",
                              "encode @in.wav @one.dv \"\"", "info @one.dv --report \"\""}) {
