@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 #include "bench_support.h"
 #include "conceal/conceal.h"
 #include "platform/cpu_level.h"

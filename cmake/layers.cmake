@@ -3,13 +3,20 @@
 # folder: the folder is linked into build/layers/<folder>/ and that directory is
 # the include directory. A source that includes "x/y.h" therefore builds only
 # when layer x is this one or one it links to, so an include that runs up a
-# layer, or across to a sibling kernel family, fails to compile.
+# layer, or across to a sibling kernel family, fails to compile. A layer
+# without sources (simd/, headers only) is an interface library.
 function(tessivox_layer target folder)
     cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "SOURCES;LINKS")
     set(stage ${PROJECT_BINARY_DIR}/layers/${folder})
     file(MAKE_DIRECTORY ${stage})
     if(NOT EXISTS ${stage}/${folder})
         file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${stage}/${folder} SYMBOLIC)
+    endif()
+    if(NOT LAYER_SOURCES)
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${stage}>)
+        target_link_libraries(${target} INTERFACE ${LAYER_LINKS})
+        return()
     endif()
     add_library(${target} STATIC ${LAYER_SOURCES})
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${stage}>)

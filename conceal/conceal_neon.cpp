@@ -31,7 +31,7 @@ void ConcealSamples(int16_t* pcm, int32_t from, int32_t to, const int16_t (&code
 }
 
 template <int Channels>
-void Conceal(int16_t* pcm, int32_t count, uint32_t code) {
+void ConcealChannels(int16_t* pcm, int32_t count, uint32_t code) {
     const int16_t codes[2] = {static_cast<int16_t>(code & 0xFFFF),
                               static_cast<int16_t>(Channels == 2 ? code >> 16 : code & 0xFFFF)};
     const uint16x8_t c = vreinterpretq_u16_u32(
@@ -47,7 +47,7 @@ void Conceal(int16_t* pcm, int32_t count, uint32_t code) {
 
 }  // namespace
 
-void ConcealMono(int16_t* pcm, int32_t count, uint32_t code) { Conceal<1>(pcm, count, code); }
-void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code) { Conceal<2>(pcm, count, code); }
+void Conceal::Mono(int16_t* pcm, int32_t count, uint32_t code) { ConcealChannels<1>(pcm, count, code); }
+void Conceal::Stereo(int16_t* pcm, int32_t count, uint32_t code) { ConcealChannels<2>(pcm, count, code); }
 
 }  // namespace tessivox::neon

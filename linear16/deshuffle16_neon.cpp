@@ -95,7 +95,7 @@ void DeshuffleColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets,
 }
 
 template <int32_t P, int Channels>
-void Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
+void DeshuffleColumns(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) DeshuffleColumns4<P, Channels>(block, pcm, offsets, distance, p);
     for (; p < P; ++p) DeshuffleColumn<P, Channels>(block, pcm, offsets, distance, p);
@@ -121,40 +121,15 @@ bool AnyInvalid(const int16_t* pcm, int32_t count, uint32_t code) {
     return found;
 }
 
-constexpr int32_t P525 = System525::P;
-constexpr int32_t P625 = System625::P;
+template <class System, int Channels, bool Scan>
+bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                     uint32_t code) {
+    DeshuffleColumns<System::P, Channels>(block, pcm, offsets, distance);
+    return Scan && AnyInvalid<Channels>(pcm, count, code);
+}
 
 }  // namespace
 
-void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<P525, 1>(block, pcm, offsets, 0);
-}
-void DeshuffleMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<P625, 1>(block, pcm, offsets, 0);
-}
-void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<P525, 2>(frame, pcm, offsets, distance);
-}
-void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<P625, 2>(frame, pcm, offsets, distance);
-}
-bool DeshuffleScanMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code) {
-    Deshuffle16<P525, 1>(block, pcm, offsets, 0);
-    return AnyInvalid<1>(pcm, count, code);
-}
-bool DeshuffleScanMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code) {
-    Deshuffle16<P625, 1>(block, pcm, offsets, 0);
-    return AnyInvalid<1>(pcm, count, code);
-}
-bool DeshuffleScanStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
-                               int32_t count, uint32_t code) {
-    Deshuffle16<P525, 2>(frame, pcm, offsets, distance);
-    return AnyInvalid<2>(pcm, count, code);
-}
-bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
-                               int32_t count, uint32_t code) {
-    Deshuffle16<P625, 2>(frame, pcm, offsets, distance);
-    return AnyInvalid<2>(pcm, count, code);
-}
+#include "linear16/deshuffle16_members.h"
 
 }  // namespace tessivox::neon

@@ -72,29 +72,16 @@ void ShuffleColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, i
     }
 }
 
-template <int32_t P, int Channels>
-void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+template <class System, int Channels>
+void ShuffleKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    constexpr int32_t P = System::P;
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) ShuffleColumns4<P, Channels>(block, pcm, offsets, distance, p);
     for (; p < P; ++p) ShuffleColumn<P, Channels>(block, pcm, offsets, distance, p);
 }
 
-constexpr int32_t P525 = System525::P;
-constexpr int32_t P625 = System625::P;
-
 }  // namespace
 
-void ShuffleMono16_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<P525, 1>(block, pcm, offsets, 0);
-}
-void ShuffleMono16_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<P625, 1>(block, pcm, offsets, 0);
-}
-void ShuffleStereo16_525(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<P525, 2>(frame, pcm, offsets, distance);
-}
-void ShuffleStereo16_625(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<P625, 2>(frame, pcm, offsets, distance);
-}
+#include "linear16/shuffle16_members.h"
 
 }  // namespace tessivox::neon

@@ -185,7 +185,7 @@ void DecodeColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets, in
 }
 
 template <class System, SamplePlace Place, bool Scan>
-bool DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm, int32_t count) {
+bool DecodeKernel(const uint8_t* block, int16_t* pcm, int32_t count) {
     const int32_t* offsets = System::P == System525::P ? BlockOffsets525.data() : BlockOffsets625.data();
     Lowest low;
     int32_t p = 0;
@@ -200,42 +200,6 @@ bool DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm, int32_t count) {
 
 }  // namespace
 
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::Both, false>(block, pcm, 0);
-}
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::First, false>(block, pcm, 0);
-}
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::Second, false>(block, pcm, 0);
-}
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::Both, false>(block, pcm, 0);
-}
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::First, false>(block, pcm, 0);
-}
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::Second, false>(block, pcm, 0);
-}
-
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System525, SamplePlace::Both, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System525, SamplePlace::First, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System525, SamplePlace::Second, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System625, SamplePlace::Both, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System625, SamplePlace::First, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System625, SamplePlace::Second, true>(block, pcm, count);
-}
+#include "nonlinear12/decode12_members.h"
 
 }  // namespace tessivox::neon

@@ -94,7 +94,7 @@ void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, in
 }
 
 template <class System, SamplePlace Place>
-void EncodeNonlinear12Neon(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     constexpr int32_t P = System::P;
     if (count <= 0) return;
     const int32_t rows = count / P;
@@ -128,17 +128,6 @@ void EncodeNonlinear12Neon(uint8_t* block, const int16_t* pcm, const int32_t* of
 
 }  // namespace
 
-void EncodeNonlinear12Pair_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    EncodeNonlinear12Neon<System525, SamplePlace::Both>(block, pcm, offsets, System525::Groups12);
-}
-void EncodeNonlinear12First_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
-    EncodeNonlinear12Neon<System525, SamplePlace::First>(block, pcm, offsets, count);
-}
-void EncodeNonlinear12Pair_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    EncodeNonlinear12Neon<System625, SamplePlace::Both>(block, pcm, offsets, System625::Groups12);
-}
-void EncodeNonlinear12First_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
-    EncodeNonlinear12Neon<System625, SamplePlace::First>(block, pcm, offsets, count);
-}
+#include "nonlinear12/encode12_members.h"
 
 }  // namespace tessivox::neon

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 #include "stream/atomic_output.h"
 #include "stream/audio_file.h"
 #include "stream/census.h"

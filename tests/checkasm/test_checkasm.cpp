@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 #include "oracle/dv_oracle.h"
 #include "oracle/guarded.h"
 

@@ -1,16 +1,19 @@
-// The x86 16-bit shuffle, shared by the SSE2, SSSE3 and AVX2 files: the inverse
-// of deshuffle16_x86.h. Each step reads runs of PCM rows (8, 8, 8, 8, 4) of a
+// The x86 16-bit shuffle, built once per instruction set as the de-shuffle is
+// (deshuffle16_x86.cpp), and its inverse. Each step reads runs of PCM rows (8, 8, 8, 8, 4) of a
 // group of four columns per lane (or, with row lanes, 16, 16, 4 rows of four
 // columns), replaces -32768 by saturating arithmetic, transposes, byte-swaps
 // and writes each audio DIF block's data front to back.
-#pragma once
 
 #include <cstdint>
 
 #include "format/dif_layout.h"
-#include "linear16/vec_x86.h"
+#include "linear16/shuffle16.h"
+#include "simd/vec_x86.h"
+#if TESSIVOX_ISA_LEVEL >= 3
+#include "simd/vec_avx2.h"
+#endif
 
-namespace tessivox {
+namespace tessivox::TESSIVOX_ISA {
 namespace {
 
 inline constexpr int32_t ShuffleRows = 36;
@@ -116,7 +119,7 @@ template <class V, int32_t P, int Channels>
 // Groups of 4 * Lanes columns; a last group that would run past column P - 1
 // is moved back to end there and writes columns of the group before again.
 template <class V, int32_t P, int Channels>
-void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+void ShuffleAll(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
     constexpr int32_t Group = 4 * V::Lanes;
     static_assert(P >= Group);
@@ -135,5 +138,19 @@ void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32
     if constexpr (P % Group != 0) ShuffleGroup<V, P, Channels>(block, in, offsets, distance, P - Group);
 }
 
+#if TESSIVOX_ISA_LEVEL >= 3
+using ShuffleVec = Vec256Rows;
+#else
+using ShuffleVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
+#endif
+
+template <class System, int Channels>
+void ShuffleKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    ShuffleAll<ShuffleVec, System::P, Channels>(block, pcm, offsets, distance);
+}
+
 }  // namespace
-}  // namespace tessivox
+
+#include "linear16/shuffle16_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA

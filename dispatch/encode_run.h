@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 
 namespace tessivox {
 

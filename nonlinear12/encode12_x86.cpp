@@ -1,15 +1,16 @@
-// The 12-bit encoders on eight 16-bit lanes: four rows of four consecutive
+// The x86 12-bit encoders, built for SSE2 and SSSE3 (AVX2 gained nothing over
+// SSSE3), on eight 16-bit lanes: four rows of four consecutive
 // sample frames are loaded, transposed into four columns (audio DIF blocks) of
 // four groups each, compressed, packed into 12 bytes and stored into each
 // block. The first-place encoders take whole row quads this way, then whole
 // rows four columns at a time, then single groups up to the count.
-#pragma once
 
 #include "format/dif_layout.h"
+#include "nonlinear12/encode12.h"
 #include "nonlinear12/nonlinear12_x86.h"
 #include "nonlinear12/sample_place.h"
 
-namespace tessivox {
+namespace tessivox::TESSIVOX_ISA {
 namespace {
 
 inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
@@ -115,5 +116,13 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
     }
 }
 
+template <class System, SamplePlace Place>
+void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
+}
+
 }  // namespace
-}  // namespace tessivox
+
+#include "nonlinear12/encode12_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA

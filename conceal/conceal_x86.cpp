@@ -1,4 +1,4 @@
-// SSE2 concealment: eight samples (four sample frames) are compared with the
+// x86 concealment (SSE2): eight samples (four sample frames) are compared with the
 // code at once, and only a group holding the code is walked one sample at a
 // time. The value held for a channel is then the final value of its previous
 // sample, already in the buffer, so nothing is carried between groups.
@@ -6,7 +6,7 @@
 
 #include "conceal/conceal.h"
 
-namespace tessivox::sse2 {
+namespace tessivox::TESSIVOX_ISA {
 namespace {
 
 int16_t Get(const uint8_t* pcm, int32_t i) { return static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8)); }
@@ -34,7 +34,7 @@ void ConcealSamples(uint8_t* pcm, int32_t from, int32_t to, const int16_t (&code
 }
 
 template <int Channels>
-void Conceal(int16_t* samples, int32_t count, uint32_t code) {
+void ConcealChannels(int16_t* samples, int32_t count, uint32_t code) {
     uint8_t* pcm = reinterpret_cast<uint8_t*>(samples);
     const int16_t codes[2] = {static_cast<int16_t>(code & 0xFFFF),
                               static_cast<int16_t>(Channels == 2 ? code >> 16 : code & 0xFFFF)};
@@ -50,7 +50,7 @@ void Conceal(int16_t* samples, int32_t count, uint32_t code) {
 
 }  // namespace
 
-void ConcealMono(int16_t* pcm, int32_t count, uint32_t code) { Conceal<1>(pcm, count, code); }
-void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code) { Conceal<2>(pcm, count, code); }
+void Conceal::Mono(int16_t* pcm, int32_t count, uint32_t code) { ConcealChannels<1>(pcm, count, code); }
+void Conceal::Stereo(int16_t* pcm, int32_t count, uint32_t code) { ConcealChannels<2>(pcm, count, code); }
 
-}  // namespace tessivox::sse2
+}  // namespace tessivox::TESSIVOX_ISA
