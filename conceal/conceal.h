@@ -13,8 +13,8 @@ namespace tessivox {
 inline constexpr uint32_t InvalidCode16Pair = 0x80008000u;
 inline constexpr uint32_t InvalidCode12Pair = 0x80408040u;
 
-#define TESSIVOX_DECLARE_CONCEAL                                 \
-    struct Conceal {                                             \
+#define TESSIVOX_DECLARE_CONCEAL                                        \
+    struct Conceal {                                                    \
         static void Mono(int16_t* pcm, int32_t count, uint32_t code);   \
         static void Stereo(int16_t* pcm, int32_t count, uint32_t code); \
     };

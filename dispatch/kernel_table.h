@@ -143,8 +143,8 @@ inline constexpr auto KernelTable525 = KernelsOfEveryLevel<System525>(std::make_
 inline constexpr auto KernelTable625 = KernelsOfEveryLevel<System625>(std::make_index_sequence<CpuLevelCount>());
 
 // The kernels of one level; a level this build has no variants for gives the
-// scalar ones. Tests pin levels with this; decoding and encoding use KernelsFor.
-// 0 is 525/60; every other value is 625/50.
+// scalar ones. Tests pin levels with this; decoding and encoding use
+// KernelsFor. 0 is 525/60; every other value is 625/50.
 constexpr const SystemKernels& KernelsAt(CpuLevel level, int32_t system) {
     const auto& table = system == 0 ? KernelTable525 : KernelTable625;
     return table[static_cast<std::size_t>(level)];

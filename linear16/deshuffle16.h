@@ -2,9 +2,9 @@
 // or of both (stereo) into PCM, values unchanged.
 //
 // The Scan kernels de-shuffle the same way and also tell whether any of the
-// first `count` samples (sample frames) equals the invalid code, the low half of
-// `code` for mono and the first channel, the high half for the second channel,
-// so that decoding skips concealment when nothing needs it.
+// first `count` samples (sample frames) equals the invalid code, the low half
+// of `code` for mono and the first channel, the high half for the second
+// channel, so that decoding skips concealment when nothing needs it.
 //
 // Every variant is Deshuffle16<System> of its instruction set's namespace
 // (sse2, ssse3, avx2, neon); only the dispatch table names them.
@@ -17,17 +17,17 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_DESHUFFLE16                                                                              \
-    template <class System>                                                                                       \
-    struct Deshuffle16 {                                                                                          \
-        static void Mono(const uint8_t* block, int16_t* pcm, const int32_t* offsets);                            \
-        static void Stereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance);        \
-        static bool ScanMono(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,          \
-                             uint32_t code);                                                                      \
-        static bool ScanStereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,     \
-                               int32_t count, uint32_t code);                                                     \
-    };                                                                                                            \
-    extern template struct Deshuffle16<System525>;                                                                \
+#define TESSIVOX_DECLARE_DESHUFFLE16                                                                         \
+    template <class System>                                                                                  \
+    struct Deshuffle16 {                                                                                     \
+        static void Mono(const uint8_t* block, int16_t* pcm, const int32_t* offsets);                        \
+        static void Stereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance);    \
+        static bool ScanMono(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,      \
+                             uint32_t code);                                                                 \
+        static bool ScanStereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance, \
+                               int32_t count, uint32_t code);                                                \
+    };                                                                                                       \
+    extern template struct Deshuffle16<System525>;                                                           \
     extern template struct Deshuffle16<System625>;
 
 TESSIVOX_DECLARE_DESHUFFLE16

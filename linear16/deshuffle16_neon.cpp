@@ -9,6 +9,7 @@
 
 #include "format/dif_layout.h"
 #include "linear16/deshuffle16.h"
+#include "simd/rows_neon.h"
 
 namespace tessivox::neon {
 namespace {
@@ -19,46 +20,6 @@ constexpr int32_t Runs = 5;
 inline int16x8_t LoadRun(const uint8_t* column, int32_t r) {
     const uint8x16_t bytes = r < Runs - 1 ? vld1q_u8(column + 16 * r) : vcombine_u8(vld1_u8(column + 64), vdup_n_u8(0));
     return vreinterpretq_s16_u8(vrev16q_u8(bytes));
-}
-
-inline int16x8_t Zip32Lo(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s32(vzip1q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
-}
-inline int16x8_t Zip32Hi(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s32(vzip2q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
-}
-inline int16x8_t Zip64Lo(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s64(vzip1q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
-}
-inline int16x8_t Zip64Hi(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
-}
-
-// Rows of four columns (one row per 16-bit lane) to `rows` PCM rows of four
-// samples, row r at n + P*r.
-inline void StoreSampleRows(int16_t* pcm, int32_t n, int32_t P, int32_t rows, const int16x8_t (&c)[4]) {
-    const int16x8_t a[2] = {vzip1q_s16(c[0], c[1]), vzip2q_s16(c[0], c[1])};
-    const int16x8_t b[2] = {vzip1q_s16(c[2], c[3]), vzip2q_s16(c[2], c[3])};
-    for (int32_t h = 0; 4 * h < rows; ++h) {
-        const int16x8_t r01 = Zip32Lo(a[h], b[h]);
-        const int16x8_t r23 = Zip32Hi(a[h], b[h]);
-        const int32_t at = n + 4 * h * P;
-        vst1_s16(pcm + at, vget_low_s16(r01));
-        vst1_s16(pcm + at + P, vget_high_s16(r01));
-        vst1_s16(pcm + at + 2 * P, vget_low_s16(r23));
-        vst1_s16(pcm + at + 3 * P, vget_high_s16(r23));
-    }
-}
-
-// Four rows of sample frames (32-bit lanes) of four columns to four PCM rows
-// of four sample frames.
-inline void StoreFrameRows(int16_t* pcm, int32_t n, int32_t P, const int16x8_t (&c)[4]) {
-    const int16x8_t a0 = Zip32Lo(c[0], c[1]), a1 = Zip32Hi(c[0], c[1]);
-    const int16x8_t b0 = Zip32Lo(c[2], c[3]), b1 = Zip32Hi(c[2], c[3]);
-    vst1q_s16(pcm + 2 * n, Zip64Lo(a0, b0));
-    vst1q_s16(pcm + 2 * (n + P), Zip64Hi(a0, b0));
-    vst1q_s16(pcm + 2 * (n + 2 * P), Zip64Lo(a1, b1));
-    vst1q_s16(pcm + 2 * (n + 3 * P), Zip64Hi(a1, b1));
 }
 
 template <int32_t P, int Channels>

@@ -1,6 +1,6 @@
 // 16-bit shuffle kernels: PCM into every sample position of one channel block
-// (mono) or both (stereo); -32768 is stored as -32767, never as the invalid code.
-// Every variant is Shuffle16<System> of its instruction set's namespace.
+// (mono) or both (stereo); -32768 is stored as -32767, never as the invalid
+// code. Every variant is Shuffle16<System> of its instruction set's namespace.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,13 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_SHUFFLE16                                                                    \
-    template <class System>                                                                           \
-    struct Shuffle16 {                                                                                \
-        static void Mono(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                \
+#define TESSIVOX_DECLARE_SHUFFLE16                                                                        \
+    template <class System>                                                                               \
+    struct Shuffle16 {                                                                                    \
+        static void Mono(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                     \
         static void Stereo(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance); \
-    };                                                                                                \
-    extern template struct Shuffle16<System525>;                                                      \
+    };                                                                                                    \
+    extern template struct Shuffle16<System525>;                                                          \
     extern template struct Shuffle16<System625>;
 
 TESSIVOX_DECLARE_SHUFFLE16

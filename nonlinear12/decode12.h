@@ -12,17 +12,17 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_DECODE12                                                   \
-    template <class System>                                                         \
-    struct Decode12 {                                                               \
+#define TESSIVOX_DECLARE_DECODE12                                                  \
+    template <class System>                                                        \
+    struct Decode12 {                                                              \
         static void Pair(const uint8_t* block, int16_t* pcm);                      \
         static void First(const uint8_t* block, int16_t* pcm);                     \
         static void Second(const uint8_t* block, int16_t* pcm);                    \
         static bool ScanPair(const uint8_t* block, int16_t* pcm, int32_t count);   \
         static bool ScanFirst(const uint8_t* block, int16_t* pcm, int32_t count);  \
         static bool ScanSecond(const uint8_t* block, int16_t* pcm, int32_t count); \
-    };                                                                              \
-    extern template struct Decode12<System525>;                                     \
+    };                                                                             \
+    extern template struct Decode12<System525>;                                    \
     extern template struct Decode12<System625>;
 
 TESSIVOX_DECLARE_DECODE12

@@ -10,13 +10,13 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_ENCODE12                                                                   \
-    template <class System>                                                                         \
-    struct Encode12 {                                                                               \
-        static void Pair(uint8_t* block, const int16_t* pcm, const int32_t* offsets);              \
+#define TESSIVOX_DECLARE_ENCODE12                                                                     \
+    template <class System>                                                                           \
+    struct Encode12 {                                                                                 \
+        static void Pair(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                 \
         static void First(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count); \
-    };                                                                                              \
-    extern template struct Encode12<System525>;                                                     \
+    };                                                                                                \
+    extern template struct Encode12<System525>;                                                       \
     extern template struct Encode12<System625>;
 
 TESSIVOX_DECLARE_ENCODE12

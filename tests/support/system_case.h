@@ -36,10 +36,9 @@ using tessivox::Layout625;
 template <class S>
 constexpr Kernels KernelsOf(const tessivox::SystemLayout& l) {
     using namespace tessivox;
-    return {l.secondBlock,         l.samples16,          l.groups12,           l.blockOffsets,
-            Deshuffle16<S>::Mono,  Deshuffle16<S>::Stereo, Decode12<S>::Pair,  Decode12<S>::First,
-            Decode12<S>::Second,   Shuffle16<S>::Mono,   Shuffle16<S>::Stereo, Encode12<S>::Pair,
-            Encode12<S>::First};
+    return {l.secondBlock,          l.samples16,       l.groups12,         l.blockOffsets,      Deshuffle16<S>::Mono,
+            Deshuffle16<S>::Stereo, Decode12<S>::Pair, Decode12<S>::First, Decode12<S>::Second, Shuffle16<S>::Mono,
+            Shuffle16<S>::Stereo,   Encode12<S>::Pair, Encode12<S>::First};
 }
 
 inline constexpr Kernels Kernels525 = KernelsOf<tessivox::System525>(Layout525);
