@@ -27,8 +27,7 @@ namespace tessivox {
         static bool ScanStereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance, \
                                int32_t count, uint32_t code);                                                \
     };                                                                                                       \
-    extern template struct Deshuffle16<System525>;                                                           \
-    extern template struct Deshuffle16<System625>;
+    TESSIVOX_EXTERN_SYSTEMS(Deshuffle16)
 
 TESSIVOX_DECLARE_DESHUFFLE16
 TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_DESHUFFLE16)

@@ -20,5 +20,4 @@ bool Deshuffle16<System>::ScanStereo(const uint8_t* frame, int16_t* pcm, const i
     return DeshuffleKernel<System, 2, true>(frame, pcm, offsets, distance, count, code);
 }
 
-template struct Deshuffle16<System525>;
-template struct Deshuffle16<System625>;
+TESSIVOX_INSTANTIATE_SYSTEMS(Deshuffle16)

@@ -1,10 +1,9 @@
 // The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
 // SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 takes eight columns or 16
-// rows per step. PCM is
-// written in order, one run of rows at a time (rows 0-7, 8-15, 16-23, 24-31,
-// 32-35); within a run each step takes a group of four columns per lane, loads
-// the run's bytes of their audio DIF blocks, byte-swaps, interleaves the
-// channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
+// rows per step. PCM is written in order, one run of rows at a time (rows 0-7,
+// 8-15, 16-23, 24-31, 32-35); within a run each step takes a group of four
+// columns per lane, loads the run's bytes of their audio DIF blocks,
+// byte-swaps, interleaves the channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
 // two runs, rows j..j+7 and j+8..j+15 of the same four columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
@@ -18,6 +17,7 @@
 
 #include "format/dif_layout.h"
 #include "linear16/deshuffle16.h"
+#include "linear16/row_runs.h"
 #include "simd/vec_x86.h"
 #if TESSIVOX_ISA_LEVEL >= 3
 #include "simd/vec_avx2.h"
@@ -26,9 +26,6 @@
 namespace tessivox::TESSIVOX_ISA {
 namespace {
 
-inline constexpr int32_t Rows16 = 36;
-inline constexpr int32_t RowRuns = 5;
-inline constexpr int32_t RunRows = 8;
 inline constexpr int32_t Slots = 6;
 inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 34, 36};
 

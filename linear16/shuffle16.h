@@ -16,8 +16,7 @@ namespace tessivox {
         static void Mono(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                     \
         static void Stereo(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance); \
     };                                                                                                    \
-    extern template struct Shuffle16<System525>;                                                          \
-    extern template struct Shuffle16<System625>;
+    TESSIVOX_EXTERN_SYSTEMS(Shuffle16)
 
 TESSIVOX_DECLARE_SHUFFLE16
 TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_SHUFFLE16)

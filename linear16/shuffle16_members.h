@@ -10,5 +10,4 @@ void Shuffle16<System>::Stereo(uint8_t* frame, const int16_t* pcm, const int32_t
     ShuffleKernel<System, 2>(frame, pcm, offsets, distance);
 }
 
-template struct Shuffle16<System525>;
-template struct Shuffle16<System625>;
+TESSIVOX_INSTANTIATE_SYSTEMS(Shuffle16)

@@ -22,8 +22,7 @@ namespace tessivox {
         static bool ScanFirst(const uint8_t* block, int16_t* pcm, int32_t count);  \
         static bool ScanSecond(const uint8_t* block, int16_t* pcm, int32_t count); \
     };                                                                             \
-    extern template struct Decode12<System525>;                                    \
-    extern template struct Decode12<System625>;
+    TESSIVOX_EXTERN_SYSTEMS(Decode12)
 
 TESSIVOX_DECLARE_DECODE12
 TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_DECODE12)

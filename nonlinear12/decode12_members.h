@@ -26,5 +26,4 @@ bool Decode12<System>::ScanSecond(const uint8_t* block, int16_t* pcm, int32_t co
     return DecodeKernel<System, SamplePlace::Second, true>(block, pcm, count);
 }
 
-template struct Decode12<System525>;
-template struct Decode12<System625>;
+TESSIVOX_INSTANTIATE_SYSTEMS(Decode12)

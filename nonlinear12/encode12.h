@@ -16,8 +16,7 @@ namespace tessivox {
         static void Pair(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                 \
         static void First(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count); \
     };                                                                                                \
-    extern template struct Encode12<System525>;                                                       \
-    extern template struct Encode12<System625>;
+    TESSIVOX_EXTERN_SYSTEMS(Encode12)
 
 TESSIVOX_DECLARE_ENCODE12
 TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_ENCODE12)

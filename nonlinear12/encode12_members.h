@@ -10,5 +10,4 @@ void Encode12<System>::First(uint8_t* block, const int16_t* pcm, const int32_t* 
     EncodeKernel<System, SamplePlace::First>(block, pcm, offsets, count);
 }
 
-template struct Encode12<System525>;
-template struct Encode12<System625>;
+TESSIVOX_INSTANTIATE_SYSTEMS(Encode12)

@@ -22,3 +22,12 @@
 #else
 #define TESSIVOX_IN_ISA_NAMESPACES(decl)
 #endif
+
+// A family's kernel template is instantiated for both systems in each of its
+// files (through its *_members.h); the header declares that.
+#define TESSIVOX_EXTERN_SYSTEMS(Family)       \
+    extern template struct Family<System525>; \
+    extern template struct Family<System625>;
+#define TESSIVOX_INSTANTIATE_SYSTEMS(Family) \
+    template struct Family<System525>;       \
+    template struct Family<System625>;
