@@ -8,6 +8,7 @@
 #include "format/dif_layout.h"
 #include "nonlinear12/encode12.h"
 #include "nonlinear12/nonlinear12_code.h"
+#include "nonlinear12/encode12_tail.h"
 #include "nonlinear12/sample_place.h"
 #include "simd/rows_neon.h"
 
@@ -101,13 +102,7 @@ void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, in
                 }
             }
         }
-        for (int32_t j = 8 * octets; j <= rows; ++j) {
-            for (int32_t c = j < rows ? P / 4 * 4 : 0; c < P; ++c) {
-                const int32_t n = P * j + c;
-                if (n >= count) break;
-                PackSampleGroup(block + offsets[c] + 3 * j, CompressNonlinear12(pcm[n]), 0);
-            }
-        }
+        EncodeFirstTail<System>(block, pcm, offsets, 8 * octets, rows, count);
     }
 }
 
