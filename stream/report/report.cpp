@@ -1,0 +1,206 @@
+#include "stream/report/report.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace tessivox::stream {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Hex(int v, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
+    return buf;
+}
+
+ordered_json SourceJson(const SourceFields& f) {
+    return {{"AF_SIZE", f.afSize}, {"LF", f.lf},        {"SM", f.sm},
+            {"CHN", f.chn},        {"PA", f.pa},        {"AUDIO_MODE", f.audioMode},
+            {"ML", f.ml},          {"50_60", f.system}, {"STYPE", f.stype},
+            {"EF", f.ef},          {"TC", f.tc},        {"SMP", f.smp},
+            {"QU", f.qu}};
+}
+
+ordered_json ControlJson(const ControlFields& f) {
+    return {{"CGMS", f.cgms},    {"ISR", f.isr},        {"CMP", f.cmp},          {"SS", f.ss},
+            {"REC_ST", f.recSt}, {"REC_END", f.recEnd}, {"REC_MODE", f.recMode}, {"INSERT_CH", f.insertCh},
+            {"DRF", f.drf},      {"SPEED", f.speed},    {"GENRE", f.genre}};
+}
+
+std::string FillValue(const FrameRecord& r) {
+    if (r.filled.value < 0) return "";
+    return Hex(r.filled.value, r.source.qu != 0 ? 3 : 4);
+}
+
+ordered_json FrameJson(const FrameRecord& r) {
+    ordered_json j;
+    if (r.status == FrameStatus::Junk) {
+        j["status"] = "junk";
+        j["offset"] = r.offset;
+        j["length"] = r.length;
+        return j;
+    }
+    j["frame"] = r.frame;
+    j["offset"] = r.offset;
+    j["system"] = SystemName(r.system);
+    j["status"] = StatusName(r.status);
+    if (r.status == FrameStatus::Truncated) {
+        j["length"] = r.length;
+        return j;
+    }
+    if (r.dsfMismatch) j["dsf_mismatch"] = true;
+    j["sample_frames"] = r.sampleFrames;
+    j["pack_sequence"] = r.packSequence < 0 ? ordered_json(nullptr) : ordered_json(r.packSequence);
+    if (r.borrowedFrom >= 0) j["borrowed_from"] = r.borrowedFrom;
+    j["invalid_samples"] = r.invalid;
+    j["filled_blocks"] = {{"even", r.filled.even},
+                          {"odd", r.filled.odd},
+                          {"value", r.filled.value < 0 ? ordered_json(nullptr) : ordered_json(FillValue(r))}};
+    j["timecode"] = r.timecode.empty() ? ordered_json(nullptr) : ordered_json(r.timecode);
+    j["recorded"] = r.recorded.empty() ? ordered_json(nullptr) : ordered_json(r.recorded);
+    j["aaux_source"] = r.hasSource ? SourceJson(r.source) : ordered_json(nullptr);
+    j["aaux_source_control"] = r.hasControl ? ControlJson(r.control) : ordered_json(nullptr);
+    j["pack_copies"] = r.copies;
+    j["copies_agreed"] = r.agreed;
+    return j;
+}
+
+ordered_json SegmentJson(const SegmentRecord& s) {
+    ordered_json j{{"index", s.index},
+                   {"file", s.file.empty() ? ordered_json(nullptr) : ordered_json(s.file)},
+                   {"first_frame", s.firstFrame},
+                   {"last_frame", s.lastFrame},
+                   {"system", SystemName(s.system)},
+                   {"sample_rate", s.sampleRate},
+                   {"quantization", s.quantization},
+                   {"channels", s.channels},
+                   {"sample_frames", s.sampleFrames},
+                   {"expected_sample_frames", s.expectedSampleFrames},
+                   {"drift", s.sampleFrames - s.expectedSampleFrames},
+                   {"locked", s.locked},
+                   {"emphasis", s.emphasis},
+                   {"deemphasised", s.deemphasised}};
+    if (!s.channelNote.empty()) j["channels_note"] = s.channelNote;
+    return j;
+}
+
+const char* const StatusKeys[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
+
+ordered_json SummaryJson(const RunFacts& f) {
+    ordered_json by;
+    for (int i = 0; i < 6; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    return {{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
+}
+
+class JsonReport : public ReportWriter {
+public:
+    JsonReport(std::ostream& out, const std::string& input) : out_(out) {
+        out_ << "{\n  \"input\": " << ordered_json(input).dump() << ",\n  \"frame_list\": [";
+    }
+    void Frame(const FrameRecord& r) override {
+        out_ << (first_ ? "\n    " : ",\n    ") << FrameJson(r).dump();
+        first_ = false;
+    }
+    void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
+        out_ << (first_ ? "],\n" : "\n  ],\n");
+        out_ << "  \"input_kind\": " << ordered_json(facts.inputKind).dump() << ",\n";
+        out_ << "  \"frames\": " << facts.frames << ",\n";
+        out_ << "  \"bytes\": " << facts.bytes << ",\n";
+        ordered_json segs = ordered_json::array();
+        for (const auto& s : segments) segs.push_back(SegmentJson(s));
+        out_ << "  \"segments\": " << segs.dump() << ",\n";
+        ordered_json resampled = nullptr;
+        if (facts.resampledTo > 0) resampled = {{"sample_rate", facts.resampledTo}, {"file", facts.resampledFile}};
+        out_ << "  \"resampled\": " << resampled.dump() << ",\n";
+        out_ << "  \"summary\": " << SummaryJson(facts).dump() << "\n}\n";
+    }
+
+private:
+    std::ostream& out_;
+    bool first_ = true;
+};
+
+const char* const CsvColumns =
+    "frame,offset,length,system,status,sample_frames,pack_sequence,borrowed_from,invalid_samples,filled_even,"
+    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,"
+    "50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,DRF,SPEED,GENRE";
+
+class CsvReport : public ReportWriter {
+public:
+    explicit CsvReport(std::ostream& out) : out_(out) { out_ << CsvColumns << "\n"; }
+    void Frame(const FrameRecord& r) override {
+        const bool junk = r.status == FrameStatus::Junk;
+        const bool whole = !junk && r.status != FrameStatus::Truncated;
+        out_ << (junk ? "" : std::to_string(r.frame)) << ',' << r.offset << ',' << r.length << ','
+             << (junk ? "" : SystemName(r.system)) << ',' << StatusName(r.status) << ',';
+        if (whole) {
+            std::string invalid;
+            for (size_t i = 0; i < r.invalid.size(); ++i) {
+                if (i) invalid += ';';
+                invalid += std::to_string(r.invalid[i]);
+            }
+            out_ << r.sampleFrames << ',' << (r.packSequence < 0 ? "" : std::to_string(r.packSequence)) << ','
+                 << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ',' << r.filled.even
+                 << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ',' << r.recorded << ','
+                 << r.copies << ',' << (r.agreed ? "true" : "false");
+        } else {
+            out_ << ",,,,,,,,,,";
+        }
+        const SourceFields& s = r.source;
+        const ControlFields& c = r.control;
+        if (whole && r.hasSource) {
+            for (int v :
+                 {s.afSize, s.lf, s.sm, s.chn, s.pa, s.audioMode, s.ml, s.system, s.stype, s.ef, s.tc, s.smp, s.qu}) {
+                out_ << ',' << v;
+            }
+        } else {
+            out_ << ",,,,,,,,,,,,,";
+        }
+        if (whole && r.hasControl) {
+            for (int v :
+                 {c.cgms, c.isr, c.cmp, c.ss, c.recSt, c.recEnd, c.recMode, c.insertCh, c.drf, c.speed, c.genre}) {
+                out_ << ',' << v;
+            }
+        } else {
+            out_ << ",,,,,,,,,,,";
+        }
+        out_ << "\n";
+    }
+    void Finish(const std::vector<SegmentRecord>&, const RunFacts&) override {}
+
+private:
+    std::ostream& out_;
+};
+
+class ReportTee : public ReportWriter {
+public:
+    explicit ReportTee(std::vector<ReportWriter*> writers) : writers_(std::move(writers)) {}
+    void Frame(const FrameRecord& r) override {
+        for (ReportWriter* w : writers_) w->Frame(r);
+    }
+    void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
+        for (ReportWriter* w : writers_) w->Finish(segments, facts);
+    }
+
+private:
+    std::vector<ReportWriter*> writers_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) {
+    std::erase(writers, nullptr);
+    return std::make_unique<ReportTee>(std::move(writers));
+}
+
+const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
+
+std::string SystemName(int system) { return system == 0 ? "525/60" : "625/50"; }
+
+std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {
+    if (csv) return std::make_unique<CsvReport>(out);
+    return std::make_unique<JsonReport>(out, input);
+}
+
+}  // namespace tessivox::stream

@@ -1,0 +1,78 @@
+// The run's report: one entry per frame and per junk run, written as they come,
+// then the segments and a summary. JSON (nlohmann-json) or CSV by extension;
+// `tessivox info --json` writes the same JSON document to standard output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "stream/analysis/census.h"
+#include "stream/analysis/segmenter.h"
+
+namespace tessivox::stream {
+
+enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk };
+const char* StatusName(FrameStatus status);
+
+struct FrameRecord {
+    int64_t frame = -1;  // -1 for junk
+    int64_t offset = 0, length = 0;
+    int system = 0;
+    FrameStatus status = FrameStatus::Ok;
+    int sampleFrames = 0;
+    int packSequence = -1;
+    int64_t borrowedFrom = -1;
+    bool dsfMismatch = false;
+    std::vector<int> invalid;
+    FilledBlocks filled;
+    std::string timecode, recorded;
+    bool hasSource = false, hasControl = false;
+    SourceFields source;
+    ControlFields control;
+    int copies = 0;
+    bool agreed = false;
+};
+
+struct SegmentRecord {
+    int index = 0;
+    std::string file;
+    int64_t firstFrame = 0, lastFrame = 0, frames = 0;
+    int system = 0, sampleRate = 0, quantization = 16, channels = 0;
+    int64_t sampleFrames = 0, expectedSampleFrames = 0;
+    bool locked = false;
+    std::string channelNote;
+    bool deemphasised = false, emphasis = false;
+};
+
+struct RunFacts {
+    std::string input, inputKind, errors;
+    int64_t frames = 0, bytes = 0;
+    int64_t byStatus[6] = {};
+    int64_t invalidSamples = 0;
+    int resampledTo = 0;  // 0: not resampled
+    std::string resampledFile;
+    // The first frames and junk runs that were not clean or had filled audio DIF
+    // blocks, one line each, for a terminal; the report has them all.
+    std::vector<std::string> notClean;
+    int64_t notCleanCount = 0;
+};
+
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+    virtual void Frame(const FrameRecord& r) = 0;
+    virtual void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) = 0;
+};
+
+// Writes to `out`, which must outlive the writer; csv picks the format.
+std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input);
+
+// Hands every entry to each of `writers` (null ones skipped), which must outlive it.
+std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers);
+
+std::string SystemName(int system);  // "525/60" or "625/50"
+
+}  // namespace tessivox::stream
