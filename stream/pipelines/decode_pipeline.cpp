@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/audio_file.h"
 #include "stream/output/text_output.h"
