@@ -36,7 +36,10 @@ struct AudioFileWriter::Io {
     static sf_count_t Read(void* ptr, sf_count_t count, void* user) {
         Io& io = Of(user);
         const ssize_t n = pread(io.out->Fd(), ptr, static_cast<size_t>(count), io.pos);
-        if (n < 0 && !io.error) io.error = StreamError(ErrorKind::Output, "cannot read back " + io.out->Name() + ": " + std::strerror(errno));
+        if (n < 0 && !io.error) {
+            const std::string what = "cannot read back " + io.out->Name() + ": " + std::strerror(errno);
+            io.error = StreamError(ErrorKind::Output, what);
+        }
         if (n <= 0) return 0;
         io.pos += n;
         return n;
@@ -124,7 +127,9 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
     out_ = std::make_unique<AtomicOutput>(request.path, inputs);
     if (!out_->Seekable()) {
         if (container != SF_FORMAT_WAV && container != SF_FORMAT_RF64) {
-            out_->Fail(OutputName(request.path) + " is a pipe or FIFO and is written as it goes, which only WAV can be; name it .wav", 0);
+            out_->Fail(OutputName(request.path) +
+                           " is a pipe or FIFO and is written as it goes, which only WAV can be; name it .wav",
+                       0);
         }
         // The sizes are not known until the end and cannot be written back.
         uint8_t header[44];

@@ -660,7 +660,8 @@ TEST(ToolInjectedSweep, EveryCallFailsWhole) {
 TEST(ToolFullDisk, TmpfsTooSmall) {
     if (geteuid() != 0) GTEST_SKIP() << "not root: cannot mount a size-limited tmpfs, the full-disk cases are skipped";
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        GTEST_SKIP() << "no mount namespace of our own (" << std::strerror(errno) << "): the full-disk cases are skipped";
+        GTEST_SKIP() << "no mount namespace of our own (" << std::strerror(errno)
+                     << "): the full-disk cases are skipped";
     }
     const fs::path dir = Scratch();
     fs::copy_file(Sample("tape-damaged.dv"), dir / "tape.dv");
@@ -722,9 +723,10 @@ TEST(ToolOutputs, StaleTemporariesOfDeadRunsRemoved) {
     const std::string d = std::to_string(dead), live = std::to_string(getpid());
     const std::vector<std::string> gone = {".out.wav.tessivox-" + d + "-0.part", ".out.wav.tessivox-" + d + "-17.part",
                                            ".r.json.tessivox-" + d + "-3.part"};
-    const std::vector<std::string> kept = {".out.wav.tessivox-" + live + "-0.part", ".other.wav.tessivox-" + d + "-0.part",
-                                           ".out.wav.tessivox-" + d + "-x.part", ".out.wav.tessivox-" + d + "-0.part~",
-                                           "out.wav.tessivox-" + d + "-0.part", ".out.wav.tessivox-" + d + ".part"};
+    const std::vector<std::string> kept = {
+        ".out.wav.tessivox-" + live + "-0.part", ".other.wav.tessivox-" + d + "-0.part",
+        ".out.wav.tessivox-" + d + "-x.part",    ".out.wav.tessivox-" + d + "-0.part~",
+        "out.wav.tessivox-" + d + "-0.part",     ".out.wav.tessivox-" + d + ".part"};
     for (const auto& name : gone) WriteAll(dir / name, {1});
     for (const auto& name : kept) WriteAll(dir / name, {1});
     const Finished f = Wait(Start(Words("decode @in.dv @out.wav --report @r.json", dir), dir));
@@ -773,9 +775,9 @@ TEST(ToolOutputs, SpecialOutputs) {
     }
     const Finished refusedDevice = Wait(Start(Words("decode @tape.dv /dev/null", dir), dir));
     EXPECT_EQ(refusedDevice.status, 3) << refusedDevice.text;
-    EXPECT_NE(refusedDevice.text.find("/dev/null is a device and takes one sound file, but the audio changes at frame 4"),
-              std::string::npos)
-        << refusedDevice.text;
+    const std::string deviceRefusal =
+        "/dev/null is a device and takes one sound file, but the audio changes at frame 4";
+    EXPECT_NE(refusedDevice.text.find(deviceRefusal), std::string::npos) << refusedDevice.text;
 
     {
         FifoReader reader(dir / "fifo.wav");
