@@ -70,6 +70,4 @@ public:
 // Writes to `out`, which must outlive the writer; csv picks the format.
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input);
 
-std::string SystemName(int system);  // "525/60" or "625/50"
-
 }  // namespace tessivox::stream
