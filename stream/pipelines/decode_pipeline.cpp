@@ -13,6 +13,7 @@
 #include "stream/pipelines/batch_analysis.h"
 #include "stream/pipelines/frame_settler.h"
 #include "stream/pipelines/pack_lender.h"
+#include "stream/report/html_report.h"
 
 namespace tessivox::stream {
 namespace {
@@ -123,17 +124,34 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     } else if (o.jsonToStdout) {
         reportOut = &std::cout;
     }
+    std::unique_ptr<ReportWriter> document;
+    if (reportOut) document = MakeReportWriter(*reportOut, csv, o.input);
+    std::unique_ptr<AtomicOutput> htmlFile;
+    std::unique_ptr<OutputBuf> htmlBuf;
+    std::unique_ptr<std::ostream> htmlStream;
+    std::unique_ptr<ReportWriter> page;
+    if (!o.html.empty()) {
+        if (fs::path(o.html).extension() != ".html") {
+            throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
+        }
+        htmlFile = std::make_unique<AtomicOutput>(o.html, std::vector<std::string>{o.input});
+        htmlBuf = std::make_unique<OutputBuf>(*htmlFile);
+        htmlStream = std::make_unique<std::ostream>(htmlBuf.get());
+        page = MakeHtmlReportWriter(*htmlStream, o.input);
+    }
     std::unique_ptr<ReportWriter> report;
-    if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
+    if (document || page) report = MakeReportTee({document.get(), page.get()});
 
     Run run(o, report.get(), facts, nullptr);
     DecodeFrom(*input, o, run.Lender(), facts, progress);
     result.segments = run.Finish();
     if (report) {
         report->Finish(result.segments, facts);
-        reportOut->flush();
+        if (reportOut) reportOut->flush();
+        if (htmlStream) htmlStream->flush();
     }
     if (reportFile) reportFile->Commit();
+    if (htmlFile) htmlFile->Commit();
     return result;
 }
 
