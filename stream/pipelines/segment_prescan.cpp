@@ -1,7 +1,6 @@
 #include "stream/pipelines/segment_prescan.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -40,19 +39,6 @@ int64_t FirstSegmentChange(const std::string& input, int pair) {
             return number;
         }
     }
-}
-
-std::string OnePlaceRefusal(const std::string& output, int64_t frame, bool written) {
-    struct stat st {};
-    const bool known = output == "-" ? fstat(STDOUT_FILENO, &st) == 0 : stat(output.c_str(), &st) == 0;
-    const std::string what = output == "-"                   ? "standard output"
-                             : known && S_ISFIFO(st.st_mode) ? output + " is a FIFO and"
-                                                             : output + " is a device and";
-    return what + " takes one sound file, but the audio changes at frame " + std::to_string(frame) +
-           " (a second segment); " +
-           (written ? "it holds the audio before that frame, which is not the whole input"
-                    : "nothing was written") +
-           ": name a file (the segments then go to NAME-001.EXT, NAME-002.EXT...) or use --resample RATE for one file";
 }
 
 }  // namespace tessivox::stream

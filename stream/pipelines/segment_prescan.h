@@ -18,8 +18,4 @@ bool CanReadTwice(const std::string& input);
 // as DvInput::Open does.
 int64_t FirstSegmentChange(const std::string& input, int pair);
 
-// Why `output`, written in place, cannot take the second segment that starts at
-// `frame`; `written`: the audio before it went there already (an input read once).
-std::string OnePlaceRefusal(const std::string& output, int64_t frame, bool written);
-
 }  // namespace tessivox::stream

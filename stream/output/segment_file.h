@@ -1,0 +1,43 @@
+// One segment's sound file, gathered into fewer, larger writes. Four-channel
+// 12-bit audio is also written as its first pair, and that file is the one kept
+// when every sample of the second pair turned out invalid.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stream/output/audio_file.h"
+#include "stream/output/audio_sink.h"
+
+namespace tessivox::stream {
+
+class SegmentFile {
+public:
+    // Throws StreamError(Output) when the file cannot be made. `pairFallback`
+    // is honoured for four-channel 12-bit audio only.
+    SegmentFile(const std::string& path, const SegmentStart& start, const std::string& input, bool pairFallback);
+    void Write(const FrameAudio& audio);
+    // Writes what is gathered and picks the file kept; true when it is the first pair.
+    bool End();
+    // Completes the file and flushes it to disk, not yet under its name.
+    void Seal();
+    void Commit(const std::string& path);  // under a name decided at the end
+
+private:
+    struct Target {
+        std::unique_ptr<AudioFileWriter> writer, pair;
+    };
+    Target Make(const std::string& path) const;
+    void Flush();
+
+    SegmentStart start_;
+    std::string input_;
+    bool pairFallback_;
+    Target main_;
+    std::vector<int16_t> pending_, pairBuffer_;
+    int64_t secondPairInvalid_ = 0, secondPairSamples_ = 0;
+};
+
+}  // namespace tessivox::stream
