@@ -3,8 +3,9 @@
 // covers fdatasync, "read" pread), TESSIVOX_FAIL_AFTER how many calls succeed
 // first (0), TESSIVOX_FAIL_ERRNO the error (EIO), and TESSIVOX_FAIL_MATCH a part
 // of the file's name as /proc/self/fd shows it ("r.json", "pipe:") that a call
-// must concern to count. Standard error never fails. Calls made inside the C
-// library (stdio's own writes) do not pass through here.
+// must concern to count. Standard error never fails; the first failed call is
+// said there ("io_fault_shim: a call failed"). Calls made inside the C library
+// (stdio's own writes) do not pass through here.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,6 +19,7 @@
 #define EXPORT __attribute__((visibility("default")))
 
 static atomic_long calls;
+static atomic_int fired;
 
 static int Fails(const char* call, int fd) {
     const char* which = getenv("TESSIVOX_FAIL_CALL");
@@ -33,6 +35,11 @@ static int Fails(const char* call, int fd) {
     }
     const char* after = getenv("TESSIVOX_FAIL_AFTER");
     if (atomic_fetch_add(&calls, 1) < (after ? atol(after) : 0)) return 0;
+    // Said once on standard error, so a test knows the fault was met.
+    if (!atomic_exchange(&fired, 1)) {
+        static const char said[] = "io_fault_shim: a call failed\n";
+        ((ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write"))(STDERR_FILENO, said, sizeof said - 1);
+    }
     const char* error = getenv("TESSIVOX_FAIL_ERRNO");
     errno = error ? atoi(error) : EIO;
     return 1;

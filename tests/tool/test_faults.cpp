@@ -528,6 +528,9 @@ std::vector<std::string> Words(const std::string& line, const fs::path& dir) {
     return words;
 }
 
+// What the shim says on standard error when it fails a call.
+bool FaultMet(const Finished& f) { return f.text.find("io_fault_shim: a call failed") != std::string::npos; }
+
 Environment FaultAt(const std::string& call, const std::string& match, long after, int error = EIO) {
     const char* asan = getenv("ASAN_OPTIONS");
     // The shim comes before a sanitized tool's runtime in the load order.
@@ -587,6 +590,7 @@ TEST_P(ToolInjected, FailsAndLeavesEverythingAsItWas) {
     }
     const Finished f = Wait(child);
     if (drain) drain->Join();
+    ASSERT_TRUE(FaultMet(f)) << "the fault was never met: " << f.text;
     EXPECT_EQ(f.status, 3) << f.text;
     EXPECT_NE(f.text.find(c.names), std::string::npos) << f.text;
     EXPECT_NE(f.text.find(std::strerror(c.error)), std::string::npos) << f.text;
@@ -630,8 +634,9 @@ const Injected injected[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ToolInjected, testing::ValuesIn(injected),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every call of a kind failing in turn, until the run has more calls than
-// that: each run fails whole, whichever output the call was writing.
+// Every call of a kind failing in turn, until the run makes fewer calls than
+// that: each run that meets the fault fails whole, whichever output the call
+// was writing.
 TEST(ToolInjectedSweep, EveryCallFailsWhole) {
     const fs::path dir = Scratch();
     MakeInjectionFixture(dir);
@@ -641,15 +646,53 @@ TEST(ToolInjectedSweep, EveryCallFailsWhole) {
         long after = 0;
         for (; after < 200; ++after) {
             const Finished f = Wait(Start(Words(args, dir), dir, -1, -1, FaultAt(call, "", after)));
-            if (f.status == 1) break;
+            if (!FaultMet(f)) {
+                EXPECT_EQ(f.status, 1) << f.text;
+                break;
+            }
             EXPECT_EQ(f.status, 3) << call << " " << after << ": " << f.text;
             EXPECT_NE(f.text.find("Input/output error"), std::string::npos) << call << " " << after << ": " << f.text;
             ASSERT_EQ(Snapshot(dir), before) << call << " " << after << ": " << f.text;
         }
         EXPECT_GT(after, 0) << call;
         EXPECT_LT(after, 200) << call;
-        for (const char* name : {"seg-001.wav", "seg-002.wav", "r.json"}) fs::remove(dir / name);
         for (const char* name : {"seg-001.wav", "seg-002.wav", "r.json"}) {
+            WriteAll(dir / name, {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+        }
+    }
+}
+
+// Every read of an input failing in turn: the sound file encode reads through
+// libsndfile, and DV on standard input. No run that meets the fault takes it
+// for the end of the input.
+TEST(ToolInjectedSweep, EveryReadFailsWhole) {
+    const fs::path dir = Scratch();
+    MakeInjectionFixture(dir);
+    const auto before = Snapshot(dir);
+    struct Reads {
+        const char* args;
+        const char* file;  // read, and named in the message
+        bool fromStdin;
+    };
+    for (const Reads& r : {Reads{"encode @in.wav @in.dv @out.dv", "in.wav", false},
+                           Reads{"decode - @out.wav --report @r.json", "in.dv", true}}) {
+        long after = 0;
+        for (; after < 400; ++after) {
+            const int in = r.fromStdin ? open((dir / r.file).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            const Finished f = Wait(Start(Words(r.args, dir), dir, in, -1, FaultAt("read", r.file, after)));
+            if (in >= 0) close(in);
+            if (!FaultMet(f)) {
+                EXPECT_LE(f.status, 1) << f.text;
+                break;
+            }
+            EXPECT_EQ(f.status, 3) << r.args << " " << after << ": " << f.text;
+            EXPECT_NE(f.text.find(r.fromStdin ? "standard input" : r.file), std::string::npos)
+                << r.args << " " << after << ": " << f.text;
+            ASSERT_EQ(Snapshot(dir), before) << r.args << " " << after << ": " << f.text;
+        }
+        EXPECT_GT(after, 0) << r.args;
+        EXPECT_LT(after, 400) << r.args;
+        for (const char* name : {"out.dv", "out.wav", "r.json"}) {
             WriteAll(dir / name, {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
         }
     }
