@@ -63,6 +63,14 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["aaux_source_control"] = r.hasControl ? ControlJson(r.control) : ordered_json(nullptr);
     j["pack_copies"] = r.copies;
     j["copies_agreed"] = r.agreed;
+    if (r.merge) {
+        ordered_json copies = ordered_json::array(), chosen = ordered_json::array();
+        for (const int64_t n : r.merge->copies) copies.push_back(n < 0 ? ordered_json(nullptr) : ordered_json(n));
+        for (const int i : r.merge->chosen) chosen.push_back(i < 0 ? ordered_json(nullptr) : ordered_json(i));
+        j["copies"] = copies;
+        j["chosen"] = chosen;
+        j["disagreements"] = r.merge->disagreements;
+    }
     return j;
 }
 
@@ -90,7 +98,25 @@ const char* const StatusKeys[] = {"ok", "recovered", "borrowed", "silence", "tru
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
     for (int i = 0; i < 6; ++i) by[StatusKeys[i]] = f.byStatus[i];
-    return {{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
+    ordered_json j{{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
+    if (f.merge) {
+        const MergeSummary& m = *f.merge;
+        j["invalid_samples_by_input"] = m.invalidByInput;
+        j["frames_from_input"] = m.framesFrom;
+        j["frames_in_input"] = m.copiesIn;
+        j["disagreements"] = m.disagreements;
+        ordered_json ranges = ordered_json::array();
+        for (const RecaptureRange& r : m.recapture) {
+            const auto tc = [](const std::string& t) { return t.empty() ? ordered_json(nullptr) : ordered_json(t); };
+            ranges.push_back({{"first_frame", r.firstFrame},
+                              {"last_frame", r.lastFrame},
+                              {"first_timecode", tc(r.firstTimecode)},
+                              {"last_timecode", tc(r.lastTimecode)},
+                              {"invalid_samples", r.invalidSamples}});
+        }
+        j["recapture"] = ranges;
+    }
+    return j;
 }
 
 class JsonReport : public ReportWriter {
@@ -104,6 +130,7 @@ public:
     }
     void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
         out_ << (first_ ? "],\n" : "\n  ],\n");
+        if (facts.merge) out_ << "  \"inputs\": " << ordered_json(facts.merge->inputs).dump() << ",\n";
         out_ << "  \"input_kind\": " << ordered_json(facts.inputKind).dump() << ",\n";
         out_ << "  \"frames\": " << facts.frames << ",\n";
         out_ << "  \"bytes\": " << facts.bytes << ",\n";

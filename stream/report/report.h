@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,31 @@ namespace tessivox::stream {
 
 enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk };
 const char* StatusName(FrameStatus status);
+
+// A tape frame of a merge: per input, its frame number there (-1 none); per
+// channel block, the input that gave most of its samples (-1 none); the
+// samples where valid copies differed.
+struct MergeEntry {
+    std::vector<int64_t> copies;
+    std::vector<int> chosen;
+    int64_t disagreements = 0;
+};
+
+// A timecode range (frame numbers when there is none) where every copy is damaged.
+struct RecaptureRange {
+    int64_t firstFrame = 0, lastFrame = 0;
+    std::string firstTimecode, lastTimecode;
+    int64_t invalidSamples = 0;
+};
+
+struct MergeSummary {
+    std::vector<std::string> inputs;
+    std::vector<int64_t> invalidByInput;  // before the merge, over the frames merged
+    std::vector<int64_t> framesFrom;      // tape frames whose samples came mostly from each input
+    std::vector<int64_t> copiesIn;        // tape frames each input holds
+    int64_t disagreements = 0;
+    std::vector<RecaptureRange> recapture;
+};
 
 struct FrameRecord {
     int64_t frame = -1;  // -1 for junk
@@ -34,6 +60,7 @@ struct FrameRecord {
     ControlFields control;
     int copies = 0;
     bool agreed = false;
+    std::optional<MergeEntry> merge;
 };
 
 struct SegmentRecord {
@@ -58,6 +85,7 @@ struct RunFacts {
     // blocks, one line each, for a terminal; the report has them all.
     std::vector<std::string> notClean;
     int64_t notCleanCount = 0;
+    std::optional<MergeSummary> merge;
 };
 
 class ReportWriter {
