@@ -1,17 +1,32 @@
 #include "stream/analysis/audio_rewrite.h"
 
 #include <cstring>
-#include <vector>
 
-#include "dispatch/kernel_table.h"
+#include "format/system_layout.h"
+#include "nonlinear12/nonlinear12_code.h"
+#include "stream/analysis/sample_merger.h"
 
 namespace tessivox::stream {
+namespace {
 
-void RewriteAudio(uint8_t* frame, int system, const Arrangement& a, const int16_t* pcm, int samples,
-                  const uint8_t* packs) {
-    const SystemKernels& k = KernelsFor(system);
-    const SystemLayout& l = k.layout;
-    if (packs && packs != frame) {
+constexpr uint16_t InvalidCode12 = 0x800;
+
+uint16_t CodeAt(const uint8_t* group, int place) {
+    const GroupCodes g = UnpackSampleGroup(group);
+    return place == 0 ? g.first : g.second;
+}
+
+void SetCode(uint8_t* group, int place, uint16_t code) {
+    const GroupCodes g = UnpackSampleGroup(group);
+    PackSampleGroup(group, place == 0 ? code : g.first, place == 0 ? g.second : code);
+}
+
+}  // namespace
+
+void RewriteAudio(uint8_t* frame, int system, const Arrangement& a, int samples, const std::vector<int8_t>& source,
+                  const std::vector<const uint8_t*>& copies, const uint8_t* packs) {
+    const SystemLayout& l = LayoutFor(system);
+    if (packs != frame) {
         for (int s = 0; s < 2 * l.sequences; ++s) {
             for (int b = 0; b < AudioBlocksPerSequence; ++b) {
                 const int at = AudioBlockOffset(s, b) + PackHeaderByte;
@@ -19,45 +34,26 @@ void RewriteAudio(uint8_t* frame, int system, const Arrangement& a, const int16_
             }
         }
     }
-    const int ch = a.channels;
-    // The whole capacity the kernels read, silence after the frame's samples.
-    const auto Padded = [&](int capacity, int channels, int first, int stride) {
-        std::vector<int16_t> out(static_cast<size_t>(capacity * channels), 0);
-        for (int n = 0; n < samples && n < capacity; ++n) {
-            for (int c = 0; c < channels; ++c) out[n * channels + c] = pcm[n * stride + first + c];
+    const int p = l.sequences * AudioBlocksPerSequence;
+    const bool twelve = a.quantization == 12;
+    const int capacity = twelve ? l.groups12 : l.samples16;
+    for (int n = 0; n < capacity; ++n) {
+        for (int c = 0; c < a.channels; ++c) {
+            const int at = l.BlockStart(ChannelBlockOf(a, c)) + l.blockOffsets[n % p] + (twelve ? 3 : 2) * (n / p);
+            const int k = n < samples ? source[static_cast<size_t>(n * a.channels + c)] : -1;
+            if (twelve) {
+                const int place = a.layout == Layout::First12 ? 0 : c % 2;
+                const uint16_t code = n >= samples ? 0 : k < 0 ? InvalidCode12 : CodeAt(copies[k] + at, place);
+                SetCode(frame + at, place, code);
+            } else if (n >= samples) {
+                frame[at] = frame[at + 1] = 0;
+            } else if (k < 0) {
+                frame[at] = 0x80;
+                frame[at + 1] = 0x00;
+            } else {
+                std::memcpy(frame + at, copies[k] + at, 2);
+            }
         }
-        return out;
-    };
-    switch (a.layout) {
-        case Layout::Stereo16: {
-            const std::vector<int16_t> p = Padded(l.samples16, 2, 0, ch);
-            k.shuffleStereo16(frame, p.data(), l.blockOffsets, l.secondBlock);
-            break;
-        }
-        case Layout::Mono16: {
-            const std::vector<int16_t> p = Padded(l.samples16, 1, 0, ch);
-            k.shuffleMono16(frame + l.BlockStart(a.block), p.data(), l.blockOffsets);
-            break;
-        }
-        case Layout::Pair12: {
-            const std::vector<int16_t> p = Padded(l.groups12, 2, 0, ch);
-            k.encode12Pair(frame + l.BlockStart(a.block), p.data(), l.blockOffsets);
-            break;
-        }
-        case Layout::Four12: {
-            const std::vector<int16_t> first = Padded(l.groups12, 2, 0, ch);
-            const std::vector<int16_t> second = Padded(l.groups12, 2, 2, ch);
-            k.encode12Pair(frame, first.data(), l.blockOffsets);
-            k.encode12Pair(frame + l.secondBlock, second.data(), l.blockOffsets);
-            break;
-        }
-        case Layout::First12: {
-            const std::vector<int16_t> p = Padded(l.groups12, 1, 0, ch);
-            k.encode12First(frame, p.data(), l.blockOffsets, samples);
-            break;
-        }
-        case Layout::None:
-            break;
     }
 }
 

@@ -42,7 +42,7 @@ bool AudioDamaged(const uint8_t* b) {
         if (i >= 2 && (d[i] != d[0] || d[i + 1] != d[1])) word = false;
     }
     for (int i = 0; i < AudioDataBytes; i += 3) {
-        if ((d[i] == 0x80 && (d[i + 1] >> 4) == 0) || (d[i + 2] == 0x80 && (d[i + 1] & 0xF) == 0)) return true;
+        if ((d[i] == 0x80 && (d[i + 2] >> 4) == 0) || (d[i + 1] == 0x80 && (d[i + 2] & 0xF) == 0)) return true;
         if (i >= 3 && (d[i] != d[0] || d[i + 1] != d[1] || d[i + 2] != d[2])) group = false;
     }
     return word || group;

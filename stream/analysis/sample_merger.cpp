@@ -55,6 +55,7 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
     MergedAudio m;
     m.pcm.resize(static_cast<size_t>(samples * channels));
     m.invalid.assign(static_cast<size_t>(channels), 0);
+    m.source.assign(m.pcm.size(), -1);
     m.takenFromInput.assign(static_cast<size_t>(inputs), 0);
     const int blocks = ChannelBlockOf(a, channels - 1) + 1;
     std::vector<int64_t> given(static_cast<size_t>(blocks * inputs), 0);
@@ -105,6 +106,7 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
                 if (x.votes > best->votes || (x.votes == best->votes && x.clean && !best->clean)) best = &x;
             }
             m.pcm[at] = best->value;
+            m.source[at] = static_cast<int8_t>(best->copy);
             const int input = copies[best->copy].input;
             ++m.takenFromInput[input];
             ++given[ChannelBlockOf(a, c) * inputs + input];

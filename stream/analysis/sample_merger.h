@@ -31,6 +31,7 @@ struct MergedAudio {
     int64_t disagreements = 0;
     std::vector<int> chosen;              // per channel block of the arrangement: the input that gave most samples, -1 none
     std::vector<int64_t> takenFromInput;  // samples taken from each input
+    std::vector<int8_t> source;           // per sample: the copy (index in `copies`) it came from, -1 none
 };
 
 // `samples` sample frames of `copies` (at least one) in arrangement `a`;

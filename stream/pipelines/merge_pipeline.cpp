@@ -226,11 +226,13 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     m.own = true;
     const int samples = packs->samples;
     std::vector<MergeCopy> in;
+    std::vector<const uint8_t*> frames;
     for (size_t k = 0; k < copies.size(); ++k) {
         AnalyzedFrame& c = *copies[k];
         if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, ErrorMode::Keep);
         for (const int n : c.invalid) summary_.invalidByInput[from[k]] += n;
         in.push_back(MergeCopy{from[k], c.pcm.data(), c.frame});
+        frames.push_back(c.frame);
     }
     MergedAudio merged = MergeSamples(in, m.system, m.arr, samples, inputs);
     e.chosen = merged.chosen;
@@ -256,7 +258,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     Recapture(m, invalid);
     if (dv_) {
         dvFrame_.assign(b.frame, b.frame + b.length);
-        RewriteAudio(dvFrame_.data(), m.system, m.arr, m.pcm.data(), samples, packs->frame);
+        RewriteAudio(dvFrame_.data(), m.system, m.arr, samples, merged.source, frames, packs->frame);
         dv_->Write(dvFrame_.data(), dvFrame_.size());
     }
     if (!lent) {

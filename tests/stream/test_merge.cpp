@@ -1,0 +1,260 @@
+// Merges of damaged captures of one tape: the timeline of tape frames, the
+// merged audio against the clean tape's, the counts that remain, and the
+// audio DIF blocks of the merged DV stream.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "format/dif_layout.h"
+#include "merge_fixture.h"
+#include "stream/analysis/census.h"
+#include "stream/input/stream_error.h"
+
+namespace {
+
+using namespace fixture;
+using tessivox::stream::ErrorMode;
+using tessivox::stream::MergeOptions;
+using Captures = std::vector<std::vector<Frame>>;
+
+TapeOptions MovingOptions() {
+    TapeOptions t;
+    t.audio.hz = 1013;  // a tone whose phase moves from frame to frame
+    return t;
+}
+
+std::vector<Frame> Moving() { return Tape(MovingOptions()); }
+
+std::vector<Frame> Slice(const std::vector<Frame>& f, size_t from, size_t to) {
+    return {f.begin() + static_cast<ptrdiff_t>(from), f.begin() + static_cast<ptrdiff_t>(to)};
+}
+
+// The timeline where every input holds every tape frame.
+std::vector<std::vector<int64_t>> Whole(int frames, int inputs) {
+    std::vector<std::vector<int64_t>> t;
+    for (int k = 0; k < frames; ++k) t.emplace_back(static_cast<size_t>(inputs), k);
+    return t;
+}
+
+// The audio DIF blocks of every frame, bytes 3..79.
+std::vector<uint8_t> AudioBlocks(const std::vector<uint8_t>& stream, int system) {
+    const size_t size = system == 0 ? 120000 : 144000;
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at + size <= stream.size(); at += size) {
+        for (int s = 0; s < (system == 0 ? 10 : 12); ++s) {
+            for (int k = 0; k < 9; ++k) {
+                const auto* b = stream.data() + at + tessivox::AudioBlockOffset(s, k);
+                out.insert(out.end(), b + 3, b + 80);
+            }
+        }
+    }
+    return out;
+}
+
+struct MergeCase {
+    const char* name;
+    std::function<std::vector<Frame>()> tape;
+    // The captures, from the clean tape's frames.
+    std::function<Captures(const std::vector<Frame>&)> captures;
+    std::vector<std::vector<int64_t>> copies;
+    // The tape frames the timeline holds, in order (empty: all).
+    std::vector<int> tapeFrames;
+    int64_t remaining = 0;  // invalid samples after the merge
+    bool twelveBit = false;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
+class Merges : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(Merges, TimelineAudioCountsAndDv) {
+    const MergeCase& c = GetParam();
+    const std::vector<Frame> tape = c.tape();
+    const int system = tape.front().size() == 120000 ? 0 : 1;
+    MergeOptions o;
+    o.errors = ErrorMode::Keep;
+    const MergeOutcome m = Merge(c.name, c.captures(tape), o);
+    EXPECT_EQ(m.Copies(), c.copies);
+    std::vector<Frame> expected;
+    if (c.tapeFrames.empty()) {
+        expected = tape;
+    } else {
+        for (const int k : c.tapeFrames) expected.push_back(tape[static_cast<size_t>(k)]);
+    }
+    const std::vector<int16_t> clean = DecodedAudio(expected, ErrorMode::Keep);
+    ASSERT_EQ(m.sound.samples.size(), clean.size());
+    const int16_t code = c.twelveBit ? tessivox::stream::Invalid12 : tessivox::stream::Invalid16;
+    int64_t differing = 0;
+    for (size_t i = 0; i < clean.size(); ++i) {
+        if (m.sound.samples[i] == clean[i]) continue;
+        ++differing;
+        EXPECT_EQ(m.sound.samples[i], code) << "sample " << i;
+    }
+    EXPECT_EQ(differing, c.remaining);
+    EXPECT_EQ(m.report["summary"]["invalid_samples"].get<int64_t>(), c.remaining);
+    EXPECT_EQ(m.result.Clean(), c.remaining == 0);
+    // The merged DV carries the clean tape's audio DIF blocks wherever the merge made the audio whole.
+    if (c.remaining == 0) {
+        EXPECT_EQ(AudioBlocks(m.dv, system), AudioBlocks(Concat(expected), system));
+    }
+    // It decodes to the merged audio, the samples no copy held valid still carrying the error code.
+    const std::vector<Frame> dvFrames = [&] {
+        std::vector<Frame> f;
+        const size_t size = system == 0 ? 120000 : 144000;
+        for (size_t at = 0; at + size <= m.dv.size(); at += size) f.emplace_back(m.dv.begin() + at, m.dv.begin() + at + size);
+        return f;
+    }();
+    const std::vector<int16_t> fromDv = DecodedAudio(dvFrames, ErrorMode::Keep);
+    EXPECT_EQ(fromDv, m.sound.samples);
+}
+
+Captures Two(const std::vector<Frame>& tape, const std::function<void(std::vector<Frame>&, std::vector<Frame>&)>& damage) {
+    std::vector<Frame> a = tape, b = tape;
+    damage(a, b);
+    return {a, b};
+}
+
+const MergeCase Cases[] = {
+    {"disjoint_filled_sequences", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             FillSequence(a[2], 0, 0x8000);
+             FillSequence(b[3], 7, 0x8000);
+         });
+     },
+     Whole(12, 2), {}, 0},
+    {"disjoint_scattered_codes", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             for (int s = 0; s < 12; s += 3) CodeWords(a[5], s, s % 9, 0, 5);
+             for (int s = 1; s < 12; s += 4) CodeWords(b[5], s, 8, 30, 36);
+         });
+     },
+     Whole(12, 2), {}, 0},
+    {"lost_packs", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             LoseAllPacks(a[4]);
+             LoseAllPacks(b[9]);
+         });
+     },
+     Whole(12, 2), {}, 0},
+    {"nulled_sequence_loses_to_sound_copy", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             FillSequence(a[6], 3, 0x0000);
+             FillSequence(b[6], 8, 0x1234);
+         });
+     },
+     Whole(12, 2), {}, 0},
+    {"same_block_different_samples", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             CodeWords(a[1], 2, 4, 0, 18);
+             CodeWords(b[1], 2, 4, 18, 36);
+         });
+     },
+     Whole(12, 2), {}, 0},
+    {"same_block_same_samples", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             CodeWords(a[1], 2, 4, 0, 10);
+             CodeWords(b[1], 2, 4, 5, 10);
+         });
+     },
+     Whole(12, 2), {}, 5},
+    {"video_dropout_in_one_copy", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             VideoDropout(a[3], 0, 70, 0x00);
+             VideoDropout(b[3], 20, 40, 0x5A);
+             FillSequence(a[3], 1, 0x8000);
+         });
+     },
+     Whole(12, 2), {}, 0},
+    {"late_start_early_end", Moving,
+     [](const auto& tape) { return Captures{Slice(tape, 3, 12), Slice(tape, 0, 8)}; },
+     {{-1, 0}, {-1, 1}, {-1, 2}, {0, 3}, {1, 4}, {2, 5}, {3, 6}, {4, 7}, {5, -1}, {6, -1}, {7, -1}, {8, -1}},
+     {},
+     0},
+    {"skipped_repeated_and_junk", Moving,
+     [](const auto& tape) {
+         std::vector<Frame> a = tape, b;
+         a.erase(a.begin() + 5, a.begin() + 7);          // a deck that skipped two frames
+         for (size_t k = 0; k < tape.size(); ++k) {
+             b.push_back(tape[k]);
+             if (k == 2) b.push_back(tape[k]);             // and one that repeated a frame
+             if (k == 8) b.push_back(Frame(30000, 0x17));  // and junk
+         }
+         return Captures{a, b};
+     },
+     {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 5}, {-1, 6}, {-1, 7}, {5, 8}, {6, 9}, {7, 10}, {8, 11}, {9, 12}},
+     {},
+     0},
+    {"timecode_reset_keeps_both_recordings",
+     [] {
+         // A second recording from 00:00:00:00 after the first.
+         TapeOptions t = MovingOptions();
+         t.frames = 6;
+         std::vector<Frame> tape = Tape(t);
+         t.scene = 1;
+         const std::vector<Frame> second = Tape(t);
+         tape.insert(tape.end(), second.begin(), second.end());
+         return tape;
+     },
+     [](const auto& tape) { return Captures{Slice(tape, 0, 9), Slice(tape, 2, 12)}; },
+     {{0, -1}, {1, -1}, {2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {7, 5}, {8, 6}, {-1, 7}, {-1, 8}, {-1, 9}},
+     {},
+     0},
+    {"bars_and_tone_by_timecode",
+     [] {
+         TapeOptions t;  // 1 kHz at 48 kHz: every frame's audio and picture alike
+         t.still = true;
+         return Tape(t);
+     },
+     [](const auto& tape) {
+         std::vector<Frame> a = tape;
+         a.erase(a.begin() + 4);
+         return Captures{a, Slice(tape, 1, 12)};
+     },
+     {{0, -1}, {1, 0}, {2, 1}, {3, 2}, {-1, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}},
+     {},
+     0},
+    {"no_timecode_no_recording_date",
+     [] {
+         TapeOptions t = MovingOptions();
+         t.timecode = false;
+         t.recorded = false;
+         return Tape(t);
+     },
+     [](const auto& tape) {
+         std::vector<Frame> a = Slice(tape, 2, 12), b = tape;
+         b.erase(b.begin() + 6);
+         FillSequence(a[0], 4, 0x8000);
+         return Captures{a, b};
+     },
+     {{-1, 0}, {-1, 1}, {0, 2}, {1, 3}, {2, 4}, {3, 5}, {4, -1}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}},
+     {},
+     0},
+    {"twelve_bit_four_channels",
+     [] {
+         TapeOptions t = MovingOptions();
+         t.audio.smp = 2;
+         t.audio.twelveBit = true;
+         t.audio.secondPair = true;
+         return Tape(t);
+     },
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto& b) {
+             FillGroups(a[2], [](int s) { return s == 1 || s == 8; }, 0x800);
+             FillGroups(b[2], [](int s) { return s == 2; }, 0x800);
+             LoseAllPacks(b[7]);
+         });
+     },
+     Whole(12, 2), {}, 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
