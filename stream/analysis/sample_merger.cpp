@@ -75,14 +75,16 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
                 if (copies[k].pcm[at] != code && !filled[k * 2 * p + block]) anyUnfilled = true;
             }
             cands.clear();
-            int distinct = 0;
+            bool differ = false;
+            int16_t seen = code;
             for (size_t k = 0; k < nc; ++k) {
                 const int16_t v = copies[k].pcm[at];
                 if (v == code) continue;
                 const bool isFilled = filled[k * 2 * p + block] != 0;
                 const bool clean = !isFilled && !coded[k * 2 * p + block];
+                if (seen != code && v != seen) differ = true;
+                seen = v;
                 auto it = std::find_if(cands.begin(), cands.end(), [v](const Candidate& x) { return x.value == v; });
-                if (it == cands.end()) ++distinct;
                 // A filled block's sample loses to any copy whose block is not filled.
                 if (anyUnfilled && isFilled) continue;
                 if (it == cands.end()) {
@@ -95,7 +97,7 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
                     }
                 }
             }
-            if (distinct > 1) ++m.disagreements;
+            if (differ) ++m.disagreements;
             if (cands.empty()) {
                 m.pcm[at] = code;
                 ++m.invalid[c];

@@ -3,11 +3,14 @@
 // audio DIF blocks of the merged DV stream.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "format/dif_layout.h"
 #include "merge_fixture.h"
+#include "format/system_layout.h"
 #include "stream/analysis/census.h"
+#include "stream/analysis/sample_merger.h"
 #include "stream/input/stream_error.h"
 
 namespace {
@@ -61,6 +64,7 @@ struct MergeCase {
     std::vector<int> tapeFrames;
     int64_t remaining = 0;  // invalid samples after the merge
     bool twelveBit = false;
+    int64_t disagreements = -1;  // -1: not checked
 };
 
 void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
@@ -93,6 +97,9 @@ TEST_P(Merges, TimelineAudioCountsAndDv) {
     EXPECT_EQ(differing, c.remaining);
     EXPECT_EQ(m.report["summary"]["invalid_samples"].get<int64_t>(), c.remaining);
     EXPECT_EQ(m.result.Clean(), c.remaining == 0);
+    if (c.disagreements >= 0) {
+        EXPECT_EQ(m.report["summary"]["disagreements"].get<int64_t>(), c.disagreements);
+    }
     // The merged DV carries the clean tape's audio DIF blocks wherever the merge made the audio whole.
     if (c.remaining == 0) {
         EXPECT_EQ(AudioBlocks(m.dv, system), AudioBlocks(Concat(expected), system));
@@ -106,6 +113,13 @@ TEST_P(Merges, TimelineAudioCountsAndDv) {
     }();
     const std::vector<int16_t> fromDv = DecodedAudio(dvFrames, ErrorMode::Keep);
     EXPECT_EQ(fromDv, m.sound.samples);
+}
+
+// 16-bit word w of audio DIF block k of frame sequence s.
+void SetWord(Frame& f, int s, int k, int w, uint16_t v) {
+    uint8_t* d = f.data() + tessivox::AudioBlockOffset(s, k) + 8 + 2 * w;
+    d[0] = static_cast<uint8_t>(v >> 8);
+    d[1] = static_cast<uint8_t>(v);
 }
 
 Captures Two(const std::vector<Frame>& tape, const std::function<void(std::vector<Frame>&, std::vector<Frame>&)>& damage) {
@@ -252,9 +266,127 @@ const MergeCase Cases[] = {
          });
      },
      Whole(12, 2), {}, 0, true},
+    {"three_copies_one_valid_but_wrong", Moving,
+     [](const auto& tape) {
+         std::vector<Frame> a = tape, b = tape, c = tape;
+         SetWord(b[4], 5, 2, 7, 0x1234);  // a valid sample that is wrong
+         FillSequence(c[4], 5, 0x8000);
+         CodeWords(a[8], 0, 0, 0, 36);
+         return Captures{a, b, c};
+     },
+     Whole(12, 3), {}, 0, false, 1},
+    {"two_disagreeing_copies_the_unfilled_block_wins", Moving,
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto&) { FillSequence(a[4], 5, 0x0101); });
+     },
+     // the sequence's 9 x 36 sample positions less the 4 past the frame's 1920 samples
+     Whole(12, 2), {}, 0, false, 9 * 36 - 4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// MergeSamples on two or three copies of a few samples, one channel block:
+// what wins where copies differ.
+struct SampleCase {
+    const char* name;
+    std::vector<std::vector<int16_t>> copies;  // per copy, the first samples of a mono block
+    std::vector<bool> filled;                  // per copy: its first audio DIF block filled
+    std::vector<int16_t> merged;
+    int64_t disagreements;
+    int invalid;
+};
+
+class SampleMerges : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleMerges, EachSampleFromTheRightCopy) {
+    using namespace tessivox::stream;
+    const SampleCase& c = GetParam();
+    Arrangement a;
+    a.layout = Layout::Mono16;
+    a.system = 1;
+    a.channels = 1;
+    // The case's samples at positions 0 and 54 (one audio DIF block), then 1, 2 (blocks of their own).
+    const int at[] = {0, 54, 1, 2};
+    const int samples = 55;
+    std::vector<Frame> frames;
+    std::vector<std::vector<int16_t>> pcm;
+    std::vector<MergeCopy> in;
+    for (size_t k = 0; k < c.copies.size(); ++k) {
+        Frame f(144000, 0);
+        for (int b = 0; b < 54; ++b) {  // no audio DIF block filled but the first when asked
+            uint8_t* d = f.data() + tessivox::LayoutFor(1).blockOffsets[b];
+            for (int i = 0; i < 72; ++i) d[i] = static_cast<uint8_t>(i * 7 + b);
+        }
+        if (c.filled[k]) std::fill_n(f.data() + tessivox::LayoutFor(1).blockOffsets[0], 72, 0x11);
+        frames.push_back(std::move(f));
+        pcm.emplace_back(samples, 100);
+        for (size_t i = 0; i < c.copies[k].size(); ++i) pcm.back()[at[i]] = c.copies[k][i];
+    }
+    for (size_t k = 0; k < c.copies.size(); ++k) in.push_back({static_cast<int>(k), pcm[k].data(), frames[k].data()});
+    const MergedAudio m = MergeSamples(in, 1, a, samples, static_cast<int>(c.copies.size()));
+    std::vector<int16_t> merged;
+    for (size_t i = 0; i < c.merged.size(); ++i) merged.push_back(m.pcm[at[i]]);
+    EXPECT_EQ(merged, c.merged);
+    EXPECT_EQ(m.disagreements, c.disagreements);
+    EXPECT_EQ(m.invalid, std::vector<int>{c.invalid});
+}
+
+constexpr int16_t X = tessivox::stream::Invalid16;
+
+const SampleCase SampleCases[] = {
+    {"holes_fill_each_other", {{X, 2, 3}, {1, X, 3}}, {false, false}, {1, 2, 3}, 0, 0},
+    {"no_copy_valid", {{X, 2}, {X, 2}}, {false, false}, {X, 2}, 0, 1},
+    {"majority_of_three", {{5, 2}, {5, 2}, {9, 2}}, {false, false, false}, {5, 2}, 1, 0},
+    {"filled_block_loses", {{7, 2}, {1, 2}}, {true, false}, {1, 2}, 1, 0},
+    {"two_filled_lose_to_one_sound", {{7, 2}, {7, 2}, {1, 2}}, {true, true, false}, {1, 2}, 1, 0},
+    {"coded_block_loses_a_tie", {{4, X}, {6, 2}}, {false, false}, {6, 2}, 1, 0},
+    {"coded_elsewhere_does_not_count", {{4, 2, X}, {6, 2, 3}}, {false, false}, {4, 2, 3}, 1, 0},
+    {"tie_of_clean_blocks_keeps_the_first", {{4, 2}, {6, 2}}, {false, false}, {4, 2}, 1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Merge, SampleMerges, ::testing::ValuesIn(SampleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Captures that cannot be merged, and outputs a merge must not make: a clear
+// message, and nothing written.
+TEST(MergeRefusals, NothingWritten) {
+    using tessivox::stream::StreamError;
+    const std::vector<Frame> pal = Moving();
+    TapeOptions other = MovingOptions();
+    other.scene = 5;
+    const std::vector<Frame> ntsc = SampleFrames(0);
+    struct Refusal {
+        const char* name;
+        Captures captures;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"systems", {pal, ntsc}, "different systems"},
+        {"nothing_in_common", {Slice(pal, 0, 6), Tape(other)}, "share no tape frame"},
+    };
+    for (const Refusal& r : refusals) {
+        const std::string wav = Scratch(std::string("refuse_") + r.name + ".wav");
+        const std::string json = Scratch(std::string("refuse_") + r.name + ".json");
+        std::filesystem::remove(wav);
+        std::filesystem::remove(json);
+        try {
+            Merge(std::string("refuse_") + r.name, r.captures);
+            ADD_FAILURE() << r.name << " merged";
+        } catch (const StreamError& e) {
+            EXPECT_NE(std::string(e.what()).find(r.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("refuse_") + r.name + "-1.dv"), std::string::npos);
+        }
+        EXPECT_FALSE(std::filesystem::exists(wav)) << r.name;
+        EXPECT_FALSE(std::filesystem::exists(json)) << r.name;
+    }
+    MergeOptions o;
+    o.inputs = {Scratch("refuse_systems-1.dv"), Scratch("refuse_systems-1.dv")};
+    o.output = o.inputs[0];
+    EXPECT_THROW(tessivox::stream::RunMerge(o), StreamError);
+    o.inputs = {"-", "-"};
+    o.output = Scratch("refuse_stdin.wav");
+    EXPECT_THROW(tessivox::stream::RunMerge(o), StreamError);
+}
 
 }  // namespace
