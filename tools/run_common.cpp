@@ -3,27 +3,59 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 
 #include "stream/input/stream_error.h"
+#include "stream/output/audio_file.h"
+#include "stream/report/event_report.h"
 
 namespace tool {
 namespace ts = tessivox::stream;
 
-void AddCommonOptions(CLI::App& cmd, CommonOptions& o) {
-    cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv");
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+const CLI::Validator SoundFileName(
+    [](const std::string& path) -> std::string {
+        if (path == "-" || ts::KnownSoundFile(path)) return "";
+        return path + ": unknown sound file type (use .wav, .flac, .aiff, .aif, .w64, or - for WAV on stdout)";
+    },
+    "OUT.wav|.flac|.aiff|.w64|-");
+
+void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
+    cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
+        ->check(CLI::Validator(
+            [](const std::string& path) -> std::string {
+                if (EndsWith(path, ".json") || EndsWith(path, ".csv")) return "";
+                return "the report " + path + " must end in .json or .csv";
+            },
+            "FILE.json|FILE.csv"));
     cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
         ->check(CLI::Range(1, 64));
-    cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
-        ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
+    if (writesAudio) {
+        cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
+            ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
+    }
     cmd.add_option("--pair", o.run.pair, "Only channel block 1 or 2 (the pair of 12-bit four-channel audio)")
         ->check(CLI::IsMember({1, 2}));
+    cmd.add_flag("--fill-gaps", o.run.fillGaps,
+                 "Give each frame a timecode gap says is missing the silence of its nominal length");
+    cmd.add_flag("--no-clobber", o.run.noClobber, "Refuse to replace an output that exists");
     cmd.add_flag("-q,--quiet", o.quiet, "No progress and no summary on stderr");
+    cmd.footer(ExitCodesHelp);
 }
 
 namespace {
+
+constexpr size_t MaxEventLines = 20;
 
 class Progress {
 public:
@@ -68,13 +100,25 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
         if (!s.channelNote.empty()) std::fprintf(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
     }
     std::fprintf(out, "  frames:");
-    const char* names[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
-    for (int i = 0; i < 6; ++i) {
+    const int junk = static_cast<int>(ts::FrameStatus::Junk), filled = static_cast<int>(ts::FrameStatus::Filled);
+    for (int i = 0; i < ts::StatusCount; ++i) {
+        if (i == filled && f.byStatus[i] == 0) continue;
         std::fprintf(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[i]),
-                     i == 5 ? "junk runs" : names[i]);
+                     i == junk ? "junk runs" : ts::StatusName(static_cast<ts::FrameStatus>(i)));
     }
     std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());
+    if (!f.events.empty()) {
+        std::fprintf(out, "  events: %lld timecode gap(s), %lld timecode back(s), %lld recording start(s)\n",
+                     static_cast<long long>(f.EventCount(ts::EventKind::TimecodeGap)),
+                     static_cast<long long>(f.EventCount(ts::EventKind::TimecodeBack)),
+                     static_cast<long long>(f.EventCount(ts::EventKind::RecordingStart)));
+        const size_t shown = std::min<size_t>(f.events.size(), MaxEventLines);
+        for (size_t i = 0; i < shown; ++i) std::fprintf(out, "    %s\n", ts::EventText(f.events[i]).c_str());
+        if (f.events.size() > shown) {
+            std::fprintf(out, "    ... and %zu more (see --report)\n", f.events.size() - shown);
+        }
+    }
     if (f.resampledTo > 0) std::fprintf(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
     if (f.notCleanCount > 0) {
         std::fprintf(out, "  to check:\n");
@@ -85,6 +129,12 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
 }
 
 }  // namespace
+
+const char* const ExitCodesHelp =
+    "Exit status: 0 every frame clean; 1 the output was written but some frames were not clean (or had invalid\n"
+    "samples, junk was skipped, or the timecode skipped or ran back); 2 a usage error; 3 the input is unreadable\n"
+    "or not DV, no frame carries audio, or an output cannot be written.\n"
+    "Example: tessivox decode tape.dv tape.wav --report tape.json";
 
 int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
@@ -100,7 +150,7 @@ int RunStream(CommonOptions& o, bool writesAudio) {
         if (writesAudio && r.segments.empty()) {
             std::fprintf(stderr, "tessivox: no frame of %s carries AAUX source packs; no audio written\n",
                          o.run.input.c_str());
-            return 1;
+            return 3;
         }
         return r.Clean() ? 0 : 1;
     } catch (const ts::StreamError& e) {

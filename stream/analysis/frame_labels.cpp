@@ -70,7 +70,7 @@ Timecode ReadTimecode(const uint8_t* frame, int system) {
         if (p[0] != 0x13) return false;
         const int f = Bcd(p[1], 0x3F), s = Bcd(p[2], 0x7F), m = Bcd(p[3], 0x7F), h = Bcd(p[4], 0x3F);
         if (f < 0 || f > 29 || s < 0 || s > 59 || m < 0 || m > 59 || h < 0 || h > 23) return false;
-        tc = {true, h, m, s, f};
+        tc = {true, h, m, s, f, system == 0 && (p[1] & 0x40) != 0};
         return true;
     });
     return tc;
@@ -88,12 +88,53 @@ Recorded ReadRecorded(const uint8_t* frame, int system) {
     return r;
 }
 
+namespace {
+
+// Drop-frame 525/60 timecode: ten minutes hold 17982 frames, a minute other
+// than every tenth 1798 (its labels 00 and 01 skipped).
+constexpr int64_t TenMinutesDf = 17982, MinuteDf = 1798;
+
+}  // namespace
+
+int64_t TimecodeFrames(const Timecode& tc, int system) {
+    if (!tc.present) return 0;
+    const int64_t rate = system == 0 ? 30 : 25;
+    const int64_t minutes = int64_t{tc.hours} * 60 + tc.minutes;
+    const int64_t nominal = (minutes * 60 + tc.seconds) * rate + tc.frames;
+    if (system != 0 || !tc.dropFrame) return nominal;
+    return nominal - 2 * (minutes - minutes / 10);
+}
+
+int64_t TimecodeDayFrames(int system, bool dropFrame) {
+    if (system != 0) return int64_t{24} * 3600 * 25;
+    return dropFrame ? 24 * 6 * TenMinutesDf : int64_t{24} * 3600 * 30;
+}
+
+Timecode TimecodeAt(int64_t frames, int system, bool dropFrame) {
+    const int64_t day = TimecodeDayFrames(system, dropFrame);
+    int64_t n = ((frames % day) + day) % day;
+    const bool df = system == 0 && dropFrame;
+    if (df) {
+        const int64_t tens = n / TenMinutesDf, rest = n % TenMinutesDf;
+        n += 18 * tens + (rest >= 2 ? 2 * ((rest - 2) / MinuteDf) : 0);
+    }
+    const int64_t rate = system == 0 ? 30 : 25;
+    Timecode tc;
+    tc.present = true;
+    tc.dropFrame = df;
+    tc.frames = static_cast<int>(n % rate);
+    n /= rate;
+    tc.seconds = static_cast<int>(n % 60);
+    n /= 60;
+    tc.minutes = static_cast<int>(n % 60);
+    tc.hours = static_cast<int>(n / 60);
+    return tc;
+}
+
 uint64_t TimecodeSamples(const Timecode& tc, int system, int rate) {
     if (!tc.present) return 0;
-    const uint64_t seconds = static_cast<uint64_t>(tc.hours) * 3600 + tc.minutes * 60 + tc.seconds;
-    const uint64_t frameSamples = system == 0 ? static_cast<uint64_t>(tc.frames) * rate * 1001 / 30000
-                                              : static_cast<uint64_t>(tc.frames) * rate / 25;
-    return seconds * rate + frameSamples;
+    const auto frames = static_cast<uint64_t>(TimecodeFrames(tc, system));
+    return system == 0 ? frames * static_cast<uint64_t>(rate) * 1001 / 30000 : frames * static_cast<uint64_t>(rate) / 25;
 }
 
 }  // namespace tessivox::stream

@@ -105,6 +105,11 @@ int TagId(const std::string& key) {
 
 }  // namespace
 
+bool KnownSoundFile(const std::string& path) {
+    const std::string ext = Extension(path);
+    return ext == ".wav" || ext == ".flac" || ext == ".aiff" || ext == ".aif" || ext == ".w64";
+}
+
 AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs) : request_(request) {
     const int container = FormatFor(request.path);
     if (request.channels < 1 || request.sampleRate < 1) {

@@ -31,6 +31,9 @@ struct AudioFileRequest {
 
 class AtomicOutput;
 
+// Whether the extension names a sound file type AudioFileWriter writes.
+bool KnownSoundFile(const std::string& path);
+
 class AudioFileWriter {
 public:
     // Throws StreamError(Output) on an unknown extension, a path that is one of

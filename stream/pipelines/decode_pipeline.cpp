@@ -21,6 +21,8 @@
 #include "stream/analysis/frame_labels.h"
 #include "stream/input/mapped_file.h"
 #include "stream/analysis/pack_recovery.h"
+#include "stream/analysis/sample_interpolator.h"
+#include "stream/analysis/timeline_events.h"
 #include "stream/output/resampler.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/input/stream_error.h"
@@ -37,6 +39,11 @@ constexpr size_t MaxBatchFrames = 48;
 constexpr size_t MaxNotCleanLines = 20;
 // A batch ends early after this much junk, so a long junk run is not searched in one go.
 constexpr int64_t MaxBatchJunk = 16 * 1024 * 1024;
+// --fill-gaps fills a timecode gap of at most five minutes; a longer jump is
+// more likely a misread timecode or a tape recorded with another timecode.
+constexpr int64_t MaxFilledFrames = 5 * 60 * 30;
+// --errors interpolate holds at most this many sample frames waiting for a good sample.
+constexpr int64_t MaxInterpolationHeld = int64_t{1} << 17;
 
 struct Item {
     ChunkKind kind = ChunkKind::Junk;
@@ -54,6 +61,8 @@ struct Item {
     FilledBlocks filled;
     Timecode tc;
     Recorded rec;
+    int recSt = -1;  // REC ST of its own source control pack
+    FrameTimeline timeline;
 };
 
 int16_t InvalidCodeOf(const Arrangement& a) { return a.quantization == 12 ? Invalid12 : Invalid16; }
@@ -112,6 +121,8 @@ void DecodeFrame(Item& it, const Arrangement& a, int samples, ErrorMode mode) {
     const int first = both ? 0 : a.block;
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
                                   a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
+    // Interpolation runs over the segment, across frames (SampleInterpolator).
+    if (mode == ErrorMode::Interpolate) return;
     for (const int n : it.invalid) {
         if (n > 0) {
             ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
@@ -125,6 +136,8 @@ void Analyze(Item& it, const DecodeOptions& o) {
     it.rec = ReadRecorded(it.frame, it.system);
     it.packs = ReadFramePacks(it.frame, it.system);
     it.arr = ArrangementOf(it.packs, it.system, o.pair);
+    const BlockPacks& own = it.packs.block[0];
+    it.recSt = own.control.found ? ParseControl(own.control.body).recSt : -1;
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);
@@ -170,6 +183,14 @@ bool WrittenInPlace(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
 }
 
+// --no-clobber: an output that exists (a file, a link, anything but a device or FIFO written in place).
+void RefuseExisting(const DecodeOptions& o, const std::string& path) {
+    if (!o.noClobber || path.empty() || path == "-" || WrittenInPlace(path)) return;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return;
+    throw StreamError(ErrorKind::Output, path + " exists; --no-clobber leaves it as it is");
+}
+
 struct Segment {
     SegmentRecord rec;
     Arrangement arr;
@@ -189,6 +210,8 @@ struct Segment {
     std::unique_ptr<AudioFileWriter> pairWriter, pairStemWriter;
     std::vector<int16_t> pairBuffer;
     int64_t secondPairInvalid = 0, secondPairSamples = 0;
+    std::unique_ptr<SampleInterpolator> interpolator;  // --errors interpolate
+    std::vector<int16_t> settled;
 };
 
 constexpr size_t WriteSamples = size_t{1} << 17;
@@ -200,6 +223,9 @@ public:
 
     // Takes `it` over only when it has to wait; otherwise it stays the caller's.
     void Push(Item& it) {
+        if (it.kind == ChunkKind::Frame) {
+            it.timeline = timeline_.Frame({it.number, it.system, it.tc, it.rec, it.recSt});
+        }
         if (it.kind == ChunkKind::Frame) latest_ = it.number;
         if (it.kind == ChunkKind::Frame && it.own) {
             while (!queue_.empty()) SettleFront(&it);
@@ -285,8 +311,10 @@ private:
     }
 
     void Emit(Item& it, const Arrangement& arr, FrameStatus status, int64_t borrowedFrom) {
+        FillGaps(it, arr);
         if (!seg_ || !seg_->arr.SameSegment(arr)) Open(arr, it);
         Segment& s = *seg_;
+        CountTimecode(s, it);
         int samples = it.samples;
         if (status == FrameStatus::Ok || status == FrameStatus::Recovered) {
             if (arr.system == 0 && arr.sampleRate == 48000 && samples == 1600) s.phase = 0;
@@ -305,9 +333,8 @@ private:
             s.secondPairInvalid += it.invalid[2] + it.invalid[3];
             s.secondPairSamples += 2 * samples;
         }
-        if (s.deemph && arr.emphasis) s.deemph->Process(it.pcm.data(), samples);
         if (arr.emphasis) s.rec.emphasis = true;
-        Write(s, it.pcm.data(), samples);
+        Audio(s, it.pcm.data(), samples, arr.emphasis);
         s.rec.lastFrame = it.number;
         ++s.rec.frames;
         s.rec.sampleFrames += samples;
@@ -329,7 +356,70 @@ private:
             r.agreed = b.source.Agreed() && b.control.Agreed() && b.source.copies == sequences &&
                        b.control.copies == sequences;
         }
+        if (arr.quantization == 12 && arr.sampleRate != 32000) {
+            r.noDvMode = "12-bit at " + std::to_string(arr.sampleRate) + " Hz";
+        }
+        Events(it, r);
         Report(r);
+    }
+
+    // The frame's timecode and recording events go to the report, in stream order.
+    void Events(const Item& it, FrameRecord& r) {
+        r.events = it.timeline.events;
+        facts_.events.insert(facts_.events.end(), it.timeline.events.begin(), it.timeline.events.end());
+    }
+
+    // With --fill-gaps, the frames a timecode gap at `it` says are missing: silence of the
+    // nominal length in the segment open before it (the frame's own when none is, or it
+    // is of another system).
+    void FillGaps(Item& it, const Arrangement& arr) {
+        if (!o_.fillGaps) return;
+        for (TimelineEvent& e : it.timeline.events) {
+            if (e.kind != EventKind::TimecodeGap) continue;
+            e.filled = 0;
+            if (e.missing > MaxFilledFrames || arr.layout == Layout::None) continue;
+            if (!seg_ || seg_->arr.system != it.system) Open(arr, it);
+            Segment& s = *seg_;
+            const int64_t from = TimecodeFrames(e.from, e.system);
+            for (int64_t k = 1; k <= e.missing; ++k) {
+                const int samples = NominalSamples(s.arr.system, s.arr.sampleRate, s.phase++);
+                silence_.assign(static_cast<size_t>(samples * s.arr.channels), 0);
+                Audio(s, silence_.data(), samples, false);
+                ++s.rec.frames;
+                s.rec.sampleFrames += samples;
+                FrameRecord r;
+                r.status = FrameStatus::Filled;
+                r.offset = it.offset;
+                r.system = s.arr.system;
+                r.sampleFrames = samples;
+                r.timecode = TimecodeAt(from + k, e.system, e.from.dropFrame).Text();
+                Report(r);
+            }
+            e.filled = e.missing;
+        }
+    }
+
+    // The span the segment's timecode covers: each run of timecode from its first
+    // frame to its last, a gap's missing frames included.
+    static void CountTimecode(Segment& s, const Item& it) {
+        const FrameTimeline& t = it.timeline;
+        if (t.timecodeAdvance == 0 || it.system != s.arr.system) return;
+        const bool first = s.rec.timecodeFrames < 0;
+        s.rec.timecodeFrames = (first ? 0 : s.rec.timecodeFrames) + (first || t.newRun ? 1 : t.timecodeAdvance);
+    }
+
+    // A frame's audio into the segment: through the interpolation across frames
+    // and the de-emphasis when they apply.
+    void Audio(Segment& s, int16_t* pcm, int samples, bool emphasis) {
+        if (s.interpolator) {
+            s.settled.clear();
+            s.interpolator->Push(pcm, samples, s.settled);
+            pcm = s.settled.data();
+            samples = static_cast<int>(s.settled.size() / static_cast<size_t>(s.arr.channels));
+            if (samples == 0) return;
+        }
+        if (s.deemph && emphasis) s.deemph->Process(pcm, samples);
+        Write(s, pcm, samples);
     }
 
     FrameRecord Base(const Item& it, FrameStatus status) const {
@@ -362,6 +452,7 @@ private:
     // A frame without packs in a stream where no frame has any.
     void RecordOrphan(const Item& it) {
         FrameRecord r = Base(it, FrameStatus::Silence);
+        Events(it, r);
         Report(r);
     }
 
@@ -391,7 +482,9 @@ private:
         ++facts_.byStatus[static_cast<int>(r.status)];
         int64_t invalid = 0;
         for (int n : r.invalid) invalid += n;
-        if (r.status != FrameStatus::Ok || invalid > 0 || r.filled.even + r.filled.odd > 0) {
+        const bool filled = r.status == FrameStatus::Filled;  // the events say why
+        if (!filled && (r.status != FrameStatus::Ok || invalid > 0 || r.filled.even + r.filled.odd > 0 ||
+                        !r.noDvMode.empty())) {
             if (facts_.notClean.size() < MaxNotCleanLines) facts_.notClean.push_back(Describe(r, invalid));
             ++facts_.notCleanCount;
         }
@@ -407,6 +500,7 @@ private:
         if (r.status == FrameStatus::Truncated) s += " (" + std::to_string(r.length) + " bytes)";
         if (r.borrowedFrom >= 0) s += " (packs of frame " + std::to_string(r.borrowedFrom) + ")";
         if (invalid > 0) s += ", " + std::to_string(invalid) + " invalid samples";
+        if (!r.noDvMode.empty()) s += ", " + r.noDvMode + " (no DV mode)";
         if (r.filled.even + r.filled.odd > 0) {
             char value[16] = "";
             if (r.filled.value >= 0) {
@@ -435,6 +529,9 @@ private:
             s.deemph = std::make_unique<Deemphasis>(arr.channels, arr.sampleRate);
             s.rec.deemphasised = true;
         }
+        if (o_.errors == ErrorMode::Interpolate) {
+            s.interpolator = std::make_unique<SampleInterpolator>(arr.channels, InvalidCodeOf(arr), MaxInterpolationHeld);
+        }
         if (o_.output.empty()) return;
         if (o_.resample > 0) {
             if (!single_) {
@@ -455,7 +552,11 @@ private:
             s.rec.file = "-";
             return;
         }
-        if (s.rec.index == 2) SettleFirst(false);
+        if (s.rec.index >= 2) RefuseExisting(o_, SegmentPath(o_.output, s.rec.index, 2));
+        if (s.rec.index == 2) {
+            RefuseExisting(o_, SegmentPath(o_.output, 1, 2));
+            SettleFirst(false);
+        }
         s.rec.file = SegmentPath(o_.output, s.rec.index, 2);
         if (s.rec.index == 1) {
             s.writer = std::make_unique<AudioFileWriter>(FileOf(o_.output, arr, first, arr.sampleRate), Inputs());
@@ -512,6 +613,13 @@ private:
     void Close() {
         if (!seg_) return;
         Segment& s = *seg_;
+        if (s.interpolator) {
+            s.settled.clear();
+            s.interpolator->Flush(s.settled);
+            const int rest = static_cast<int>(s.settled.size() / static_cast<size_t>(s.arr.channels));
+            if (s.deemph && s.arr.emphasis) s.deemph->Process(s.settled.data(), rest);
+            if (rest > 0) Write(s, s.settled.data(), rest);
+        }
         if (s.writer || sink_) Flush(s);
         if (s.pairWriter) {
             if (s.secondPairSamples > 0 && s.secondPairInvalid == s.secondPairSamples) {
@@ -624,6 +732,8 @@ private:
     std::unique_ptr<AudioFileWriter> single_;
     int singleChannels_ = 0;
     std::vector<int16_t> mapped_;
+    TimelineDetector timeline_;
+    std::vector<int16_t> silence_;
 };
 
 // Finds, analyses and sequences every chunk of the stream; returns the frames
@@ -698,19 +808,22 @@ int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const
 }
 
 void CheckOutput(const DecodeOptions& o) {
+    RefuseExisting(o, o.report);
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
     if (fs::is_directory(o.output, ec)) throw StreamError(ErrorKind::Output, o.output + " is a directory");
     if (SameFile(o.output, o.input)) {
         throw StreamError(ErrorKind::Output, o.output + " is the input; name another output");
     }
+    RefuseExisting(o, o.output);
 }
 
 }  // namespace
 
 bool DecodeResult::Clean() const {
     return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
-           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0;
+           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0 &&
+           facts.EventCount(EventKind::TimecodeGap) == 0 && facts.EventCount(EventKind::TimecodeBack) == 0;
 }
 
 std::string SegmentPath(const std::string& output, int index, int count) {

@@ -25,6 +25,8 @@ struct DecodeOptions {
     int pair = 0;      // 0 = as recorded, 1 or 2
     int resample = 0;  // 0 = never
     bool progress = false;
+    bool fillGaps = false;   // silence of the nominal length for each frame a timecode gap says is missing
+    bool noClobber = false;  // refuse an output that exists
 };
 
 struct DecodeResult {
