@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "stream/input/stream_error.h"
+#include "stream/output/atomic_output.h"
 #include "stream/output/audio_file.h"
 #include "stream/report/event_report.h"
 
@@ -22,13 +23,6 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }
 
 }  // namespace
-
-const CLI::Validator SoundFileName(
-    [](const std::string& path) -> std::string {
-        if (path == "-" || ts::KnownSoundFile(path)) return "";
-        return path + ": unknown sound file type (use .wav, .flac, .aiff, .aif, .w64, or - for WAV on stdout)";
-    },
-    "OUT.wav|.flac|.aiff|.w64|-");
 
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
@@ -138,6 +132,13 @@ const char* const ExitCodesHelp =
 
 int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
+    // An unknown sound file type is a usage error; an output that is the input is refused as such (exit 3).
+    const std::string& out = o.run.output;
+    if (writesAudio && out != "-" && !ts::KnownSoundFile(out) && !ts::SameFile(out, o.run.input)) {
+        std::fprintf(stderr, "tessivox decode: %s: unknown sound file type; use .wav, .flac, .aiff, .aif or .w64 (or - for "
+                     "WAV on standard output)\n", out.c_str());
+        return 2;
+    }
     Progress progress(!o.quiet && !o.run.jsonToStdout && isatty(2));
     try {
         const ts::DecodeResult r = ts::RunDecode(o.run, [&](int64_t f, int64_t b, int64_t t) { progress(f, b, t); });

@@ -2,10 +2,13 @@
 // summary and the exit status.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
 
 #include "stream/pipelines/decode_pipeline.h"
+
+namespace CLI {
+class App;
+}
 
 namespace tool {
 
@@ -21,8 +24,6 @@ struct CommonOptions {
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
 // The exit codes and an example, for the end of --help.
 extern const char* const ExitCodesHelp;
-// Accepts the names of the sound files decode writes, and "-".
-extern const CLI::Validator SoundFileName;
 // Runs the pipeline, prints progress and the summary on stderr, and returns
 // the exit status.
 int RunStream(CommonOptions& o, bool writesAudio);

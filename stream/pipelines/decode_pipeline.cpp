@@ -823,7 +823,7 @@ void CheckOutput(const DecodeOptions& o) {
 bool DecodeResult::Clean() const {
     return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
            facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0 &&
-           facts.EventCount(EventKind::TimecodeGap) == 0 && facts.EventCount(EventKind::TimecodeBack) == 0;
+           facts.EventCount(EventKind::TimecodeGap) == 0;
 }
 
 std::string SegmentPath(const std::string& output, int index, int count) {

@@ -32,7 +32,7 @@ struct DecodeOptions {
 struct DecodeResult {
     std::vector<SegmentRecord> segments;
     RunFacts facts;
-    bool Clean() const;  // every frame ok, no junk, no invalid sample
+    bool Clean() const;  // every frame ok, no junk, no invalid sample, no frame missing by the timecode
 };
 
 // Progress callback: frames so far, bytes so far, total bytes (-1 unknown).

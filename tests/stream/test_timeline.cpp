@@ -252,8 +252,8 @@ TEST_P(Timeline, EventsFramesAndAudio) {
         EXPECT_EQ(seg["sample_frames"], c.sampleFrames[i]) << i;
         EXPECT_EQ(r.sounds[i].Frames(), c.sampleFrames[i]) << i;
     }
-    // A timecode that skips or runs back makes the run unclean; a new recording does not.
-    const bool jumps = r.report["summary"]["events"]["timecode_gap"] > 0 || r.report["summary"]["events"]["timecode_back"] > 0;
+    // Frames missing by the timecode make the run unclean; a back or a new recording does not.
+    const bool jumps = r.report["summary"]["events"]["timecode_gap"] > 0;
     const bool allOk = std::count(c.statuses.begin(), c.statuses.end(), "ok") == static_cast<std::ptrdiff_t>(c.statuses.size());
     EXPECT_EQ(r.result.Clean(), allOk && !jumps);
 }

@@ -140,7 +140,7 @@ TEST(ToolMessages, SayWhatIsWrong) {
         {"info /nonexistent/tape.dv", 3, "cannot open"},
         {"info " + fakeAvi, 3, "as AVI: "},
         {"info " + fakeAvi, 3, "scanned as raw DV, it holds no DV frame"},
-        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 3,
+        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 2,
          "unknown sound file type"},
     };
     for (const auto& c : cases) {
