@@ -126,7 +126,7 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
 
 const char* const ExitCodesHelp =
     "Exit status: 0 every frame clean; 1 the output was written but some frames were not clean (or had invalid\n"
-    "samples, junk was skipped, or the timecode skipped or ran back); 2 a usage error; 3 the input is unreadable\n"
+    "samples, junk was skipped, or the timecode skipped frames); 2 a usage error; 3 the input is unreadable\n"
     "or not DV, no frame carries audio, or an output cannot be written.\n"
     "Example: tessivox decode tape.dv tape.wav --report tape.json";
 

@@ -218,6 +218,70 @@ TEST(ToolOptions, ParsedByNameInAnyPosition) {
     }
 }
 
+// The exit codes of the tryout's fixes: nothing written is 3, a name the tool cannot
+// write is a usage error, --no-clobber leaves an existing output as it was.
+TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
+    const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
+    auto packless = SampleFrames(1);
+    for (auto& f : packless) LoseAllPacks(f);
+    const std::string noAudio = Scratch("exit_no_audio.dv");
+    WriteFile(noAudio, Concat(packless));
+    const std::string existing = Scratch("exit_existing.wav"), report = Scratch("exit_existing.json");
+    WriteFile(existing, {'k', 'e', 'e', 'p'});
+    WriteFile(report, {'k', 'e', 'e', 'p'});
+    const std::string fresh = Scratch("exit_fresh.wav");
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+        std::string untouched;  // a file that must still be what it was, or ""
+    } cases[] = {
+        {"decode " + noAudio + " " + Scratch("exit_no_audio.wav"), 3, "no audio written", ""},
+        {"decode " + pal + " " + Scratch("exit.mp3"), 2, "unknown sound file type", ""},
+        {"decode " + pal + " " + Scratch("exit.wav") + " --report " + Scratch("exit.txt"), 2, ".json or .csv", ""},
+        {"info " + pal + " --report " + Scratch("exit.xml"), 2, ".json or .csv", ""},
+        {"decode --no-clobber " + pal + " " + existing, 3, "exists", existing},
+        {"decode --no-clobber " + pal + " " + fresh + " --report " + report, 3, "exists", report},
+        {"info --no-clobber " + pal + " --report " + report, 3, "exists", report},
+        {"decode " + pal + " " + existing, 0, "", ""},
+        {"info --errors zero " + pal, 2, "--errors", ""},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args << ": " << out.text;
+        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << ": " << out.text;
+        if (!c.untouched.empty()) EXPECT_EQ(ReadFile(c.untouched), (std::vector<uint8_t>{'k', 'e', 'e', 'p'})) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit_no_audio.wav")));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit.mp3")));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(ReadSound(existing).Frames(), 12800);
+}
+
+// Each command's help lists what it takes; the help ends with the exit codes and an example.
+TEST(ToolHelp, OptionsOfTheCommandExitCodesAndAnExample) {
+    struct Case {
+        const char* args;
+        std::vector<const char*> has, hasNot;
+    } cases[] = {
+        {"info --help", {"--json", "--report", "--fill-gaps", "--no-clobber"}, {"--errors", "--resample", "--de-emphasis"}},
+        {"decode --help", {"--errors", "--resample", "--fill-gaps", "--no-clobber"}, {"--json"}},
+        {"--help", {"decode", "info", "encode"}, {}},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool(c.args);
+        EXPECT_EQ(out.status, 0) << c.args;
+        for (const char* s : c.has) EXPECT_NE(out.text.find(s), std::string::npos) << c.args << " lacks " << s;
+        for (const char* s : c.hasNot) EXPECT_EQ(out.text.find(s), std::string::npos) << c.args << " has " << s;
+        const auto exits = out.text.rfind("Exit status: 0");
+        const auto example = out.text.rfind("Example: tessivox decode");
+        ASSERT_NE(exits, std::string::npos) << c.args;
+        ASSERT_NE(example, std::string::npos) << c.args;
+        EXPECT_LT(exits, example);
+        EXPECT_EQ(out.text.find_first_not_of(" \n", out.text.find('\n', example)), std::string::npos) << c.args;
+    }
+}
+
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {
     const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
     const std::string json = Scratch("same_report.json");
