@@ -807,6 +807,23 @@ int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const
     return number;
 }
 
+// Sequences every chunk of `input`, mapped in place when it is a raw DV file;
+// throws when it holds no DV frame.
+void DecodeFrom(DvInput& input, const DecodeOptions& o, Sequencer& seq, RunFacts& facts, const ProgressFn& progress) {
+    MappedFile map(input.Kind() == "raw DV" ? o.input : "");
+    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
+                                  : FrameFinder([&](uint8_t* b, size_t n) { return input.Read(b, n); });
+    const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,
+                                          input.SizeHint());
+    facts.frames = number;
+    facts.bytes = finder.BytesRead();
+    if (number == 0) {
+        const std::string note = input.Note();
+        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
+                                                         : note + "; scanned as raw DV, it holds no DV frame");
+    }
+}
+
 void CheckOutput(const DecodeOptions& o) {
     RefuseExisting(o, o.report);
     if (o.output.empty() || o.output == "-") return;
@@ -867,18 +884,7 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
 
     Sequencer seq(o, report.get(), facts);
-    MappedFile map(input->Kind() == "raw DV" ? o.input : "");
-    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                  : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
-    const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,
-                                          input->SizeHint());
-    facts.frames = number;
-    facts.bytes = finder.BytesRead();
-    if (number == 0) {
-        const std::string note = input->Note();
-        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
-                                                         : note + "; scanned as raw DV, it holds no DV frame");
-    }
+    DecodeFrom(*input, o, seq, facts, progress);
     seq.Finish();
     result.segments = seq.segments;
     if (report) {
@@ -886,6 +892,26 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
         reportOut->flush();
     }
     if (reportFile) reportFile->Commit();
+    return result;
+}
+
+DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, SampleSink& audio) {
+    DecodeOptions o = options;
+    o.output.clear();
+    o.report.clear();
+    o.jsonToStdout = false;
+    o.resample = 0;
+    std::unique_ptr<DvInput> input = DvInput::Open(o.input);
+    DecodeResult result;
+    RunFacts& facts = result.facts;
+    facts.input = o.input;
+    facts.inputKind = input->Kind();
+    facts.errors = ErrorModeName(o.errors);
+    Sequencer seq(o, report, facts, &audio);
+    DecodeFrom(*input, o, seq, facts, {});
+    seq.Finish();
+    result.segments = seq.segments;
+    if (report) report->Finish(result.segments, facts);
     return result;
 }
 

@@ -57,6 +57,11 @@ public:
 DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, ReportWriter* report,
                           SampleSink& audio);
 
+// The decode run over `options.input`, opened as RunDecode opens it (raw DV,
+// standard input, containers), making no file: frame entries and segments go to
+// `report` (may be null), the audio to `audio`. Throws as RunDecode does.
+DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, SampleSink& audio);
+
 // Where segment `index` (1-based) of `count` goes: OUT as given for one,
 // STEM-001.EXT, STEM-002.EXT... for several.
 std::string SegmentPath(const std::string& output, int index, int count);
