@@ -1,5 +1,6 @@
 #include "stream/analysis/frame_labels.h"
 
+#include <array>
 #include <cstdio>
 
 #include "format/dif_layout.h"
@@ -64,16 +65,36 @@ std::string Timecode::Text() const {
     return Two(hours) + ":" + Two(minutes) + ":" + Two(seconds) + ":" + Two(frames);
 }
 
+// Every sequence carries copies of the timecode pack; the value most of the
+// valid copies hold wins (the first seen on a tie), so one misread copy does not
+// make the timecode jump.
 Timecode ReadTimecode(const uint8_t* frame, int system) {
-    Timecode tc;
+    struct Candidate {
+        Timecode tc;
+        int votes;
+    };
+    std::array<Candidate, 8> seen{};
+    size_t distinct = 0;
     ForEachPack(frame, system, [&](const uint8_t* p) {
         if (p[0] != 0x13) return false;
         const int f = Bcd(p[1], 0x3F), s = Bcd(p[2], 0x7F), m = Bcd(p[3], 0x7F), h = Bcd(p[4], 0x3F);
         if (f < 0 || f > 29 || s < 0 || s > 59 || m < 0 || m > 59 || h < 0 || h > 23) return false;
-        tc = {true, h, m, s, f, system == 0 && (p[1] & 0x40) != 0};
-        return true;
+        const Timecode tc{true, h, m, s, f, system == 0 && (p[1] & 0x40) != 0};
+        for (size_t i = 0; i < distinct; ++i) {
+            const Timecode& o = seen[i].tc;
+            if (o.hours == h && o.minutes == m && o.seconds == s && o.frames == f && o.dropFrame == tc.dropFrame) {
+                ++seen[i].votes;
+                return false;
+            }
+        }
+        if (distinct < seen.size()) seen[distinct++] = {tc, 1};
+        return false;
     });
-    return tc;
+    size_t best = 0;
+    for (size_t i = 1; i < distinct; ++i) {
+        if (seen[i].votes > seen[best].votes) best = i;
+    }
+    return distinct == 0 ? Timecode{} : seen[best].tc;
 }
 
 Recorded ReadRecorded(const uint8_t* frame, int system) {

@@ -303,6 +303,22 @@ INSTANTIATE_TEST_SUITE_P(
                    true, {"ok", "ok", "junk", "filled", "ok", "ok", "ok"}, {"timecode_gap@2-1"}, {6}, {6 * 1280}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One misread copy of the timecode pack is outvoted by the other sequences' copies.
+TEST(FillGaps, OneMisreadTimecodeCopyFillsNothing) {
+    auto f = PalTone(4);
+    bool first = true;
+    ForEachLabelPack(f[2], 0x13, [&](uint8_t* p) {
+        if (first) p[3] = Bcd(40);  // minutes 40 in one copy
+        first = false;
+    });
+    DecodeOptions o;
+    o.fillGaps = true;
+    const Outcome r = Decode("misread_copy", Concat(f), o);
+    EXPECT_TRUE(r.report["events"].empty()) << r.report["events"].dump();
+    EXPECT_EQ(r.report["frame_list"][2]["timecode"], "00:00:10:02");
+    EXPECT_EQ(r.report["segments"][0]["sample_frames"], 4 * 1280);
+}
+
 // What --fill-gaps writes: silence where the frames are missing, the file's audio elsewhere,
 // each filled entry with the timecode it stands for (drop-frame labels skipped).
 TEST(FillGaps, SilenceOfTheNominalLengthInTheTapesTimeline) {
