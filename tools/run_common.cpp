@@ -32,6 +32,12 @@ void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
                 return "the report " + path + " must end in .json or .csv";
             },
             "FILE.json|FILE.csv"));
+    cmd.add_option("--html", o.run.html, "Write the visual report, one self-contained page, to FILE.html")
+        ->check(CLI::Validator(
+            [](const std::string& path) -> std::string {
+                return EndsWith(path, ".html") ? "" : "the page " + path + " must end in .html";
+            },
+            "FILE.html"));
     cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
         ->check(CLI::Range(1, 64));
     if (writesAudio) {

@@ -24,6 +24,7 @@
 #include "stream/analysis/sample_interpolator.h"
 #include "stream/analysis/timeline_events.h"
 #include "stream/output/resampler.h"
+#include "stream/report/html_report.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/input/stream_error.h"
 #include "stream/pipelines/worker_pool.h"
@@ -826,6 +827,7 @@ void DecodeFrom(DvInput& input, const DecodeOptions& o, Sequencer& seq, RunFacts
 
 void CheckOutput(const DecodeOptions& o) {
     RefuseExisting(o, o.report);
+    RefuseExisting(o, o.html);
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
     if (fs::is_directory(o.output, ec)) throw StreamError(ErrorKind::Output, o.output + " is a directory");
@@ -880,8 +882,23 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     } else if (o.jsonToStdout) {
         reportOut = &std::cout;
     }
+    std::unique_ptr<ReportWriter> document;
+    if (reportOut) document = MakeReportWriter(*reportOut, csv, o.input);
+    std::unique_ptr<AtomicOutput> htmlFile;
+    std::unique_ptr<OutputBuf> htmlBuf;
+    std::unique_ptr<std::ostream> htmlStream;
+    std::unique_ptr<ReportWriter> page;
+    if (!o.html.empty()) {
+        if (fs::path(o.html).extension() != ".html") {
+            throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
+        }
+        htmlFile = std::make_unique<AtomicOutput>(o.html, std::vector<std::string>{o.input});
+        htmlBuf = std::make_unique<OutputBuf>(*htmlFile);
+        htmlStream = std::make_unique<std::ostream>(htmlBuf.get());
+        page = MakeHtmlReportWriter(*htmlStream, o.input);
+    }
     std::unique_ptr<ReportWriter> report;
-    if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
+    if (document || page) report = MakeReportTee({document.get(), page.get()});
 
     Sequencer seq(o, report.get(), facts);
     DecodeFrom(*input, o, seq, facts, progress);
@@ -889,9 +906,11 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     result.segments = seq.segments;
     if (report) {
         report->Finish(result.segments, facts);
-        reportOut->flush();
+        if (reportOut) reportOut->flush();
+        if (htmlStream) htmlStream->flush();
     }
     if (reportFile) reportFile->Commit();
+    if (htmlFile) htmlFile->Commit();
     return result;
 }
 

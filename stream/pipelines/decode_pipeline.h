@@ -18,6 +18,7 @@ struct DecodeOptions {
     std::string input;
     std::string output;  // empty: no audio (info)
     std::string report;  // .json or .csv; empty: none
+    std::string html;    // the visual report, .html; empty: none
     bool jsonToStdout = false;
     int threads = 1;
     ErrorMode errors = ErrorMode::Hold;
