@@ -378,14 +378,14 @@ private:
         for (TimelineEvent& e : it.timeline.events) {
             if (e.kind != EventKind::TimecodeGap) continue;
             e.filled = 0;
-            if (e.missing > MaxFilledFrames || arr.layout == Layout::None) continue;
+            if (e.missing > MaxFilledFrames || arr.layout == Layout::None || arr.system != it.system) continue;
             if (!seg_ || seg_->arr.system != it.system) Open(arr, it);
             Segment& s = *seg_;
             const int64_t from = TimecodeFrames(e.from, e.system);
             for (int64_t k = 1; k <= e.missing; ++k) {
                 const int samples = NominalSamples(s.arr.system, s.arr.sampleRate, s.phase++);
                 silence_.assign(static_cast<size_t>(samples * s.arr.channels), 0);
-                Audio(s, silence_.data(), samples, false);
+                Audio(s, silence_.data(), samples, s.arr.emphasis);
                 ++s.rec.frames;
                 s.rec.sampleFrames += samples;
                 FrameRecord r;
