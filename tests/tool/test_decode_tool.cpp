@@ -282,6 +282,21 @@ TEST(ToolHelp, OptionsOfTheCommandExitCodesAndAnExample) {
     }
 }
 
+// info prints the timeline's events as decode does, and its JSON carries them.
+TEST(ToolReports, InfoReportsTheEvents) {
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const Output out = RunTool("info " + tape);
+    EXPECT_EQ(out.status, 1) << out.text;
+    EXPECT_NE(out.text.find("events: 0 timecode gap(s), 1 timecode back(s), 0 recording start(s)"), std::string::npos)
+        << out.text;
+    EXPECT_NE(out.text.find("frame 4: timecode back 00:00:00:03 -> 00:00:00:00"), std::string::npos) << out.text;
+    const Output json = RunTool("info --json --quiet " + tape);
+    const auto report = nlohmann::json::parse(json.text);
+    ASSERT_EQ(report["events"].size(), 1u);
+    EXPECT_EQ(report["events"][0]["kind"], "timecode_back");
+    EXPECT_EQ(report["segments"][1]["timecode_frames"], 4);
+}
+
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {
     const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
     const std::string json = Scratch("same_report.json");
