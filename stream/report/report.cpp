@@ -254,7 +254,6 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
 
 const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
-std::string SystemName(int system) { return system == 0 ? "525/60" : "625/50"; }
 
 int64_t RunFacts::EventCount(EventKind kind) const {
     int64_t n = 0;

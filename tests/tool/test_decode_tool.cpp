@@ -230,6 +230,11 @@ TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
     WriteFile(existing, {'k', 'e', 'e', 'p'});
     WriteFile(report, {'k', 'e', 'e', 'p'});
     const std::string fresh = Scratch("exit_fresh.wav");
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const std::string secondSegment = Scratch("exit_segments-002.wav");
+    std::filesystem::remove(Scratch("exit_segments.wav"));
+    std::filesystem::remove(Scratch("exit_segments-001.wav"));
+    WriteFile(secondSegment, {'k', 'e', 'e', 'p'});
     struct Case {
         std::string args;
         int status;
@@ -243,6 +248,7 @@ TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
         {"decode --no-clobber " + pal + " " + existing, 3, "exists", existing},
         {"decode --no-clobber " + pal + " " + fresh + " --report " + report, 3, "exists", report},
         {"info --no-clobber " + pal + " --report " + report, 3, "exists", report},
+        {"decode --no-clobber " + tape + " " + Scratch("exit_segments.wav"), 3, "exists", secondSegment},
         {"decode " + pal + " " + existing, 0, "", ""},
         {"info --errors zero " + pal, 2, "--errors", ""},
     };
@@ -255,6 +261,8 @@ TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
     EXPECT_FALSE(std::filesystem::exists(Scratch("exit_no_audio.wav")));
     EXPECT_FALSE(std::filesystem::exists(Scratch("exit.mp3")));
     EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit_segments.wav")));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit_segments-001.wav")));
     EXPECT_EQ(ReadSound(existing).Frames(), 12800);
 }
 
