@@ -98,6 +98,10 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
                      static_cast<long long>(s.sampleFrames - s.expectedSampleFrames), s.file.empty() ? "" : " -> ",
                      s.file.c_str());
         if (!s.channelNote.empty()) std::fprintf(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
+        if (s.timecodeFrames >= 0 && s.timecodeFrames != s.frames) {
+            std::fprintf(out, "    its timecode spans %lld frames, %lld more than it has\n",
+                         static_cast<long long>(s.timecodeFrames), static_cast<long long>(s.timecodeFrames - s.frames));
+        }
     }
     std::fprintf(out, "  frames:");
     const int junk = static_cast<int>(ts::FrameStatus::Junk), filled = static_cast<int>(ts::FrameStatus::Filled);
