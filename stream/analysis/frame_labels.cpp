@@ -16,6 +16,20 @@ int Bcd(uint8_t byte, uint8_t mask) {
     return (v >> 4) * 10 + (v & 0x0F);
 }
 
+// The subcode packs of each sequence in turn (subcode blocks 1 and 2, six sync
+// blocks of three ID bytes and a pack each); `done` after a sequence ends the walk.
+template <class Visit, class Done>
+void ForEachSubcodePack(const uint8_t* frame, int system, Visit visit, Done done) {
+    const int sequences = 2 * LayoutFor(system).sequences;
+    for (int s = 0; s < sequences; ++s) {
+        const uint8_t* seq = frame + SequenceBytes * s;
+        for (int b = 1; b <= 2; ++b) {
+            for (int j = 0; j < 6; ++j) visit(seq + DifBlockBytes * b + 3 + 8 * j + 3, s);
+        }
+        if (done()) return;
+    }
+}
+
 template <class Visit>
 bool ForEachPack(const uint8_t* frame, int system, Visit visit) {
     const int sequences = 2 * LayoutFor(system).sequences;
@@ -65,31 +79,37 @@ std::string Timecode::Text() const {
     return Two(hours) + ":" + Two(minutes) + ":" + Two(seconds) + ":" + Two(frames);
 }
 
-// Every sequence carries copies of the timecode pack; the value most of the
-// valid copies hold wins (the first seen on a tie), so one misread copy does not
-// make the timecode jump.
+// Every sequence carries copies of the timecode pack. The value most valid copies
+// hold wins (the first seen on a tie), so a misread copy, or a sequence of them,
+// does not make the timecode jump; the walk ends early once two sequences agree
+// and none disagrees.
 Timecode ReadTimecode(const uint8_t* frame, int system) {
     struct Candidate {
         Timecode tc;
-        int votes;
+        int votes, sequences, lastSequence;
     };
     std::array<Candidate, 8> seen{};
     size_t distinct = 0;
-    ForEachPack(frame, system, [&](const uint8_t* p) {
-        if (p[0] != 0x13) return false;
-        const int f = Bcd(p[1], 0x3F), s = Bcd(p[2], 0x7F), m = Bcd(p[3], 0x7F), h = Bcd(p[4], 0x3F);
-        if (f < 0 || f > 29 || s < 0 || s > 59 || m < 0 || m > 59 || h < 0 || h > 23) return false;
-        const Timecode tc{true, h, m, s, f, system == 0 && (p[1] & 0x40) != 0};
-        for (size_t i = 0; i < distinct; ++i) {
-            const Timecode& o = seen[i].tc;
-            if (o.hours == h && o.minutes == m && o.seconds == s && o.frames == f && o.dropFrame == tc.dropFrame) {
-                ++seen[i].votes;
-                return false;
+    ForEachSubcodePack(
+        frame, system,
+        [&](const uint8_t* p, int sequence) {
+            if (p[0] != 0x13) return;
+            const int f = Bcd(p[1], 0x3F), s = Bcd(p[2], 0x7F), m = Bcd(p[3], 0x7F), h = Bcd(p[4], 0x3F);
+            if (f < 0 || f > 29 || s < 0 || s > 59 || m < 0 || m > 59 || h < 0 || h > 23) return;
+            const Timecode tc{true, h, m, s, f, system == 0 && (p[1] & 0x40) != 0};
+            for (size_t i = 0; i < distinct; ++i) {
+                Candidate& c = seen[i];
+                const Timecode& o = c.tc;
+                if (o.hours == h && o.minutes == m && o.seconds == s && o.frames == f && o.dropFrame == tc.dropFrame) {
+                    ++c.votes;
+                    if (c.lastSequence != sequence) ++c.sequences;
+                    c.lastSequence = sequence;
+                    return;
+                }
             }
-        }
-        if (distinct < seen.size()) seen[distinct++] = {tc, 1};
-        return false;
-    });
+            if (distinct < seen.size()) seen[distinct++] = {tc, 1, 1, sequence};
+        },
+        [&] { return distinct == 1 && seen[0].sequences >= 2; });
     size_t best = 0;
     for (size_t i = 1; i < distinct; ++i) {
         if (seen[i].votes > seen[best].votes) best = i;

@@ -303,13 +303,12 @@ INSTANTIATE_TEST_SUITE_P(
                    true, {"ok", "ok", "junk", "filled", "ok", "ok", "ok"}, {"timecode_gap@2-1"}, {6}, {6 * 1280}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One misread copy of the timecode pack is outvoted by the other sequences' copies.
-TEST(FillGaps, OneMisreadTimecodeCopyFillsNothing) {
+// A misread sequence of timecode packs is outvoted by the other sequences' copies.
+TEST(FillGaps, OneMisreadTimecodeSequenceFillsNothing) {
     auto f = PalTone(4);
-    bool first = true;
+    int copies = 0;
     ForEachLabelPack(f[2], 0x13, [&](uint8_t* p) {
-        if (first) p[3] = Bcd(40);  // minutes 40 in one copy
-        first = false;
+        if (copies++ < 12) p[3] = Bcd(40);  // minutes 40 in every copy of the first sequence
     });
     DecodeOptions o;
     o.fillGaps = true;
