@@ -198,6 +198,26 @@ TEST(Interpolator, FrameOfCodesBridgesItsNeighbours) {
     }
 }
 
+// Frames come out of the interpolation whole, one sink write each, so a second pair
+// invalid throughout still leaves the segment with the first pair only.
+TEST(Interpolator, SecondPairInvalidThroughoutStillDropped) {
+    Audio a;
+    a.smp = 2;
+    a.twelveBit = true;
+    a.secondPair = true;
+    auto f = ToneFrames(1, a, 4);
+    for (auto& g : f)
+        FillGroups(
+            g, [](int s) { return s >= 6; }, 0x800);
+    DecodeOptions o;
+    o.errors = ErrorMode::Interpolate;
+    const Outcome r = Decode("interpolate_second_pair", Concat(f), o);
+    ASSERT_EQ(r.sounds.size(), 1u);
+    EXPECT_EQ(r.sounds[0].channels, 2);
+    EXPECT_EQ(r.sounds[0].Frames(), 4 * 1280);
+    EXPECT_EQ(r.report["segments"][0]["channels_note"], "every sample of the second pair is invalid throughout the segment");
+}
+
 struct WantFrame {
     std::string status;
     std::string timecode;
