@@ -266,6 +266,28 @@ TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
     EXPECT_EQ(ReadSound(existing).Frames(), 12800);
 }
 
+// Frames a capture skipped: the audio follows the file, or with --fill-gaps the tape's timeline.
+TEST(ToolOptions, FillGapsFollowsTheTimecode) {
+    auto f = SampleFrames(1);
+    f.erase(f.begin() + 3, f.begin() + 5);
+    const std::string dv = Scratch("tool_skipped.dv"), wav = Scratch("tool_skipped.wav");
+    WriteFile(dv, Concat(f));
+    struct Case {
+        const char* option;
+        int64_t sampleFrames;
+        const char* line;
+    } cases[] = {
+        {"", 8 * 1280, "frame 3: timecode gap 00:00:00:02 -> 00:00:00:05, 2 frames missing"},
+        {"--fill-gaps", 10 * 1280, "2 frames missing (2 frames filled with silence)"},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool("decode " + std::string(c.option) + " " + dv + " " + wav);
+        EXPECT_EQ(out.status, 1) << c.option << ": " << out.text;
+        EXPECT_NE(out.text.find(c.line), std::string::npos) << c.option << ": " << out.text;
+        EXPECT_EQ(ReadSound(wav).Frames(), c.sampleFrames) << c.option;
+    }
+}
+
 // Each command's help lists what it takes; the help ends with the exit codes and an example.
 TEST(ToolHelp, OptionsOfTheCommandExitCodesAndAnExample) {
     struct Case {
