@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include "stream/input/stream_error.h"
+#include "stream/output/atomic_output.h"
 
 namespace tessivox::stream {
 namespace {
@@ -18,17 +17,10 @@ constexpr const char* SecondPairNote = "every sample of the second pair is inval
 
 }  // namespace
 
-void SegmentFilesSink::RefuseExisting(const std::string& path) const {
-    if (!noClobber_ || WrittenInPlace(path)) return;
-    std::error_code ec;
-    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return;
-    throw StreamError(ErrorKind::Output, path + " exists; --no-clobber leaves it as it is");
-}
-
 void SegmentFilesSink::Open(const SegmentStart& start) {
-    if (start.index >= 2) RefuseExisting(SegmentPath(output_, start.index, 2));
+    if (noClobber_ && start.index >= 2) RefuseExisting(SegmentPath(output_, start.index, 2));
     if (start.index == 2) {
-        RefuseExisting(SegmentPath(output_, 1, 2));
+        if (noClobber_) RefuseExisting(SegmentPath(output_, 1, 2));
         SettleFirst(false);
     }
     if (start.index == 1) {

@@ -26,8 +26,6 @@ private:
     // Commits the first segment as OUT when it is the only one, else as STEM-001.EXT.
     void SettleFirst(bool only);
 
-    void RefuseExisting(const std::string& path) const;
-
     std::string output_, input_;
     bool noClobber_;
     std::unique_ptr<SegmentFile> open_;

@@ -5,8 +5,6 @@
 #include <memory>
 #include <streambuf>
 
-#include <sys/stat.h>
-
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_finder.h"
 #include "stream/input/mapped_file.h"
@@ -82,29 +80,18 @@ void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunF
     }
 }
 
-bool WrittenInPlace(const std::string& path) {
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-}
-
-// --no-clobber: an output that exists (a file, a link, anything but a device or FIFO written in place).
-void RefuseExisting(const DecodeOptions& o, const std::string& path) {
-    if (!o.noClobber || path.empty() || path == "-" || WrittenInPlace(path)) return;
-    std::error_code ec;
-    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return;
-    throw StreamError(ErrorKind::Output, path + " exists; --no-clobber leaves it as it is");
-}
-
 void CheckOutput(const DecodeOptions& o) {
-    RefuseExisting(o, o.report);
-    RefuseExisting(o, o.html);
+    if (o.noClobber) {
+        RefuseExisting(o.report);
+        RefuseExisting(o.html);
+    }
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
     if (fs::is_directory(o.output, ec)) throw StreamError(ErrorKind::Output, o.output + " is a directory");
     if (SameFile(o.output, o.input)) {
         throw StreamError(ErrorKind::Output, o.output + " is the input; name another output");
     }
-    RefuseExisting(o, o.output);
+    if (o.noClobber) RefuseExisting(o.output);
 }
 
 }  // namespace

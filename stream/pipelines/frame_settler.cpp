@@ -41,15 +41,17 @@ void FrameSettler::Audio(AnalyzedFrame& it, const Arrangement& arr, FrameStatus 
 }
 
 void FrameSettler::Write(int16_t* pcm, int samples, const int* invalid, bool emphasis) {
-    auto out = [this](int16_t* p, int n, const int* inv, bool emph) {
-        if (deemph_ && emph) deemph_->Process(p, n);
-        sink_.Write({p, n, inv});
-    };
     if (interpolated_) {
-        interpolated_->Push({pcm, samples, invalid}, emphasis, out);
+        interpolated_->Push({pcm, samples, invalid}, emphasis,
+                            [this](int16_t* p, int n, const int* inv, bool emph) { ToSink(p, n, inv, emph); });
     } else {
-        out(pcm, samples, invalid, emphasis);
+        ToSink(pcm, samples, invalid, emphasis);
     }
+}
+
+void FrameSettler::ToSink(int16_t* pcm, int samples, const int* invalid, bool emphasis) {
+    if (deemph_ && emphasis) deemph_->Process(pcm, samples);
+    sink_.Write({pcm, samples, invalid});
 }
 
 // The frames a timecode gap at `it` says are missing: silence of the nominal
@@ -91,10 +93,7 @@ void FrameSettler::CloseSegment() {
     if (!open_) return;
     open_ = false;
     if (interpolated_) {
-        interpolated_->Flush([this](int16_t* p, int n, const int* inv, bool emph) {
-            if (deemph_ && emph) deemph_->Process(p, n);
-            sink_.Write({p, n, inv});
-        });
+        interpolated_->Flush([this](int16_t* p, int n, const int* inv, bool emph) { ToSink(p, n, inv, emph); });
     }
     sink_.Close();
     segments_.Close();

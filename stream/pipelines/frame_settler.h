@@ -38,6 +38,7 @@ private:
     void CloseSegment();
     void FillGaps(AnalyzedFrame& it, const Arrangement& arr);
     void Write(int16_t* pcm, int samples, const int* invalid, bool emphasis);
+    void ToSink(int16_t* pcm, int samples, const int* invalid, bool emphasis);
 
     AudioSink& sink_;
     FrameLog frames_;
