@@ -1,7 +1,6 @@
 #include "stream/analysis/timeline_events.h"
 
 #include <array>
-#include <cstdio>
 
 namespace tessivox::stream {
 namespace {
@@ -29,11 +28,16 @@ const char* EventKindName(EventKind kind) {
     return names[static_cast<size_t>(kind)];
 }
 
+// The texts are the ones ReadRecorded makes: "YYYY-MM-DD" and "HH:MM:SS".
 std::optional<int64_t> RecordedSeconds(const Recorded& rec) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (rec.date.size() != 10 || rec.time.size() != 8) return std::nullopt;
-    if (std::sscanf(rec.date.c_str(), "%4d-%2d-%2d", &y, &mo, &d) != 3) return std::nullopt;
-    if (std::sscanf(rec.time.c_str(), "%2d:%2d:%2d", &h, &mi, &s) != 3) return std::nullopt;
+    auto number = [](const std::string& t, size_t at, size_t digits) {
+        int v = 0;
+        for (size_t i = at; i < at + digits; ++i) v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    const int y = number(rec.date, 0, 4), mo = number(rec.date, 5, 2), d = number(rec.date, 8, 2);
+    const int h = number(rec.time, 0, 2), mi = number(rec.time, 3, 2), s = number(rec.time, 6, 2);
     return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
