@@ -316,7 +316,8 @@ MergeResult MergeRun::Run() {
     mergeReport_ = std::make_unique<MergeReport>(document.get());
     if (!o_.dv.empty()) dv_ = std::make_unique<AtomicOutput>(o_.dv, o_.inputs);
     std::unique_ptr<AudioSink> sink = MakeAudioSink(SinkOptions{o_.output, o_.inputs[0], o_.resample, nullptr});
-    settler_ = std::make_unique<FrameSettler>(*sink, document ? mergeReport_.get() : nullptr, facts, o_.errors, false);
+    settler_ = std::make_unique<FrameSettler>(*sink, document ? mergeReport_.get() : nullptr, facts, o_.errors, false,
+                                              false);
 
     TapeFrame t;
     for (;;) {
