@@ -36,43 +36,44 @@ void ForPacks(Frame& f, uint8_t header, Visit visit) {
 
 }  // namespace
 
-std::vector<Frame> Tape(const TapeOptions& o) {
-    std::vector<Frame> frames = ToneFrames(o.system, o.audio, o.frames);
-    for (int k = 0; k < o.frames; ++k) {
-        Frame& f = frames[k];
-        const int tc = o.firstTimecode + k;
-        const int rate = o.system == 0 ? 30 : 25;
-        ForPacks(f, 0x13, [&](uint8_t* p) {
-            if (!o.timecode) {
-                p[0] = 0xFF;
-                return;
-            }
-            p[1] = Bcd(tc % rate);
-            p[2] = Bcd(tc / rate % 60);
-            p[3] = Bcd(tc / rate / 60 % 60);
-            p[4] = Bcd(tc / rate / 3600);
-        });
-        for (const uint8_t h : {0x62, 0x63, 0x52, 0x53}) {
-            ForPacks(f, h, [&](uint8_t* p) {
-                if (!o.recorded) p[0] = 0xFF;
-                if (o.recorded && (h == 0x62 || h == 0x52)) p[4] = Bcd(90 + o.scene % 10);  // the year tells the recording
-            });
+void StampFrame(Frame& f, const TapeOptions& o, int k) {
+    const int tc = o.firstTimecode + k;
+    const int rate = FrameSequences(f) == 10 ? 30 : 25;
+    ForPacks(f, 0x13, [&](uint8_t* p) {
+        if (!o.timecode) {
+            p[0] = 0xFF;
+            return;
         }
-        // The picture: a stamp in every video DIF block.
-        const int stamp = o.still ? o.scene : o.scene * 1000 + k;
-        for (int s = 0; s < FrameSequences(f); ++s) {
-            for (int b = 6; b < 150; ++b) {
-                if ((b - 6) % 16 == 0) continue;
-                uint8_t* d = f.data() + 12000 * s + 80 * b;
-                for (int i = 3; i + 4 <= 80; i += 4) {
-                    d[i] = static_cast<uint8_t>(stamp >> 8);
-                    d[i + 1] = static_cast<uint8_t>(stamp);
-                    d[i + 2] = static_cast<uint8_t>(b);
-                    d[i + 3] = static_cast<uint8_t>(s * 7 + i);
-                }
+        p[1] = Bcd(tc % rate);
+        p[2] = Bcd(tc / rate % 60);
+        p[3] = Bcd(tc / rate / 60 % 60);
+        p[4] = Bcd(tc / rate / 3600 % 24);
+    });
+    for (const uint8_t h : {0x62, 0x63, 0x52, 0x53}) {
+        ForPacks(f, h, [&](uint8_t* p) {
+            if (!o.recorded) p[0] = 0xFF;
+            if (o.recorded && (h == 0x62 || h == 0x52)) p[4] = Bcd(90 + o.scene % 10);  // the year tells the recording
+        });
+    }
+    // The picture: a stamp in every video DIF block.
+    const int stamp = o.still ? o.scene : o.scene * 100000 + k;
+    for (int s = 0; s < FrameSequences(f); ++s) {
+        for (int b = 6; b < 150; ++b) {
+            if ((b - 6) % 16 == 0) continue;
+            uint8_t* d = f.data() + 12000 * s + 80 * b;
+            for (int i = 3; i + 4 <= 80; i += 4) {
+                d[i] = static_cast<uint8_t>(stamp >> 16);
+                d[i + 1] = static_cast<uint8_t>(stamp >> 8);
+                d[i + 2] = static_cast<uint8_t>(stamp);
+                d[i + 3] = static_cast<uint8_t>(s * 7 + i + b);
             }
         }
     }
+}
+
+std::vector<Frame> Tape(const TapeOptions& o) {
+    std::vector<Frame> frames = ToneFrames(o.system, o.audio, o.frames);
+    for (int k = 0; k < o.frames; ++k) StampFrame(frames[k], o, k);
     return frames;
 }
 

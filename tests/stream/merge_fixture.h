@@ -25,6 +25,8 @@ struct TapeOptions {
 };
 
 std::vector<Frame> Tape(const TapeOptions& o);
+// Makes frame `f` tape frame `k` of `o`: its timecode, recording date and picture.
+void StampFrame(Frame& f, const TapeOptions& o, int k);
 
 // Damage of one frame, in its audio DIF blocks or its picture.
 // Audio DIF block k of frame sequence s: the 16-bit words [from, to) of its data set to the error code.
