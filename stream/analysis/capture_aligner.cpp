@@ -12,21 +12,25 @@ namespace {
 constexpr int BlocksPerSequence = SequenceBytes / DifBlockBytes;
 constexpr int DataStart = 3;  // after the block ID
 
-uint64_t HashBlock(const uint8_t* b) {
+// A video DIF block is known by its first 24 data bytes: pictures that differ
+// differ there, and a dropout's fill shows there too.
+constexpr int VideoBytes = 24;
+
+uint64_t HashBlock(const uint8_t* b, int end) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = DataStart; i + 8 <= DifBlockBytes; i += 8) {
+    for (int i = DataStart; i + 8 <= end; i += 8) {
         uint64_t w;
         std::memcpy(&w, b + i, 8);
         h = (h ^ w) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     }
-    for (int i = DataStart + (DifBlockBytes - DataStart) / 8 * 8; i < DifBlockBytes; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+    for (int i = DataStart + (end - DataStart) / 8 * 8; i < end; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
     return h;
 }
 
-// One byte repeated over the data, as a dropout leaves a block.
-bool OneByteFill(const uint8_t* b) {
-    for (int i = DataStart + 1; i < DifBlockBytes; ++i) {
+// One byte repeated over the data up to `end`, as a dropout leaves a block.
+bool OneByteFill(const uint8_t* b, int end) {
+    for (int i = DataStart + 1; i < end; ++i) {
         if (b[i] != b[DataStart]) return false;
     }
     return true;
@@ -75,7 +79,7 @@ BlockKind KindOfBlock(int index) {
     return (k - 6) % 16 == 0 ? BlockKind::Audio : BlockKind::Video;
 }
 
-FrameFingerprint FingerprintFrame(const uint8_t* frame, int system) {
+FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec) {
     FrameFingerprint f;
     f.system = system;
     const int blocks = LayoutFor(system).frameBytes / DifBlockBytes;
@@ -83,15 +87,16 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system) {
     f.damaged.resize(static_cast<size_t>(blocks));
     for (int i = 0; i < blocks; ++i) {
         const uint8_t* b = frame + static_cast<std::ptrdiff_t>(i) * DifBlockBytes;
-        f.hash[i] = HashBlock(b);
         const int index = i % BlocksPerSequence;
-        const bool bad = !IdMatches(b, index) ||
-                         (KindOfBlock(index) == BlockKind::Audio ? AudioDamaged(b) : OneByteFill(b));
+        const BlockKind kind = KindOfBlock(index);
+        const int end = kind == BlockKind::Video ? DataStart + VideoBytes : DifBlockBytes;
+        f.hash[i] = HashBlock(b, end);
+        const bool bad = !IdMatches(b, index) || (kind == BlockKind::Audio ? AudioDamaged(b) : OneByteFill(b, end));
         f.damaged[i] = bad;
         f.damagedBlocks += bad;
     }
-    f.tc = ReadTimecode(frame, system);
-    f.rec = ReadRecorded(frame, system);
+    f.tc = tc;
+    f.rec = rec;
     return f;
 }
 

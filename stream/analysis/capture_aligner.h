@@ -27,7 +27,8 @@ struct FrameFingerprint {
 
 // The kind of DIF block `index` of a frame (150 blocks a DIF sequence).
 BlockKind KindOfBlock(int index);
-FrameFingerprint FingerprintFrame(const uint8_t* frame, int system);
+// `tc`, `rec`: the frame's labels, as ReadTimecode and ReadRecorded give them.
+FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec);
 // Whether `a` and `b` are two copies of one tape frame.
 bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b);
 

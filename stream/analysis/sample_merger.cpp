@@ -42,6 +42,22 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
     const bool twelve = a.quantization == 12;
     const int p = LayoutFor(system).sequences * AudioBlocksPerSequence;
     const size_t nc = copies.size();
+    const size_t total = static_cast<size_t>(samples * channels);
+    MergedAudio m;
+    m.invalid.assign(static_cast<size_t>(channels), 0);
+    m.takenFromInput.assign(static_cast<size_t>(inputs), 0);
+    const int blocks = ChannelBlockOf(a, channels - 1) + 1;
+    // Most tape frames: every copy whole and alike.
+    bool alike = std::find(copies[0].pcm, copies[0].pcm + total, code) == copies[0].pcm + total;
+    for (size_t k = 1; k < nc && alike; ++k) alike = std::equal(copies[0].pcm, copies[0].pcm + total, copies[k].pcm);
+    if (alike) {
+        m.pcm.assign(copies[0].pcm, copies[0].pcm + total);
+        m.source.assign(total, 0);
+        m.takenFromInput[copies[0].input] = static_cast<int64_t>(total);
+        m.chosen.assign(static_cast<size_t>(blocks), -1);
+        for (int c = 0; c < channels; ++c) m.chosen[ChannelBlockOf(a, c)] = copies[0].input;
+        return m;
+    }
     // Per copy and audio DIF block: filled, and holding the error code somewhere.
     std::vector<uint8_t> filled(nc * 2 * p, 0), coded(nc * 2 * p, 0);
     for (size_t k = 0; k < nc; ++k) {
@@ -52,12 +68,8 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
             }
         }
     }
-    MergedAudio m;
-    m.pcm.resize(static_cast<size_t>(samples * channels));
-    m.invalid.assign(static_cast<size_t>(channels), 0);
-    m.source.assign(m.pcm.size(), -1);
-    m.takenFromInput.assign(static_cast<size_t>(inputs), 0);
-    const int blocks = ChannelBlockOf(a, channels - 1) + 1;
+    m.pcm.resize(total);
+    m.source.assign(total, -1);
     std::vector<int64_t> given(static_cast<size_t>(blocks * inputs), 0);
     struct Candidate {
         int16_t value;

@@ -1,6 +1,12 @@
 #include "stream/pipelines/merge_pipeline.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +15,7 @@
 #include "stream/analysis/sample_merger.h"
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_finder.h"
+#include "stream/input/mapped_file.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/text_output.h"
@@ -42,33 +49,98 @@ void CheckOptions(const MergeOptions& o) {
     }
 }
 
-// Each capture's frames, read and analysed one at a time, invalid codes kept.
+// Each capture's frames, read and analysed in turn, invalid codes kept. A raw
+// DV file is mapped and its frames used where they lie. With `ahead` > 0 a
+// thread of its own reads up to that many frames ahead of the run.
 class Capture {
 public:
-    Capture(const std::string& path, int pair)
-        : input_(DvInput::Open(path)), finder_([this](uint8_t* b, size_t n) { return input_->Read(b, n); }),
-          pair_(pair) {}
-    // The next whole frame, false at the end; junk and truncated frames are passed over.
-    bool Next(AnalyzedFrame& it, FrameFingerprint& fp) {
-        Chunk c;
-        while (finder_.Next(c)) {
-            if (c.kind != ChunkKind::Frame) continue;
-            it.Take(c, number_++, false);
-            AnalyzeFrame(it, pair_, ErrorMode::Keep);
-            fp = FingerprintFrame(it.frame, it.system);
-            return true;
-        }
-        return false;
+    Capture(const std::string& path, int pair, size_t ahead)
+        : input_(DvInput::Open(path)), map_(input_->Kind() == "raw DV" ? path : ""),
+          finder_(map_.Data() ? FrameFinder(map_.Data(), map_.Size())
+                              : FrameFinder([this](uint8_t* b, size_t n) { return input_->Read(b, n); })),
+          pair_(pair), ahead_(ahead) {
+        if (ahead_ > 0) reader_ = std::thread([this] { ReadAhead(); });
     }
-    DvInput& Input() { return *input_; }
-    int64_t Frames() const { return number_; }
-    int64_t Bytes() const { return finder_.BytesRead(); }
+    ~Capture() {
+        if (!reader_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        reader_.join();
+    }
+    // The next whole frame, false at the end; junk and truncated frames are
+    // passed over. `keepFrom`: the offset of the oldest frame still held.
+    bool Next(AnalyzedFrame& it, FrameFingerprint& fp, int64_t keepFrom) {
+        keepFrom_ = keepFrom;
+        if (ahead_ == 0) return Read(it, fp);
+        std::unique_lock<std::mutex> lock(m_);
+        ready_.wait(lock, [this] { return !queue_.empty() || done_; });
+        if (queue_.empty()) {
+            if (error_) std::rethrow_exception(error_);
+            return false;
+        }
+        it = std::move(queue_.front().first);
+        fp = std::move(queue_.front().second);
+        queue_.pop_front();
+        wake_.notify_all();
+        return true;
+    }
+    int64_t Bytes() const { return bytes_; }
 
 private:
+    bool Read(AnalyzedFrame& it, FrameFingerprint& fp) {
+        Chunk c;
+        if (map_.Data()) map_.Advance(keepFrom_, finder_.BytesRead() + static_cast<int64_t>(ahead_ + 4) * Frame625Bytes);
+        bool found = false;
+        while (!found && finder_.Next(c)) {
+            if (c.kind != ChunkKind::Frame) continue;
+            it.Take(c, number_++, map_.Data() != nullptr);
+            AnalyzeFrame(it, pair_, ErrorMode::Keep);
+            fp = FingerprintFrame(it.frame, it.system, it.tc, it.rec);
+            found = true;
+        }
+        bytes_ = finder_.BytesRead();
+        return found;
+    }
+    void ReadAhead() {
+        try {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(m_);
+                    wake_.wait(lock, [this] { return stop_ || queue_.size() < ahead_; });
+                    if (stop_) return;
+                }
+                std::pair<AnalyzedFrame, FrameFingerprint> next;
+                const bool found = Read(next.first, next.second);
+                std::lock_guard<std::mutex> lock(m_);
+                if (!found) break;
+                queue_.push_back(std::move(next));
+                ready_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_);
+            error_ = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+        ready_.notify_all();
+    }
+
     std::unique_ptr<DvInput> input_;
+    MappedFile map_;
     FrameFinder finder_;
     int pair_;
+    size_t ahead_;
     int64_t number_ = 0;
+    std::atomic<int64_t> keepFrom_{0}, bytes_{0};
+    std::mutex m_;
+    std::condition_variable wake_, ready_;
+    std::deque<std::pair<AnalyzedFrame, FrameFingerprint>> queue_;
+    bool stop_ = false, done_ = false;
+    std::exception_ptr error_;
+    std::thread reader_;
 };
 
 struct Held {
@@ -135,7 +207,8 @@ void MergeRun::Fill() {
         while (aligner_->Wants(static_cast<int>(i))) {
             Held h;
             FrameFingerprint fp;
-            if (!captures_[i]->Next(h.frame, fp)) {
+            const int64_t keepFrom = held_[i].empty() ? captures_[i]->Bytes() : held_[i].front().frame.offset;
+            if (!captures_[i]->Next(h.frame, fp, keepFrom)) {
                 aligner_->End(static_cast<int>(i));
                 break;
             }
@@ -278,7 +351,9 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
 MergeResult MergeRun::Run() {
     CheckOptions(o_);
     const int n = static_cast<int>(o_.inputs.size());
-    for (const std::string& in : o_.inputs) captures_.push_back(std::make_unique<Capture>(in, o_.pair));
+    // With threads, each capture is read and analysed on one of its own.
+    const size_t ahead = o_.threads > 1 ? o_.window : 0;
+    for (const std::string& in : o_.inputs) captures_.push_back(std::make_unique<Capture>(in, o_.pair, ahead));
     held_.resize(captures_.size());
     aligner_ = std::make_unique<CaptureAligner>(n, o_.window);
     Fill();
