@@ -56,7 +56,7 @@ cmp "$work/merged-j1.wav" "$work/merged-j4.wav" && echo "-j 4 output is byte-ide
 small=$(capture 1)
 for s in "$small" "$stem"; do
     for j in 1 4; do
-        kb=$(/usr/bin/time -f "%M" "$tool" merge -q -j "$j" "$s-a.dv" "$s-b.dv" "$work/merged-rss.wav" 2>&1 >/dev/null | tail -1)
+        kb=$({ /usr/bin/time -f "%M" "$tool" merge -q -j "$j" "$s-a.dv" "$s-b.dv" "$work/merged-rss.wav" 2>&1 >/dev/null || true; } | tail -1)
         printf 'largest resident size, %s, -j %s: %s MB (goal <= 128)\n' "$(basename "$s")" "$j" "$((kb / 1024))"
     done
 done

@@ -1,5 +1,6 @@
 #include "stream/analysis/capture_aligner.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -52,18 +53,35 @@ bool AudioDamaged(const uint8_t* b) {
     return word || group;
 }
 
-// The section type and DIF block number a block at `index` of a sequence carries.
-bool IdMatches(const uint8_t* b, int index) {
-    const BlockKind k = KindOfBlock(index);
-    static constexpr uint8_t Section[] = {0, 1, 2, 3, 4};
-    if ((b[0] >> 5) != Section[static_cast<int>(k)]) return false;
-    int number = 0;
-    if (k == BlockKind::Subcode) number = index - 1;
-    if (k == BlockKind::Vaux) number = index - 3;
-    if (k == BlockKind::Audio) number = (index - 6) / 16;
-    if (k == BlockKind::Video) number = (index - 6) - (index - 6) / 16 - 1;
-    return b[2] == number;
+struct BlockId {
+    BlockKind kind;
+    uint8_t section;  // the section type its ID carries
+    uint8_t number;   // its DIF block number within the sequence
+};
+
+constexpr BlockKind KindAt(int k) {
+    if (k == 0) return BlockKind::Header;
+    if (k < 3) return BlockKind::Subcode;
+    if (k < 6) return BlockKind::Vaux;
+    return (k - 6) % 16 == 0 ? BlockKind::Audio : BlockKind::Video;
 }
+
+constexpr std::array<BlockId, BlocksPerSequence> MakeBlockIds() {
+    std::array<BlockId, BlocksPerSequence> ids{};
+    for (int k = 0; k < BlocksPerSequence; ++k) {
+        const BlockKind kind = KindAt(k);
+        int number = 0;
+        if (kind == BlockKind::Subcode) number = k - 1;
+        if (kind == BlockKind::Vaux) number = k - 3;
+        if (kind == BlockKind::Audio) number = (k - 6) / 16;
+        if (kind == BlockKind::Video) number = (k - 6) - (k - 6) / 16 - 1;
+        ids[k] = {kind, static_cast<uint8_t>(kind), static_cast<uint8_t>(number)};
+    }
+    return ids;
+}
+
+constexpr auto BlockIds = MakeBlockIds();
+static_assert(BlockIds[6].kind == BlockKind::Audio && BlockIds[7].number == 0 && BlockIds[149].number == 134);
 
 int64_t TimecodeFrames(const Timecode& tc) {
     return ((tc.hours * 60 + tc.minutes) * 60 + tc.seconds) * 30 + tc.frames;
@@ -71,13 +89,7 @@ int64_t TimecodeFrames(const Timecode& tc) {
 
 }  // namespace
 
-BlockKind KindOfBlock(int index) {
-    const int k = index % BlocksPerSequence;
-    if (k == 0) return BlockKind::Header;
-    if (k < 3) return BlockKind::Subcode;
-    if (k < 6) return BlockKind::Vaux;
-    return (k - 6) % 16 == 0 ? BlockKind::Audio : BlockKind::Video;
-}
+BlockKind KindOfBlock(int index) { return BlockIds[index % BlocksPerSequence].kind; }
 
 FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec) {
     FrameFingerprint f;
@@ -87,11 +99,11 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timeco
     f.damaged.resize(static_cast<size_t>(blocks));
     for (int i = 0; i < blocks; ++i) {
         const uint8_t* b = frame + static_cast<std::ptrdiff_t>(i) * DifBlockBytes;
-        const int index = i % BlocksPerSequence;
-        const BlockKind kind = KindOfBlock(index);
-        const int end = kind == BlockKind::Video ? DataStart + VideoBytes : DifBlockBytes;
+        const BlockId& id = BlockIds[i % BlocksPerSequence];
+        const int end = id.kind == BlockKind::Video ? DataStart + VideoBytes : DifBlockBytes;
         f.hash[i] = HashBlock(b, end);
-        const bool bad = !IdMatches(b, index) || (kind == BlockKind::Audio ? AudioDamaged(b) : OneByteFill(b, end));
+        const bool bad = (b[0] >> 5) != id.section || b[2] != id.number ||
+                         (id.kind == BlockKind::Audio ? AudioDamaged(b) : OneByteFill(b, end));
         f.damaged[i] = bad;
         f.damagedBlocks += bad;
     }
@@ -114,7 +126,7 @@ bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
     }
     if (compared[1] > 0 && 2 * agreed[1] < compared[1]) return false;
     for (size_t i = 0; i < n; ++i) {
-        const int k = static_cast<int>(KindOfBlock(static_cast<int>(i % BlocksPerSequence)));
+        const int k = static_cast<int>(BlockIds[i % BlocksPerSequence].kind);
         if (k == 1 || a.damaged[i] || b.damaged[i]) continue;
         ++compared[k];
         agreed[k] += a.hash[i] == b.hash[i];

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "format/system_layout.h"
 #include "stream/analysis/audio_rewrite.h"
 #include "stream/analysis/capture_aligner.h"
 #include "stream/analysis/sample_merger.h"
@@ -84,7 +86,8 @@ public:
         it = std::move(queue_.front().first);
         fp = std::move(queue_.front().second);
         queue_.pop_front();
-        wake_.notify_all();
+        // The reader is woken when half the look-ahead is free, not for every frame.
+        if (queue_.size() == ahead_ / 2) wake_.notify_all();
         return true;
     }
     int64_t Bytes() const { return bytes_; }
@@ -109,15 +112,17 @@ private:
             for (;;) {
                 {
                     std::unique_lock<std::mutex> lock(m_);
-                    wake_.wait(lock, [this] { return stop_ || queue_.size() < ahead_; });
+                    wake_.wait(lock, [this] { return stop_ || queue_.size() <= ahead_ / 2; });
                     if (stop_) return;
                 }
-                std::pair<AnalyzedFrame, FrameFingerprint> next;
-                const bool found = Read(next.first, next.second);
+                // Half the look-ahead read at once, handed over together.
+                std::vector<std::pair<AnalyzedFrame, FrameFingerprint>> batch(ahead_ - ahead_ / 2);
+                size_t got = 0;
+                while (got < batch.size() && Read(batch[got].first, batch[got].second)) ++got;
                 std::lock_guard<std::mutex> lock(m_);
-                if (!found) break;
-                queue_.push_back(std::move(next));
+                for (size_t k = 0; k < got; ++k) queue_.push_back(std::move(batch[k]));
                 ready_.notify_all();
+                if (got < batch.size()) break;
             }
         } catch (...) {
             std::lock_guard<std::mutex> lock(m_);
@@ -339,7 +344,14 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
         lastPacks_.packs = packs->packs;
         lastPacks_.arr = packs->arr;
         lastPacks_.samples = packs->samples;
-        lastPacks_.bytes.assign(packs->frame, packs->frame + packs->length);
+        // Only the audio DIF blocks' pack bytes are lent to later frames.
+        lastPacks_.bytes.resize(static_cast<size_t>(packs->length));
+        for (int s = 0; s < 2 * LayoutFor(packs->system).sequences; ++s) {
+            for (int k = 0; k < AudioBlocksPerSequence; ++k) {
+                const int at = AudioBlockOffset(s, k) + PackHeaderByte;
+                std::memcpy(lastPacks_.bytes.data() + at, packs->frame + at, PackBytes);
+            }
+        }
         lastPacks_.frame = lastPacks_.bytes.data();
         lastPacks_.own = true;
         havePacks_ = true;
