@@ -286,6 +286,23 @@ const MergeCase Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each capture read on a thread of its own: the same timeline, audio and report.
+TEST(MergeThreads, FourWriteWhatOneWrites) {
+    const std::vector<Frame> tape = Moving();
+    std::vector<Frame> a = tape, b = Slice(tape, 2, 12);
+    a.erase(a.begin() + 7);
+    FillSequence(a[3], 2, 0x8000);
+    CodeWords(b[4], 1, 1, 0, 4);
+    MergeOptions o;
+    const MergeOutcome one = Merge("threads_1", {a, b}, o);
+    o.threads = 4;
+    o.window = 4;
+    const MergeOutcome four = Merge("threads_4", {a, b}, o);
+    EXPECT_EQ(four.sound.samples, one.sound.samples);
+    EXPECT_EQ(four.report["frame_list"], one.report["frame_list"]);
+    EXPECT_EQ(four.dv, one.dv);
+}
+
 // MergeSamples on two or three copies of a few samples, one channel block:
 // what wins where copies differ.
 struct SampleCase {
