@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "format/dif_layout.h"
@@ -285,6 +286,32 @@ const MergeCase Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The README's worked example, on the shipped captures.
+TEST(MergeSample, TheWorkedExample) {
+    MergeOptions o;
+    o.inputs = {std::string(TESSIVOX_SAMPLES) + "/merge-a.dv", std::string(TESSIVOX_SAMPLES) + "/merge-b.dv"};
+    o.output = Scratch("worked_example.wav");
+    o.report = Scratch("worked_example.json");
+    const tessivox::stream::MergeResult r = tessivox::stream::RunMerge(o);
+    EXPECT_FALSE(r.Clean());
+    std::ifstream in(o.report);
+    const auto report = nlohmann::json::parse(in);
+    const auto& summary = report["summary"];
+    EXPECT_EQ(summary["invalid_samples_by_input"], nlohmann::json({1924, 40}));
+    EXPECT_EQ(summary["invalid_samples"], 4);
+    EXPECT_EQ(summary["disagreements"], 320);
+    EXPECT_EQ(summary["frames_in_input"], nlohmann::json({7, 7}));
+    ASSERT_EQ(summary["recapture"].size(), 1u);
+    EXPECT_EQ(summary["recapture"][0]["first_timecode"], "00:00:00:06");
+    const auto& frames = report["frame_list"];
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[0]["copies"], nlohmann::json::parse("[0, null]"));
+    EXPECT_EQ(frames[7]["copies"], nlohmann::json::parse("[null, 6]"));
+    EXPECT_EQ(frames[7]["chosen"], nlohmann::json::parse("[1, 1]"));
+    EXPECT_EQ(frames[6]["invalid_samples"], nlohmann::json::parse("[4, 0]"));
+    EXPECT_EQ(frames[3]["disagreements"], 320);
+}
 
 // Each capture read on a thread of its own: the same timeline, audio and report.
 TEST(MergeThreads, FourWriteWhatOneWrites) {
