@@ -1,4 +1,6 @@
-// The stream layer on any byte stream, decoded in memory with --errors hold:
+// The stream layer on the stream a description expands into (or on the raw
+// bytes of an input without the description's magic; see stream_description.h),
+// decoded in memory with --errors hold:
 // frame finding, pack recovery, segments and the error census. Each invariant
 // aborts with what differed:
 //  - the frame list tiles the input: frames, junk and truncated tails, each
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "oracle/dv_oracle.h"
+#include "stream_description.h"
 #include "stream/decode_pipeline.h"
 #include "stream/frame_finder.h"
 #include "stream/stream_error.h"
@@ -73,7 +76,7 @@ bool StartsFrame(const uint8_t* p) {
     auto id = [p](int at, int type) { return p[at] >> 5 == type && p[at + 1] >> 4 == 0; };
     return id(0, 0) && p[2] == 0 && id(80, 1) && id(160, 1) && id(240, 2) && id(480, 3);
 }
-constexpr size_t StartBytes = 481;
+constexpr size_t StartBytes = 482;
 
 int64_t FrameBytes(int system) { return system == 0 ? 120000 : 144000; }
 
@@ -402,9 +405,22 @@ void CheckReaderFinder(const uint8_t* data, size_t size) {
     }
 }
 
-}  // namespace
+// Behaviour classes: each pair of neighbouring entries' statuses with whether a
+// segment begins between them, and the number of segments.
+void ObserveRun(const Frames& frames, const ts::DecodeResult& result) {
+    int previous = 6;
+    size_t k = 0;
+    for (const ts::FrameRecord& r : frames.list) {
+        bool starts = false;
+        while (k < result.segments.size() && result.segments[k].firstFrame <= r.frame) starts = result.segments[k++].firstFrame == r.frame;
+        const int status = static_cast<int>(r.status);
+        fuzz::Behaviour(1).Add(static_cast<uint32_t>(previous), 7).Add(static_cast<uint32_t>(status), 6).Add(starts, 2).Observe();
+        previous = status;
+    }
+    fuzz::Behaviour(2).Add(static_cast<uint32_t>(result.segments.size()), 16).Observe();
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void Run(const uint8_t* data, size_t size) {
     // A reader's finder takes a 4.6 MB buffer: checked on one input size in four, to keep the pace.
     if (size % 4 == 0) CheckReaderFinder(data, size);
     ts::DecodeOptions options;
@@ -419,10 +435,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t p = 0; p + StartBytes <= size; ++p) {
             if (StartsFrame(data + p)) Fail("\"%s\", yet a frame starts at %zu", e.what(), p);
         }
-        return 0;
+        return;
     }
     if (!frames.finished) Fail("the report was not finished");
     CheckTiling(data, size, frames, result.facts);
     CheckSegments(data, frames, audio, result);
+    ObserveRun(frames, result);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!fuzz::stream::IsDescription(data, size)) {
+        Run(data, size);
+        return 0;
+    }
+    const std::vector<uint8_t> stream = fuzz::stream::Expand(data, size);
+    Run(stream.data(), stream.size());
     return 0;
 }
