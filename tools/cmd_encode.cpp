@@ -16,10 +16,10 @@
 #include "format/sample_counts.h"
 #include "format/system_layout.h"
 #include "sample_counts.h"
-#include "stream/atomic_output.h"
-#include "stream/dv_input.h"
-#include "stream/frame_finder.h"
-#include "stream/stream_error.h"
+#include "stream/output/atomic_output.h"
+#include "stream/input/dv_input.h"
+#include "stream/input/frame_finder.h"
+#include "stream/input/stream_error.h"
 #include "tessivox.h"
 
 namespace tool {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "stream/stream_error.h"
+#include "stream/input/stream_error.h"
 
 namespace tool {
 namespace ts = tessivox::stream;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "stream/decode_pipeline.h"
+#include "stream/pipelines/decode_pipeline.h"
 
 namespace CLI {
 class App;

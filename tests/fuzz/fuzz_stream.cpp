@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "oracle/dv_oracle.h"
+#include "stream/input/frame_finder.h"
+#include "stream/input/stream_error.h"
+#include "stream/pipelines/decode_pipeline.h"
 #include "stream_description.h"
-#include "stream/decode_pipeline.h"
-#include "stream/frame_finder.h"
-#include "stream/stream_error.h"
 #include "tessivox.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/tessivox_stream.h"
+#include "stream/pipelines/tessivox_stream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/decode_pipeline.h"
+#include "stream/pipelines/decode_pipeline.h"
 
 namespace fixture {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "dv_fixture.h"
-#include "stream/census.h"
+#include "stream/analysis/census.h"
 #include "stream_run.h"
 
 namespace {

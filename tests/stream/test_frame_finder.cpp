@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "dv_fixture.h"
-#include "stream/frame_finder.h"
+#include "stream/input/frame_finder.h"
 
 namespace {
 

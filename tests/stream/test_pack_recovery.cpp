@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "dv_fixture.h"
-#include "stream/pack_recovery.h"
+#include "stream/analysis/pack_recovery.h"
 
 namespace {
 

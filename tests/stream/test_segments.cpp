@@ -4,9 +4,9 @@
 #include <numeric>
 
 #include "conceal/conceal.h"
-#include "stream/census.h"
-#include "stream/error_samples.h"
-#include "stream/segmenter.h"
+#include "stream/analysis/census.h"
+#include "stream/analysis/error_samples.h"
+#include "stream/analysis/segmenter.h"
 
 namespace {
 

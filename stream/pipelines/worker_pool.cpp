@@ -1,4 +1,4 @@
-#include "stream/worker_pool.h"
+#include "stream/pipelines/worker_pool.h"
 
 namespace tessivox::stream {
 

@@ -1,4 +1,4 @@
-#include "stream/audio_file.h"
+#include "stream/output/audio_file.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "stream/atomic_output.h"
-#include "stream/stream_error.h"
+#include "stream/output/atomic_output.h"
+#include "stream/input/stream_error.h"
 
 namespace tessivox::stream {
 

@@ -1,4 +1,4 @@
-#include "stream/dv_input.h"
+#include "stream/input/dv_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "format/dif_layout.h"
-#include "stream/frame_finder.h"
-#include "stream/stream_error.h"
+#include "stream/input/frame_finder.h"
+#include "stream/input/stream_error.h"
 
 #if TESSIVOX_WITH_AVFORMAT
 #include <dlfcn.h>

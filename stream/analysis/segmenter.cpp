@@ -1,4 +1,4 @@
-#include "stream/segmenter.h"
+#include "stream/analysis/segmenter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "stream/frame_labels.h"
+#include "stream/analysis/frame_labels.h"
 
 #include <cstdio>
 

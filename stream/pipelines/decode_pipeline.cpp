@@ -1,4 +1,4 @@
-#include "stream/decode_pipeline.h"
+#include "stream/pipelines/decode_pipeline.h"
 
 #include <algorithm>
 #include <deque>
@@ -12,19 +12,19 @@
 #include <sys/stat.h>
 
 #include "api/kernel_table.h"
-#include "stream/atomic_output.h"
-#include "stream/audio_file.h"
-#include "stream/census.h"
-#include "stream/deemphasis.h"
-#include "stream/dv_input.h"
-#include "stream/frame_finder.h"
-#include "stream/frame_labels.h"
-#include "stream/mapped_file.h"
-#include "stream/pack_recovery.h"
-#include "stream/resampler.h"
-#include "stream/segmenter.h"
-#include "stream/stream_error.h"
-#include "stream/worker_pool.h"
+#include "stream/output/atomic_output.h"
+#include "stream/output/audio_file.h"
+#include "stream/analysis/census.h"
+#include "stream/analysis/deemphasis.h"
+#include "stream/input/dv_input.h"
+#include "stream/input/frame_finder.h"
+#include "stream/analysis/frame_labels.h"
+#include "stream/input/mapped_file.h"
+#include "stream/analysis/pack_recovery.h"
+#include "stream/output/resampler.h"
+#include "stream/analysis/segmenter.h"
+#include "stream/input/stream_error.h"
+#include "stream/pipelines/worker_pool.h"
 
 namespace tessivox::stream {
 namespace {

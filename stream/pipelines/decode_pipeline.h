@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "stream/error_samples.h"
-#include "stream/report.h"
+#include "stream/analysis/error_samples.h"
+#include "stream/report/report.h"
 
 namespace tessivox::stream {
 

@@ -1,4 +1,4 @@
-#include "stream/deemphasis.h"
+#include "stream/analysis/deemphasis.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "stream/frame_finder.h"
+#include "stream/input/frame_finder.h"
 
 #include <algorithm>
 #include <cstring>

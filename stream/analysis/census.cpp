@@ -1,4 +1,4 @@
-#include "stream/census.h"
+#include "stream/analysis/census.h"
 
 #include <cstddef>
 #include <cstring>

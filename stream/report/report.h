@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "stream/census.h"
-#include "stream/segmenter.h"
+#include "stream/analysis/census.h"
+#include "stream/analysis/segmenter.h"
 
 namespace tessivox::stream {
 

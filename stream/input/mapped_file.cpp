@@ -1,4 +1,4 @@
-#include "stream/mapped_file.h"
+#include "stream/input/mapped_file.h"
 
 #include <algorithm>
 

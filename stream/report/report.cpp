@@ -1,4 +1,4 @@
-#include "stream/report.h"
+#include "stream/report/report.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "stream/pack_recovery.h"
+#include "stream/analysis/pack_recovery.h"
 
 namespace tessivox::stream {
 

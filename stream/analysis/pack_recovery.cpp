@@ -1,4 +1,4 @@
-#include "stream/pack_recovery.h"
+#include "stream/analysis/pack_recovery.h"
 
 #include "format/dif_layout.h"
 #include "format/system_layout.h"

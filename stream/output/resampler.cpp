@@ -1,11 +1,11 @@
-#include "stream/resampler.h"
+#include "stream/output/resampler.h"
 
 #include <soxr.h>
 
 #include <cmath>
 #include <string>
 
-#include "stream/stream_error.h"
+#include "stream/input/stream_error.h"
 
 namespace tessivox::stream {
 

@@ -1,4 +1,4 @@
-#include "stream/error_samples.h"
+#include "stream/analysis/error_samples.h"
 
 namespace tessivox::stream {
 

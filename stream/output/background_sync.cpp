@@ -1,4 +1,4 @@
-#include "stream/background_sync.h"
+#include "stream/output/background_sync.h"
 
 #include <unistd.h>
 

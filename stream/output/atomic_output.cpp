@@ -1,4 +1,4 @@
-#include "stream/atomic_output.h"
+#include "stream/output/atomic_output.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "stream/background_sync.h"
-#include "stream/stream_error.h"
+#include "stream/output/background_sync.h"
+#include "stream/input/stream_error.h"
 
 namespace tessivox::stream {
 namespace {
