@@ -7,7 +7,8 @@
 //    byte once, and no junk or tail hides a frame start;
 //  - each segment's written sample frames equal the sum of its frames' counts;
 //  - segments change only where the segment key (system, rate, quantisation,
-//    channels) does, and an ok frame's own first packs give its segment's key;
+//    channels) or the channel arrangement does, and an ok frame's own first
+//    packs give its segment's key;
 //  - an ok frame's samples are the library's decode of it, and its invalid
 //    counts are the invalid codes the oracle reads below its count;
 //  - the frame finder reading through a reader (standard input, containers),
@@ -236,6 +237,24 @@ void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const t
     }
 }
 
+// The channel arrangement a frame's source pack names: 16-bit stereo or one
+// channel per block (CHN 0, PA), one 12-bit channel (AUDIO MODE 1) or a pair.
+int ArrangementFamily(const ts::SourceFields& f) { return f.chn == 0 ? f.pa : f.audioMode == 1 ? 2 : 3; }
+
+// Whether frames `last` and `first` name different arrangements; true when
+// either has no source pack of its own to tell by.
+bool ArrangementChanges(const Frames& frames, int64_t last, int64_t first) {
+    const ts::FrameRecord *a = nullptr, *b = nullptr;
+    for (const ts::FrameRecord& r : frames.list) {
+        if (r.frame == last) a = &r;
+        if (r.frame == first) b = &r;
+    }
+    const auto own = [](const ts::FrameRecord* r) {
+        return r && r->hasSource && (r->status == ts::FrameStatus::Ok || r->status == ts::FrameStatus::Recovered);
+    };
+    return !own(a) || !own(b) || ArrangementFamily(a->source) != ArrangementFamily(b->source);
+}
+
 void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio, const ts::DecodeResult& result) {
     const std::vector<ts::SegmentRecord>& segs = result.segments;
     for (size_t i = 0; i < segs.size(); ++i) {
@@ -244,8 +263,10 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
             (i > 0 && s.firstFrame <= segs[i - 1].lastFrame)) {
             Fail("segment %d covers frames %lld..%lld", s.index, (long long)s.firstFrame, (long long)s.lastFrame);
         }
-        if (i > 0 && KeyOf(s) == KeyOf(segs[i - 1])) {
-            Fail("segment %d begins at frame %lld without a change of system, rate, quantisation or channels",
+        if (i > 0 && KeyOf(s) == KeyOf(segs[i - 1]) &&
+            !ArrangementChanges(frames, segs[i - 1].lastFrame, s.firstFrame)) {
+            Fail("segment %d begins at frame %lld without a change of system, rate, quantisation, channels or "
+                 "channel arrangement",
                  s.index, (long long)s.firstFrame);
         }
     }
