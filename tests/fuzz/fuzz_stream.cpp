@@ -433,9 +433,15 @@ void ObserveRun(const Frames& frames, const ts::DecodeResult& result) {
     size_t k = 0;
     for (const ts::FrameRecord& r : frames.list) {
         bool starts = false;
-        while (k < result.segments.size() && result.segments[k].firstFrame <= r.frame) starts = result.segments[k++].firstFrame == r.frame;
+        while (k < result.segments.size() && result.segments[k].firstFrame <= r.frame) {
+            starts = result.segments[k++].firstFrame == r.frame;
+        }
         const int status = static_cast<int>(r.status);
-        fuzz::Behaviour(1).Add(static_cast<uint32_t>(previous), 7).Add(static_cast<uint32_t>(status), 6).Add(starts, 2).Observe();
+        fuzz::Behaviour(1)
+            .Add(static_cast<uint32_t>(previous), 7)
+            .Add(static_cast<uint32_t>(status), 6)
+            .Add(starts, 2)
+            .Observe();
         previous = status;
     }
     fuzz::Behaviour(2).Add(static_cast<uint32_t>(result.segments.size()), 16).Observe();

@@ -68,7 +68,8 @@ void MutateField(const Field& f, uint8_t* p, std::minstd_rand& rng) {
     switch (rng() % 6) {
         case 0:
         case 1:
-            v = f.plausible.empty() ? static_cast<uint32_t>(rng() % 16) : static_cast<uint32_t>(rng() % f.plausible.size());
+            v = f.plausible.empty() ? static_cast<uint32_t>(rng() % 16)
+                                    : static_cast<uint32_t>(rng() % f.plausible.size());
             break;
         case 2:
             v += rng() % 2 ? 1 + rng() % 3 : 0u - (1 + rng() % 3);

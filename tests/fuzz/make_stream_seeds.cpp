@@ -40,13 +40,14 @@ void WriteDescriptions(const std::string& dir) {
               W().Frame().Set(st::Arrangement, st::Four12).Set(st::Smp, 2).Set(st::Repeat, 16)
                   .Frame().Set(st::Arrangement, st::Pair12).Set(st::Smp, 2).Set(st::DropoutKind, st::Groups800)
                   .Set(st::DropoutSequences, 0xAAAA).Set(st::Repeat, 16)
-                  .Frame().Set(st::System, 1).Set(st::Arrangement, st::First12).Set(st::Smp, 2).Set(st::Repeat, 32).Bytes());
+                  .Frame().Set(st::System, 1).Set(st::Arrangement, st::First12).Set(st::Smp, 2)
+                  .Set(st::Repeat, 32).Bytes());
     // 16-bit one channel per channel block, reserved SMP in some copies, sample counts off the nominal.
     WriteFile(dir + "/desc-two-mono16-reserved-smp-drift",
               W().Frame().Set(st::System, 1).Set(st::Arrangement, st::TwoMono16).Set(st::SampleDelta, 20)
                   .Set(st::DamageKind, st::SetSmp).Set(st::DamageSequences, 0x000F).Set(st::DamageValue, 3)
                   .Set(st::Repeat, 32)
-                  .Frame().Set(st::System, 1).Set(st::Arrangement, st::Mono16).Set(st::SampleDelta, -20)
+                  .Frame().Set(st::System, 1).Set(st::Arrangement, st::Mono16).Set(st::SampleDelta, -1)
                   .Set(st::Repeat, 32).Bytes());
     // Head clogs, cut frames and poked bytes among 525/60 frames, with junk that looks like DIF blocks.
     WriteFile(dir + "/desc-525-clogs-cuts-pokes",

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format/sample_counts.h"
 #include "oracle/dv_oracle.h"
 
 namespace fuzz::stream {
@@ -73,7 +74,10 @@ std::vector<int16_t> Pcm(int style, int channels, int samples, int64_t first, in
     return pcm;
 }
 
-size_t PackBlock(int sequence) { return 12000u * static_cast<size_t>(sequence) + 480 + 1280 * (sequence % 2 == 0 ? 3 : 0); }
+// The audio DIF block of a frame DIF sequence that carries its source pack.
+size_t PackBlock(int sequence) {
+    return 12000u * static_cast<size_t>(sequence) + 480 + 1280 * (sequence % 2 == 0 ? 3 : 0);
+}
 
 void SetBits(uint8_t& b, int mask, int value) { b = static_cast<uint8_t>((b & ~mask) | (value & mask)); }
 
@@ -106,10 +110,9 @@ Frame Encode(const Description& d, int64_t index, int phase, int64_t& at) {
         const int rate = Rates[smp];
         const int64_t k = index + (system == 0 ? phase : 0);
         const int nominal = static_cast<int>(Nominal(system, rate, k + 1) - Nominal(system, rate, k));
-        const int32_t table = smp + 3 * system;
-        static constexpr int32_t Min[] = {1580, 1452, 1053, 1896, 1742, 1264};
-        static constexpr int32_t Max[] = {1620, 1489, 1080, 1944, 1786, 1296};
-        const int samples = std::clamp(nominal + delta, Min[table], twelve ? std::min(Max[table], 24 * g.blocks) : Max[table]);
+        const auto table = static_cast<size_t>(tessivox::SampleTableIndex(smp, system));
+        const int most = std::min(tessivox::MaxSamples[table], twelve ? 24 * g.blocks : 36 * g.blocks);
+        const int samples = std::clamp(nominal + delta, tessivox::MinSamples[table], most);
         const std::vector<int16_t> pcm = Pcm(style, channels, samples, at, rate, 0);
         p = DV_AudioParam{};
         p.system = system;
@@ -221,7 +224,8 @@ std::vector<uint8_t> Expand(const uint8_t* data, size_t size) {
         for (int r = 0; r < repeat && frames < MaxFrames; ++r) {
             const Frame f = Encode(d, frames++, phase, at);
             out.insert(out.end(), f.bytes.begin(), f.bytes.end());
-            out.insert(out.end(), static_cast<size_t>(std::max(0, d.Value(JunkAfter))), static_cast<uint8_t>(d.Value(JunkByte)));
+            const auto junk = static_cast<size_t>(std::max(0, d.Value(JunkAfter)));
+            out.insert(out.end(), junk, static_cast<uint8_t>(d.Value(JunkByte)));
         }
     }
     return out;
