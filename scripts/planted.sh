@@ -2,10 +2,12 @@
 # Shows that the suite and the fuzz targets catch real faults: each patch in
 # tests/fuzz/planted is applied in turn to one scratch copy of the sources
 # (never this tree), the dev preset (the suite) and the fuzz preset are rebuilt
-# there, the suite runs, and then the four targets run on the corpus for a
-# bounded time, in parallel. Every patch must be caught by the suite or by at
-# least one target; the table says which test or invariant caught it. Not part of CI.
-#   scripts/planted.sh [seconds] [patch...]    (default 60 s per target, every patch)
+# there (warnings not errors: a fault may leave a variable unused), the suite
+# runs, and then the four targets run on the corpus for a bounded time, in
+# parallel. Every patch must be caught by the suite or by at least one target;
+# the table says which tests and invariants caught it. Not part of CI.
+#   scripts/planted.sh [seconds] [patch...]    (default 60 s per target, every patch;
+#                                               PLANTED_KEEP=1 keeps the scratch copy and its logs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,15 +19,15 @@ targets="frames formats audio_enc stream"
 declare -A max_len=([stream]=4096)
 jobs="${PLANTED_JOBS:-8}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tessivox-planted.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+[ -n "${PLANTED_KEEP:-}" ] && echo "scratch: $scratch" || trap 'rm -rf "$scratch"' EXIT
 src="$scratch/src"
 mkdir -p "$src"
 # Tracked and untracked files of this tree as they stand, without builds.
 git ls-files -co --exclude-standard -z | tar --null --ignore-failed-read -T - -cf - | tar -xf - -C "$src"
 
 build() {
-    (cd "$src" && cmake --preset dev >/dev/null && cmake --build build/dev -j"$jobs" &&
-        cmake --preset fuzz >/dev/null && cmake --build build/fuzz -j"$jobs") >"$scratch/$1-build.log" 2>&1 || {
+    (cd "$src" && cmake --preset dev -DTESSIVOX_WERROR=OFF >/dev/null && cmake --build build/dev -j"$jobs" &&
+        cmake --preset fuzz -DTESSIVOX_WERROR=OFF >/dev/null && cmake --build build/fuzz -j"$jobs") >"$scratch/$1-build.log" 2>&1 || {
         echo "$1: build failed (see $scratch/$1-build.log)"; tail -20 "$scratch/$1-build.log"; trap - EXIT; exit 1; }
 }
 
