@@ -49,6 +49,12 @@ void WriteDescriptions(const std::string& dir) {
                   .Set(st::Repeat, 32)
                   .Frame().Set(st::System, 1).Set(st::Arrangement, st::Mono16).Set(st::SampleDelta, -1)
                   .Set(st::Repeat, 32).Bytes());
+    // One channel with invalid codes, 16-bit and 12-bit: mono concealment.
+    WriteFile(dir + "/desc-mono-invalid-codes",
+              W().Frame().Set(st::System, 1).Set(st::Arrangement, st::Mono16).Set(st::DropoutKind, st::Fill8000)
+                  .Set(st::DropoutSequences, 0x0008).Set(st::Repeat, 5)
+                  .Frame().Set(st::Arrangement, st::First12).Set(st::Smp, 2).Set(st::AudioStyle, 3)
+                  .Set(st::Repeat, 5).Bytes());
     // Head clogs, cut frames and poked bytes among 525/60 frames, with junk that looks like DIF blocks.
     WriteFile(dir + "/desc-525-clogs-cuts-pokes",
               W().Frame().Set(st::Repeat, 10).Set(st::DropoutKind, st::Fill8000).Set(st::DropoutSequences, 0x5555)
