@@ -108,7 +108,7 @@ done
 # Executions and edges at fixed times: the last status line at or before each.
 for t in $targets; do
     line="fuzz_$t edges over time:"
-    for at in 10 30 60 120 300 600 1800 3600; do
+    for at in 10 30 60 120 300 600 1200 1800 3600; do
         [ "$at" -le "$seconds" ] || break
         last=$(awk -v at="$at" '$1 <= at && / cov: / { l = $0 } END { print l }' "$work/$t.log")
         cov=$(echo "$last" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')
