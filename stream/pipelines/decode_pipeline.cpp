@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,11 +18,12 @@
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_finder.h"
 #include "stream/analysis/frame_labels.h"
-#include "stream/input/mapped_file.h"
+#include "stream/input/input_chunks.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/output/resampler.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/input/stream_error.h"
+#include "stream/pipelines/batch_thread.h"
 #include "stream/pipelines/worker_pool.h"
 
 namespace tessivox::stream {
@@ -43,7 +43,8 @@ struct Item {
     int64_t offset = 0, length = 0, number = -1;
     int system = 0;
     bool dsfMismatch = false;
-    const uint8_t* frame = nullptr;  // the frame's bytes: `bytes`, or the mapped input
+    const uint8_t* frame = nullptr;  // the frame's bytes: `bytes`, or where the input put them
+    std::shared_ptr<const void> hold;  // keeps `frame` valid when it lies in the input's buffers
     std::vector<uint8_t> bytes;
     FramePacks packs;
     Arrangement arr;
@@ -217,10 +218,18 @@ public:
         if (q.kind == ChunkKind::Frame) {
             if (held_ >= MaxHeldFrames) {
                 q.frame = nullptr;
+                q.hold.reset();
                 q.bytes.clear();
                 q.bytes.shrink_to_fit();
             } else {
                 ++held_;
+                // A frame that waits lets go of the input's buffer, which the
+                // reading goes on to reuse.
+                if (q.hold) {
+                    q.bytes.assign(q.frame, q.frame + q.length);
+                    q.frame = q.bytes.data();
+                    q.hold.reset();
+                }
             }
         }
         // A held frame whose earlier neighbour is at least as near as any later one can go.
@@ -627,29 +636,26 @@ private:
 };
 
 // Finds, analyses and sequences every chunk of the stream; returns the frames
-// found. `inPlace`: chunk bytes stay valid for the whole run (a mapped file, a
-// stream in memory) and are decoded where they lie.
-int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const DecodeOptions& o, Sequencer& seq,
-                       const ProgressFn& progress, int64_t total) {
+// found. Frames are decoded where the source holds them.
+int64_t SequenceStream(ChunkSource& source, const DecodeOptions& o, Sequencer& seq, const ProgressFn& progress,
+                       int64_t total) {
     // Eight frames a thread, up to MaxBatchFrames, so many threads do not make
     // the resident size grow with them.
     const size_t batchFrames = std::min(MaxBatchFrames, static_cast<size_t>(std::max(1, o.threads)) * 8);
-    // The bytes of the batch being analysed while the next is found.
-    const int64_t batchBytes = static_cast<int64_t>(batchFrames + 2) * Frame625Bytes;
     // Items are reused from batch to batch, so frame buffers are not allocated per
     // frame. With more than one thread, one batch is decoded and sequenced while
     // the next is read; the sequencer still sees every item in stream order.
     std::vector<Item> batches[2];
     WorkerPool pool(o.threads);
-    std::future<void> busy;
+    std::optional<BatchThread> overlap;
+    if (o.threads > 1) overlap.emplace();
     int64_t number = 0;
     for (int which = 0;; which ^= 1) {
         std::vector<Item>& batch = batches[which];
         size_t used = 0, frames = 0;
         int64_t junk = 0;
         Chunk c;
-        if (map) map->Advance(finder.BytesRead() - batchBytes, finder.BytesRead() + batchBytes);
-        while (frames < batchFrames && junk < MaxBatchJunk && finder.Next(c)) {
+        while (frames < batchFrames && junk < MaxBatchJunk && source.Next(c)) {
             if (c.kind == ChunkKind::Junk) junk += c.length;
             if (used == batch.size()) batch.emplace_back();
             Item& it = batch[used++];
@@ -662,37 +668,37 @@ int64_t SequenceStream(FrameFinder& finder, MappedFile* map, bool inPlace, const
             it.own = false;
             it.samples = 0;
             it.frame = nullptr;
+            it.hold.reset();
             it.invalid.clear();
             it.filled = {};
             if (c.kind == ChunkKind::Frame) {
-                if (inPlace) {
-                    it.frame = c.bytes;
-                } else {
-                    it.bytes.assign(c.bytes, c.bytes + c.length);
-                    it.frame = it.bytes.data();
-                }
+                it.frame = c.bytes;
+                it.hold = std::move(c.hold);
                 ++frames;
             }
+            c.hold.reset();
         }
-        if (busy.valid()) busy.get();
+        if (overlap) overlap->Wait();
         if (used == 0) break;
         auto step = [&batch, used, &o, &seq, &pool] {
-            // Each thread takes a run of neighbouring frames: the page faults of
-            // a mapped input then fall on page tables of their own.
+            // Each thread takes a run of neighbouring frames.
             const size_t parts = static_cast<size_t>(std::max(1, o.threads));
             pool.Run(parts, [&batch, &o, used, parts](size_t part) {
                 for (size_t i = part * used / parts; i < (part + 1) * used / parts; ++i) {
                     if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
                 }
             });
-            for (size_t i = 0; i < used; ++i) seq.Push(batch[i]);
+            for (size_t i = 0; i < used; ++i) {
+                seq.Push(batch[i]);
+                batch[i].hold.reset();
+            }
         };
-        if (o.threads > 1) {
-            busy = std::async(std::launch::async, step);
+        if (overlap) {
+            overlap->Post(step);
         } else {
             step();
         }
-        if (progress) progress(number, finder.BytesRead(), total);
+        if (progress) progress(number, source.BytesRead(), total);
     }
     return number;
 }
@@ -709,7 +715,7 @@ void CheckOutput(const DecodeOptions& o) {
 }  // namespace
 
 bool DecodeResult::Clean() const {
-    return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
+    return !facts.sizeChanged && facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
            facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0;
 }
 
@@ -754,13 +760,16 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
 
     Sequencer seq(o, report.get(), facts);
-    MappedFile map(input->Kind() == "raw DV" ? o.input : "");
-    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                  : FrameFinder([&](uint8_t* b, size_t n) { return input->Read(b, n); });
-    const int64_t number = SequenceStream(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, seq, progress,
-                                          input->SizeHint());
+    const std::unique_ptr<ChunkSource> chunks = ChunksOf(*input);
+    const int64_t number = SequenceStream(*chunks, o, seq, progress, input->SizeHint());
     facts.frames = number;
-    facts.bytes = finder.BytesRead();
+    facts.bytes = chunks->BytesRead();
+    if (const auto change = input->Changed()) {
+        facts.sizeChanged = true;
+        facts.sizeAtOpen = change->atOpen;
+        facts.bytesReadOfInput = change->read;
+        facts.sizeAtEnd = change->atEnd;
+    }
     if (number == 0) {
         const std::string note = input->Note();
         throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
@@ -790,7 +799,7 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.errors = ErrorModeName(o.errors);
     Sequencer seq(o, report, facts, &audio);
     FrameFinder finder(data, size);
-    const int64_t number = SequenceStream(finder, nullptr, true, o, seq, {}, static_cast<int64_t>(size));
+    const int64_t number = SequenceStream(finder, o, seq, {}, static_cast<int64_t>(size));
     facts.frames = number;
     facts.bytes = finder.BytesRead();
     if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");
