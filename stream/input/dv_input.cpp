@@ -234,7 +234,7 @@ public:
     bool Overflowed() const { return overflowed_; }
 
 private:
-    static constexpr size_t MaxKept = 64u << 20;
+    static constexpr size_t MaxKept = 16u << 20;
     void Forget() {
         seen_.clear();
         seen_.shrink_to_fit();
@@ -254,7 +254,7 @@ public:
         : av_(LoadAvFormat()), path_(path), kind_(std::move(kind)) {
         av_.av_log_set_level(AV_LOG_FATAL);
         if (feed) {
-            constexpr int IoBytes = 1 << 16;
+            constexpr int IoBytes = 1 << 20;
             ctx_ = av_.avformat_alloc_context();
             auto* buffer = static_cast<uint8_t*>(av_.av_malloc(IoBytes));
             io_ = av_.avio_alloc_context(buffer, IoBytes, 0, feed, &PipeFeed::Read, nullptr, nullptr);
@@ -455,6 +455,14 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
              " file; this build of tessivox reads raw DV only (built without libavformat)");
     }
 #if TESSIVOX_WITH_AVFORMAT
+    if (piped && container == "QuickTime") {
+        // Its index may follow the samples, out of reach of a stream that cannot
+        // seek; the DIF frames are found by their header blocks instead.
+        raw->Unread(head, got);
+        raw->SetKind(container + ", scanned as raw DV",
+                     "a QuickTime file on standard input is not demuxed: its index may follow the samples");
+        return raw;
+    }
     auto feed = piped ? std::make_unique<PipeFeed>(fd, std::vector<uint8_t>(head, head + got)) : nullptr;
     try {
         if (feed) return std::make_unique<PipedContainer>(feed, container);
