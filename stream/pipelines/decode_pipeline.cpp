@@ -21,6 +21,7 @@
 #include "stream/input/input_chunks.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/output/resampler.h"
+#include "stream/report/html_report.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/input/stream_error.h"
 #include "stream/pipelines/batch_thread.h"
@@ -703,6 +704,26 @@ int64_t SequenceStream(ChunkSource& source, const DecodeOptions& o, Sequencer& s
     return number;
 }
 
+// Sequences every chunk of `input`, mapped in place when it is a raw DV file;
+// throws when it holds no DV frame.
+void DecodeFrom(DvInput& input, const DecodeOptions& o, Sequencer& seq, RunFacts& facts, const ProgressFn& progress) {
+    const std::unique_ptr<ChunkSource> chunks = ChunksOf(input);
+    const int64_t number = SequenceStream(*chunks, o, seq, progress, input.SizeHint());
+    facts.frames = number;
+    facts.bytes = chunks->BytesRead();
+    if (const auto change = input.Changed()) {
+        facts.sizeChanged = true;
+        facts.sizeAtOpen = change->atOpen;
+        facts.bytesReadOfInput = change->read;
+        facts.sizeAtEnd = change->atEnd;
+    }
+    if (number == 0) {
+        const std::string note = input.Note();
+        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
+                                                         : note + "; scanned as raw DV, it holds no DV frame");
+    }
+}
+
 void CheckOutput(const DecodeOptions& o) {
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
@@ -756,32 +777,55 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     } else if (o.jsonToStdout) {
         reportOut = &std::cout;
     }
+    std::unique_ptr<ReportWriter> document;
+    if (reportOut) document = MakeReportWriter(*reportOut, csv, o.input);
+    std::unique_ptr<AtomicOutput> htmlFile;
+    std::unique_ptr<OutputBuf> htmlBuf;
+    std::unique_ptr<std::ostream> htmlStream;
+    std::unique_ptr<ReportWriter> page;
+    if (!o.html.empty()) {
+        if (fs::path(o.html).extension() != ".html") {
+            throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
+        }
+        htmlFile = std::make_unique<AtomicOutput>(o.html, std::vector<std::string>{o.input});
+        htmlBuf = std::make_unique<OutputBuf>(*htmlFile);
+        htmlStream = std::make_unique<std::ostream>(htmlBuf.get());
+        page = MakeHtmlReportWriter(*htmlStream, o.input);
+    }
     std::unique_ptr<ReportWriter> report;
-    if (reportOut) report = MakeReportWriter(*reportOut, csv, o.input);
+    if (document || page) report = MakeReportTee({document.get(), page.get()});
 
     Sequencer seq(o, report.get(), facts);
-    const std::unique_ptr<ChunkSource> chunks = ChunksOf(*input);
-    const int64_t number = SequenceStream(*chunks, o, seq, progress, input->SizeHint());
-    facts.frames = number;
-    facts.bytes = chunks->BytesRead();
-    if (const auto change = input->Changed()) {
-        facts.sizeChanged = true;
-        facts.sizeAtOpen = change->atOpen;
-        facts.bytesReadOfInput = change->read;
-        facts.sizeAtEnd = change->atEnd;
-    }
-    if (number == 0) {
-        const std::string note = input->Note();
-        throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
-                                                         : note + "; scanned as raw DV, it holds no DV frame");
-    }
+    DecodeFrom(*input, o, seq, facts, progress);
     seq.Finish();
     result.segments = seq.segments;
     if (report) {
         report->Finish(result.segments, facts);
-        reportOut->flush();
+        if (reportOut) reportOut->flush();
+        if (htmlStream) htmlStream->flush();
     }
     if (reportFile) reportFile->Commit();
+    if (htmlFile) htmlFile->Commit();
+    return result;
+}
+
+DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, SampleSink& audio) {
+    DecodeOptions o = options;
+    o.output.clear();
+    o.report.clear();
+    o.jsonToStdout = false;
+    o.resample = 0;
+    std::unique_ptr<DvInput> input = DvInput::Open(o.input);
+    DecodeResult result;
+    RunFacts& facts = result.facts;
+    facts.input = o.input;
+    facts.inputKind = input->Kind();
+    facts.errors = ErrorModeName(o.errors);
+    Sequencer seq(o, report, facts, &audio);
+    DecodeFrom(*input, o, seq, facts, {});
+    seq.Finish();
+    result.segments = seq.segments;
+    if (report) report->Finish(result.segments, facts);
     return result;
 }
 

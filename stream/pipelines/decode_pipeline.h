@@ -18,6 +18,7 @@ struct DecodeOptions {
     std::string input;
     std::string output;  // empty: no audio (info)
     std::string report;  // .json or .csv; empty: none
+    std::string html;    // the visual report, .html; empty: none
     bool jsonToStdout = false;
     int threads = 1;
     ErrorMode errors = ErrorMode::Hold;
@@ -54,6 +55,11 @@ public:
 // Throws StreamError(Input) when the bytes hold no DV frame.
 DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, ReportWriter* report,
                           SampleSink& audio);
+
+// The decode run over `options.input`, opened as RunDecode opens it (raw DV,
+// standard input, containers), making no file: frame entries and segments go to
+// `report` (may be null), the audio to `audio`. Throws as RunDecode does.
+DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, SampleSink& audio);
 
 // Where segment `index` (1-based) of `count` goes: OUT as given for one,
 // STEM-001.EXT, STEM-002.EXT... for several.
