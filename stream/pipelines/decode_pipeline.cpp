@@ -640,9 +640,9 @@ private:
 // found. Frames are decoded where the source holds them.
 int64_t SequenceStream(ChunkSource& source, const DecodeOptions& o, Sequencer& seq, const ProgressFn& progress,
                        int64_t total) {
-    // Eight frames a thread, up to MaxBatchFrames, so many threads do not make
-    // the resident size grow with them.
-    const size_t batchFrames = std::min(MaxBatchFrames, static_cast<size_t>(std::max(1, o.threads)) * 8);
+    // The same batch whatever -j says: each batch wakes the threads once, and
+    // smaller ones made more threads slower than one.
+    const size_t batchFrames = MaxBatchFrames;
     // Items are reused from batch to batch, so frame buffers are not allocated per
     // frame. With more than one thread, one batch is decoded and sequenced while
     // the next is read; the sequencer still sees every item in stream order.
