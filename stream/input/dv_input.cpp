@@ -455,6 +455,17 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
              " file; this build of tessivox reads raw DV only (built without libavformat)");
     }
 #if TESSIVOX_WITH_AVFORMAT
+    if (piped && S_ISREG(st.st_mode)) {
+        // A file behind standard input can seek: opened again by name, it is
+        // demuxed as the file itself is, at the file's speed.
+        try {
+            return std::make_unique<ContainerInput>("/dev/stdin", container);
+        } catch (const Unopenable& e) {
+            raw->Unread(head, got);
+            raw->SetKind(container + ", scanned as raw DV", e.what());
+            return raw;
+        }
+    }
     if (piped && container == "QuickTime") {
         // Its index may follow the samples, out of reach of a stream that cannot
         // seek; the DIF frames are found by their header blocks instead.

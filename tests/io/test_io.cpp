@@ -1,6 +1,7 @@
 // The stream layer's inputs and outputs: DV bytes out of containers, sound files
 // by extension with their metadata, outputs that appear only when complete, and
 // resampling.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -229,6 +230,19 @@ TEST(DvInput, ContainerOnStandardInput) {
         } else {
             EXPECT_EQ(got, frames) << c.extension;
         }
+        // A file behind standard input can seek, so even QuickTime is demuxed.
+        const int file_fd = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(file_fd, 0);
+        const int kept = dup(STDIN_FILENO);
+        dup2(file_fd, STDIN_FILENO);
+        close(file_fd);
+        {
+            auto in = DvInput::Open("-");
+            EXPECT_EQ(in->Kind(), std::string(c.kind).substr(0, std::string(c.kind).find(',')));
+            EXPECT_EQ(ReadPackets(*in, 120000), frames) << c.extension;
+        }
+        dup2(kept, STDIN_FILENO);
+        close(kept);
     }
 }
 
