@@ -682,12 +682,10 @@ int64_t SequenceStream(ChunkSource& source, const DecodeOptions& o, Sequencer& s
         if (overlap) overlap->Wait();
         if (used == 0) break;
         auto step = [&batch, used, &o, &seq, &pool] {
-            // Each thread takes a run of neighbouring frames.
-            const size_t parts = static_cast<size_t>(std::max(1, o.threads));
-            pool.Run(parts, [&batch, &o, used, parts](size_t part) {
-                for (size_t i = part * used / parts; i < (part + 1) * used / parts; ++i) {
-                    if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
-                }
+            // A frame at a time, so a thread that is given a processor late
+            // leaves the rest to the others.
+            pool.Run(used, [&batch, &o](size_t i) {
+                if (batch[i].kind == ChunkKind::Frame) Analyze(batch[i], o);
             });
             for (size_t i = 0; i < used; ++i) {
                 seq.Push(batch[i]);
