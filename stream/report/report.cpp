@@ -204,7 +204,6 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
 
 const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
-std::string SystemName(int system) { return system == 0 ? "525/60" : "625/50"; }
 
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {
     if (csv) return std::make_unique<CsvReport>(out);

@@ -79,6 +79,4 @@ std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, cons
 // Hands every entry to each of `writers` (null ones skipped), which must outlive it.
 std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers);
 
-std::string SystemName(int system);  // "525/60" or "625/50"
-
 }  // namespace tessivox::stream
