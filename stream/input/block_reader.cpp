@@ -40,6 +40,7 @@ BlockReader::~BlockReader() {
         stop_ = true;
     }
     space_.notify_all();
+    // A read already waiting on a pipe is not cut short: the run ends when it returns.
     thread_.join();
 }
 
@@ -69,6 +70,7 @@ void BlockReader::Loop() {
             size_t got = 0;
             // A whole block unless the stream ends: a pipe gives a few kilobytes a call.
             while (got < Payload) {
+                if (stop_) return;
                 const size_t n = read_(data + got, Payload - got);
                 if (n == 0) break;
                 got += n;

@@ -5,6 +5,7 @@
 // the input holds (junk, zeros, holes of a sparse file).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,8 @@ private:
     std::condition_variable ready_, space_;
     std::deque<Block> queue_;
     std::exception_ptr error_;
-    bool ended_ = false, stop_ = false;
+    bool ended_ = false;
+    std::atomic<bool> stop_{false};  // also read between the reads that fill a block
     std::thread thread_;
 };
 
