@@ -30,7 +30,8 @@ struct BlockReader::Pool {
     }
 };
 
-BlockReader::BlockReader(Reader read) : read_(std::move(read)), pool_(std::make_shared<Pool>()) {
+BlockReader::BlockReader(Reader read, std::function<void()> interrupt)
+    : read_(std::move(read)), interrupt_(std::move(interrupt)), pool_(std::make_shared<Pool>()) {
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -40,7 +41,7 @@ BlockReader::~BlockReader() {
         stop_ = true;
     }
     space_.notify_all();
-    // A read already waiting on a pipe is not cut short: the run ends when it returns.
+    if (interrupt_) interrupt_();
     thread_.join();
 }
 

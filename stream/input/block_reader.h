@@ -28,7 +28,9 @@ public:
 
     // `read` fills up to `size` bytes and returns how many; 0 only at the end.
     using Reader = std::function<size_t(uint8_t* buffer, size_t size)>;
-    explicit BlockReader(Reader read);
+    // `interrupt` makes a `read` that waits return or throw at once; the
+    // destructor calls it, so the reading thread is joined without delay.
+    explicit BlockReader(Reader read, std::function<void()> interrupt = {});
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -52,6 +54,7 @@ private:
     static constexpr std::align_val_t Alignment{4096};  // blocks read ahead of the consumer
 
     Reader read_;
+    std::function<void()> interrupt_;
     std::shared_ptr<Pool> pool_;
     std::mutex m_;
     std::condition_variable ready_, space_;

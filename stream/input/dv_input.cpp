@@ -1,6 +1,7 @@
 #include "stream/input/dv_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,9 +45,17 @@ std::string ContainerOf(const uint8_t* head, size_t size) {
 class FdInput : public DvInput {
 public:
     FdInput(std::string path, int fd, bool owned, std::string kind, int64_t size)
-        : path_(std::move(path)), fd_(fd), owned_(owned), kind_(std::move(kind)), size_(size) {}
+        : path_(std::move(path)), fd_(fd), owned_(owned), kind_(std::move(kind)), size_(size) {
+        if (size_ < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    }
     ~FdInput() override {
         if (owned_) close(fd_);
+        for (const int w : wake_) {
+            if (w >= 0) close(w);
+        }
+    }
+    void Interrupt() override {
+        if (wake_[1] >= 0) [[maybe_unused]] const ssize_t n = write(wake_[1], "", 1);
     }
 
     // Reads what is there up to `size` bytes; fewer only at the end.
@@ -79,6 +88,11 @@ public:
             return n;
         }
         for (;;) {
+            if (wake_[0] >= 0) {
+                pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+                if (poll(ready, 2, -1) < 0 && errno == EINTR) continue;
+                if (ready[1].revents) Fail("reading " + path_ + " was stopped");
+            }
             const ssize_t n = read(fd_, buffer, size);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) Fail("read error in " + path_ + " at byte " + std::to_string(offset_), errno);
@@ -116,6 +130,7 @@ private:
     std::vector<uint8_t> head_;
     bool checked_ = false;
     std::optional<SizeChange> changed_;
+    int wake_[2] = {-1, -1};  // a pipe or a terminal: Interrupt writes here
 };
 
 #if TESSIVOX_WITH_AVFORMAT

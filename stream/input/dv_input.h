@@ -49,6 +49,11 @@ public:
     };
     // Known once the input has been read to its end.
     virtual std::optional<SizeChange> Changed() const { return std::nullopt; }
+
+    // Makes a Read waiting on a pipe, now or later, throw StreamError(Input) at
+    // once; callable from another thread, so a run that fails elsewhere need not
+    // wait for the pipe's next bytes.
+    virtual void Interrupt() {}
 };
 
 // False when built without libavformat: only raw DV can be read.

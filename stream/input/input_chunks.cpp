@@ -11,7 +11,8 @@ namespace {
 class StreamChunks : public ChunkSource {
 public:
     explicit StreamChunks(DvInput& input)
-        : blocks_([&input](uint8_t* b, size_t n) { return input.Read(b, n); }), finder_(blocks_) {}
+        : blocks_([&input](uint8_t* b, size_t n) { return input.Read(b, n); }, [&input] { input.Interrupt(); }),
+          finder_(blocks_) {}
     bool Next(Chunk& chunk) override { return finder_.Next(chunk); }
     int64_t BytesRead() const override { return finder_.BytesRead(); }
 

@@ -2,7 +2,9 @@
 // tail cost only themselves, and the next header decides a frame's size.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <functional>
 
 #include "dv_fixture.h"
@@ -223,6 +225,32 @@ TEST(FrameFindingInBlocks, HeldFramesStayWhole) {
     for (const Chunk& h : held) {
         ASSERT_EQ(std::memcmp(h.bytes, bytes.data() + h.offset, static_cast<size_t>(h.length)), 0) << h.offset;
     }
+}
+
+// A read that waits (a pipe whose writer is silent) does not keep the reader
+// from being destroyed: the interrupt ends it.
+TEST(FrameFindingInBlocks, WaitingReadIsInterrupted) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool interrupted = false, reading = false;
+    {
+        BlockReader blocks(
+            [&](uint8_t*, size_t) -> size_t {
+                std::unique_lock<std::mutex> g(m);
+                reading = true;
+                cv.notify_all();
+                cv.wait(g, [&] { return interrupted; });
+                return 0;
+            },
+            [&] {
+                std::lock_guard<std::mutex> g(m);
+                interrupted = true;
+                cv.notify_all();
+            });
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return reading; });
+    }
+    EXPECT_TRUE(interrupted);
 }
 
 }  // namespace
