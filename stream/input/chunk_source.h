@@ -1,6 +1,6 @@
 // What the pipeline reads a stream as: frames, junk runs and truncated frames in
 // stream order, each frame's bytes held where they lie for as long as the chunk's
-// `hold` (or, when that is empty, the source) lives.
+// `hold` lives (when it is empty, as the source says).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct Chunk {
     int system = 0;                  // Frame, Truncated: 0 = 525/60, 1 = 625/50
     bool dsfMismatch = false;        // a whole frame whose size contradicts its DSF bit
     const uint8_t* bytes = nullptr;  // Frame, Truncated
-    std::shared_ptr<const void> hold;  // keeps `bytes` valid; empty: valid as long as the source
+    std::shared_ptr<const void> hold;  // keeps `bytes` valid
 };
 
 class ChunkSource {

@@ -31,10 +31,11 @@ int HeaderSystem(const uint8_t* header);
 class FrameFinder : public ChunkSource {
 public:
     // `read` fills up to `size` bytes and returns how many; 0 only at the end.
+    // Chunk bytes are then valid until the next call of Next, and hold nothing.
     using Reader = std::function<size_t(uint8_t* buffer, size_t size)>;
     explicit FrameFinder(Reader read);
-    // Frames of a stream wholly in memory (a mapped file); chunk bytes then stay
-    // valid as long as `data`.
+    // Frames of a stream wholly in memory; chunk bytes then stay valid as long
+    // as `data`.
     FrameFinder(const uint8_t* data, size_t size);
     // Frames in the blocks of `blocks`, decoded where they were read: a chunk's
     // bytes stay valid as long as its hold.
