@@ -64,6 +64,8 @@ void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     hold.reset();
     invalid.clear();
     filled = {};
+    recSt = -1;
+    timeline = {};
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
@@ -91,6 +93,7 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, Erro
     const int first = both ? 0 : a.block;
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
                                   a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
+    if (mode == ErrorMode::Interpolate) return;
     for (const int n : it.invalid) {
         if (n > 0) {
             ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
@@ -110,6 +113,8 @@ void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
     it.rec = ReadRecorded(it.frame, it.system);
     it.packs = ReadFramePacks(it.frame, it.system);
     it.arr = ArrangementOf(it.packs, it.system, pair);
+    const BlockPacks& own = it.packs.block[0];
+    it.recSt = own.control.found ? ParseControl(own.control.body).recSt : -1;
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);
