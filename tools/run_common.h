@@ -2,13 +2,10 @@
 // summary and the exit status.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <string>
 
 #include "stream/pipelines/decode_pipeline.h"
-
-namespace CLI {
-class App;
-}
 
 namespace tool {
 
@@ -18,8 +15,14 @@ struct CommonOptions {
     bool quiet = false;
 };
 
-// The options of both commands: --report, -j, --errors, --pair, --quiet.
-void AddCommonOptions(CLI::App& cmd, CommonOptions& o);
+// Refuses an empty output name (a usage error).
+CLI::Validator NamesAFile();
+// The options of both commands: --report, --html, -j, --pair, --fill-gaps,
+// --no-clobber, --quiet, and --errors for the one that writes audio; the help
+// ends with the exit codes.
+void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
+// The exit codes and an example, for the end of --help.
+extern const char* const ExitCodesHelp;
 // Runs the pipeline, prints progress and the summary on stderr, and returns
 // the exit status.
 int RunStream(CommonOptions& o, bool writesAudio);

@@ -31,6 +31,10 @@ struct AudioFileRequest {
 
 class AtomicOutput;
 
+// Whether AudioFileWriter writes a sound file of that name: a known extension,
+// "-", or a device or FIFO written in place (WAV).
+bool KnownSoundFile(const std::string& path);
+
 class AudioFileWriter {
 public:
     // Throws StreamError(Output) on an unknown extension, a path that is one of
@@ -38,6 +42,9 @@ public:
     AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs);
     // Throws StreamError(Output) on a write error (a full disk).
     void Write(const int16_t* interleaved, int64_t sampleFrames);
+    // Completes the file and flushes it to disk, not yet under its final name
+    // (AtomicOutput::Seal); Write may not follow.
+    void Seal();
     // Completes the file and renames it to its final name.
     void Commit();
     // The same to `path`, a name decided at the end, checked as the
