@@ -16,8 +16,7 @@
 #include "stream/analysis/capture_aligner.h"
 #include "stream/analysis/sample_merger.h"
 #include "stream/input/dv_input.h"
-#include "stream/input/frame_finder.h"
-#include "stream/input/mapped_file.h"
+#include "stream/input/input_chunks.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/text_output.h"
@@ -51,16 +50,13 @@ void CheckOptions(const MergeOptions& o) {
     }
 }
 
-// Each capture's frames, read and analysed in turn, invalid codes kept. A raw
-// DV file is mapped and its frames used where they lie. With `ahead` > 0 a
-// thread of its own reads up to that many frames ahead of the run.
+// Each capture's frames, read and analysed in turn where the input put them,
+// invalid codes kept. With `ahead` > 0 a thread of its own reads up to that
+// many frames ahead of the run.
 class Capture {
 public:
     Capture(const std::string& path, int pair, size_t ahead)
-        : input_(DvInput::Open(path)), map_(input_->Kind() == "raw DV" ? path : ""),
-          finder_(map_.Data() ? FrameFinder(map_.Data(), map_.Size())
-                              : FrameFinder([this](uint8_t* b, size_t n) { return input_->Read(b, n); })),
-          pair_(pair), ahead_(ahead) {
+        : input_(DvInput::Open(path)), chunks_(ChunksOf(*input_)), pair_(pair), ahead_(ahead) {
         if (ahead_ > 0) reader_ = std::thread([this] { ReadAhead(); });
     }
     ~Capture() {
@@ -72,10 +68,8 @@ public:
         wake_.notify_all();
         reader_.join();
     }
-    // The next whole frame, false at the end; junk and truncated frames are
-    // passed over. `keepFrom`: the offset of the oldest frame still held.
-    bool Next(AnalyzedFrame& it, FrameFingerprint& fp, int64_t keepFrom) {
-        keepFrom_ = keepFrom;
+    // The next whole frame, false at the end; junk and truncated frames are passed over.
+    bool Next(AnalyzedFrame& it, FrameFingerprint& fp) {
         if (ahead_ == 0) return Read(it, fp);
         std::unique_lock<std::mutex> lock(m_);
         ready_.wait(lock, [this] { return !queue_.empty() || done_; });
@@ -95,16 +89,15 @@ public:
 private:
     bool Read(AnalyzedFrame& it, FrameFingerprint& fp) {
         Chunk c;
-        if (map_.Data()) map_.Advance(keepFrom_, finder_.BytesRead() + static_cast<int64_t>(ahead_ + 4) * Frame625Bytes);
         bool found = false;
-        while (!found && finder_.Next(c)) {
+        while (!found && chunks_->Next(c)) {
             if (c.kind != ChunkKind::Frame) continue;
-            it.Take(c, number_++, map_.Data() != nullptr);
+            it.Take(c, number_++);
             AnalyzeFrame(it, pair_, ErrorMode::Keep);
             fp = FingerprintFrame(it.frame, it.system, it.tc, it.rec);
             found = true;
         }
-        bytes_ = finder_.BytesRead();
+        bytes_ = chunks_->BytesRead();
         return found;
     }
     void ReadAhead() {
@@ -134,12 +127,11 @@ private:
     }
 
     std::unique_ptr<DvInput> input_;
-    MappedFile map_;
-    FrameFinder finder_;
+    std::unique_ptr<ChunkSource> chunks_;
     int pair_;
     size_t ahead_;
     int64_t number_ = 0;
-    std::atomic<int64_t> keepFrom_{0}, bytes_{0};
+    std::atomic<int64_t> bytes_{0};
     std::mutex m_;
     std::condition_variable wake_, ready_;
     std::deque<std::pair<AnalyzedFrame, FrameFingerprint>> queue_;
@@ -212,8 +204,7 @@ void MergeRun::Fill() {
         while (aligner_->Wants(static_cast<int>(i))) {
             Held h;
             FrameFingerprint fp;
-            const int64_t keepFrom = held_[i].empty() ? captures_[i]->Bytes() : held_[i].front().frame.offset;
-            if (!captures_[i]->Next(h.frame, fp, keepFrom)) {
+            if (!captures_[i]->Next(h.frame, fp)) {
                 aligner_->End(static_cast<int>(i));
                 break;
             }
