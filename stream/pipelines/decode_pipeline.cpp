@@ -165,6 +165,8 @@ std::string ChannelMode(int channels) {
     }
 }
 
+std::string Encoder() { return std::string("tessivox ") + TESSIVOX_VERSION; }
+
 bool WrittenInPlace(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
@@ -480,7 +482,7 @@ private:
     }
 
     void OpenPairWriters(Segment& s, const Item& first, const std::string& path, const std::string& stem) {
-        if (s.arr.layout != Layout::Four12) return;
+        if (s.arr.layout != Layout::Four12 || s.writer->CanKeepChannels()) return;
         Arrangement pair = s.arr;
         pair.layout = Layout::Pair12;
         pair.channels = 2;
@@ -513,16 +515,20 @@ private:
         if (!seg_) return;
         Segment& s = *seg_;
         if (s.writer || sink_) Flush(s);
-        if (s.pairWriter) {
-            if (s.secondPairSamples > 0 && s.secondPairInvalid == s.secondPairSamples) {
+        if (s.arr.layout == Layout::Four12 && s.secondPairSamples > 0 && s.secondPairInvalid == s.secondPairSamples &&
+            s.writer) {
+            if (s.pairWriter) {
                 s.writer = std::move(s.pairWriter);
                 s.stemWriter = std::move(s.pairStemWriter);
-                s.rec.channels = 2;
-                s.rec.channelNote = "every sample of the second pair is invalid throughout the segment";
+            } else {
+                s.writer->KeepChannels(2);
+                if (s.stemWriter) s.stemWriter->KeepChannels(2);
             }
-            s.pairWriter.reset();
-            s.pairStemWriter.reset();
+            s.rec.channels = 2;
+            s.rec.channelNote = "every sample of the second pair is invalid throughout the segment";
         }
+        s.pairWriter.reset();
+        s.pairStemWriter.reset();
         s.rec.expectedSampleFrames = ExpectedSamples(s.rec.system, s.rec.sampleRate, s.rec.frames);
         if (s.resampler) {
             const std::vector<int16_t> rest = s.resampler->Flush();
@@ -547,28 +553,30 @@ private:
         file.path = path;
         file.channels = arr.channels;
         file.sampleRate = rate;
-        const std::string source = "DV " + SystemName(arr.system) + " " + std::to_string(arr.quantization) + "-bit";
+        const std::string source = "DV " + SystemName(arr.system) + " " + std::to_string(arr.quantization) + "-bit tape";
         file.bext.description = "tessivox decode of " + fs::path(o_.input).filename().string();
         file.bext.originator = "tessivox";
         file.bext.originationDate = first.rec.date;
         file.bext.originationTime = first.rec.time;
         file.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
-        file.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) +
-                                  ",W=" + std::to_string(arr.quantization) + ",M=" + ChannelMode(arr.channels) +
-                                  ",T=" + source + "\r\n";
+        const std::string mode = ",M=" + ChannelMode(arr.channels);
+        file.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=" +
+                                  std::to_string(arr.quantization) + mode + ",T=" + source + "\r\n" +
+                                  "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=16" + mode + ",T=" + Encoder() +
+                                  " decode\r\n";
         if (rate != arr.sampleRate) {
-            file.bext.codingHistory += "A=PCM,F=" + std::to_string(rate) + ",W=16,M=" + ChannelMode(arr.channels) +
-                                       ",T=tessivox resampled\r\n";
+            file.bext.codingHistory +=
+                "A=PCM,F=" + std::to_string(rate) + ",W=16" + mode + ",T=" + Encoder() + " resample\r\n";
         }
-        file.tags["software"] = "tessivox";
-        file.tags["comment"] = file.bext.description;
-        file.tags["CODING_HISTORY"] = file.bext.codingHistory;
-        file.tags["SOURCE"] = source;
-        if (!first.rec.date.empty()) file.tags["date"] = first.rec.date;
-        if (!first.rec.time.empty()) file.tags["ORIGINATION_TIME"] = first.rec.time;
+        file.tags = {{"DESCRIPTION", file.bext.description},
+                     {"SOURCE", fs::path(o_.input).filename().string()},
+                     {"ENCODER", Encoder()},
+                     {"CODING_HISTORY", file.bext.codingHistory}};
+        if (!first.rec.date.empty()) file.tags.emplace_back("ORIGINATION_DATE", first.rec.date);
+        if (!first.rec.time.empty()) file.tags.emplace_back("ORIGINATION_TIME", first.rec.time);
         if (first.tc.present) {
-            file.tags["TIMECODE"] = first.tc.Text();
-            file.tags["TIME_REFERENCE"] = std::to_string(file.bext.timeReference);
+            file.tags.emplace_back("TIMECODE", first.tc.Text());
+            file.tags.emplace_back("TIME_REFERENCE", std::to_string(file.bext.timeReference));
         }
         return file;
     }

@@ -1,0 +1,105 @@
+#include "stream/analysis/loudness.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace tessivox::stream {
+
+struct LoudnessMeter::State {
+    ebur128_state* meter = nullptr;
+    LoudnessPart part;
+    int channels;
+    int64_t hop;   // sample frames between readings of the momentary and short-term windows
+    int64_t toHop;
+    double maxMomentary = -std::numeric_limits<double>::infinity();
+    double maxShortTerm = -std::numeric_limits<double>::infinity();
+};
+
+namespace {
+
+int ModeOf(LoudnessPart part) {
+    switch (part) {
+        case LoudnessPart::Integrated:
+            return EBUR128_MODE_I;
+        case LoudnessPart::Gated:
+            return EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_M | EBUR128_MODE_S;
+        case LoudnessPart::Peak:
+            return EBUR128_MODE_TRUE_PEAK;
+    }
+    return EBUR128_MODE_I;
+}
+
+// libebur128 gives -HUGE_VAL for silence; keep it as -infinity.
+double Finite(double v) { return std::isfinite(v) ? v : -std::numeric_limits<double>::infinity(); }
+
+}  // namespace
+
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, LoudnessPart part) : state_(std::make_unique<State>()) {
+    state_->part = part;
+    state_->channels = channels;
+    state_->hop = std::max(1, sampleRate / 10);
+    state_->toHop = state_->hop;
+    state_->meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), ModeOf(part));
+    if (!state_->meter) throw std::bad_alloc();
+    // Four channels are two independent pairs: each counts as a front channel.
+    for (unsigned c = 0; c < static_cast<unsigned>(channels); ++c) ebur128_set_channel(state_->meter, c, EBUR128_LEFT);
+}
+
+LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_->meter); }
+
+void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
+    State& s = *state_;
+    if (s.part != LoudnessPart::Gated) {
+        ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(sampleFrames));
+        return;
+    }
+    // The meters read their windows every 100 ms, as a loudness meter does.
+    while (sampleFrames > 0) {
+        const int64_t n = std::min(sampleFrames, s.toHop);
+        ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
+        interleaved += n * s.channels;
+        sampleFrames -= n;
+        s.toHop -= n;
+        if (s.toHop == 0) {
+            s.toHop = s.hop;
+            double v;
+            if (ebur128_loudness_momentary(s.meter, &v) == EBUR128_SUCCESS) s.maxMomentary = std::max(s.maxMomentary, Finite(v));
+            if (ebur128_loudness_shortterm(s.meter, &v) == EBUR128_SUCCESS) s.maxShortTerm = std::max(s.maxShortTerm, Finite(v));
+        }
+    }
+}
+
+void LoudnessMeter::Result(Loudness& into) const {
+    const State& s = *state_;
+    double v;
+    switch (s.part) {
+        case LoudnessPart::Gated:
+            into.range = ebur128_loudness_range(s.meter, &v) == EBUR128_SUCCESS ? v : 0.0;
+            into.maxMomentary = s.maxMomentary;
+            into.maxShortTerm = s.maxShortTerm;
+            [[fallthrough]];
+        case LoudnessPart::Integrated:
+            into.integrated = ebur128_loudness_global(s.meter, &v) == EBUR128_SUCCESS ? Finite(v)
+                                                                                       : -std::numeric_limits<double>::infinity();
+            break;
+        case LoudnessPart::Peak: {
+            double peak = 0;
+            for (int c = 0; c < s.channels; ++c) {
+                if (ebur128_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) peak = std::max(peak, v);
+            }
+            into.truePeak = peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+            break;
+        }
+    }
+}
+
+Loudness LoudnessMeter::Unmeasured() {
+    const double none = -std::numeric_limits<double>::infinity();
+    return {none, 0.0, none, none, none};
+}
+
+}  // namespace tessivox::stream
