@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wav_bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -375,7 +377,7 @@ TEST_P(ToolConcurrent, OneWholeResult) {
     for (int run = 0; run < 2; ++run) {
         const std::string out = "alone" + std::to_string(run) + OutExt(command);
         runTogether({run}, {out});
-        alone[run] = ReadAll(dir / out);
+        alone[run] = WithoutOriginatorReference(ReadAll(dir / out));
     }
     ASSERT_FALSE(alone[0].empty());
     ASSERT_NE(alone[0], alone[1]);
@@ -383,7 +385,7 @@ TEST_P(ToolConcurrent, OneWholeResult) {
     const std::string out = std::string("shared") + OutExt(command);
     for (int round = 0; round < 3; ++round) {
         runTogether({0, 1}, {out, out});
-        const auto result = ReadAll(dir / out);
+        const auto result = WithoutOriginatorReference(ReadAll(dir / out));
         EXPECT_TRUE(result == alone[0] || result == alone[1]) << "a torn output of " << result.size() << " bytes";
         EXPECT_TRUE(Parts(dir).empty());
     }
