@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 gb="${1:-1}"
-scripts/packages.sh cmake g++ make pkg-config libsndfile1-dev libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev
+scripts/packages.sh cmake g++ make pkg-config libsndfile1-dev libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev \
+    libebur128-dev libflac-dev libssl-dev
 scripts/packages.sh ffmpeg || echo "ffmpeg not installed: measuring without it" >&2
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 cmake --preset release >/dev/null

@@ -12,7 +12,9 @@ namespace tessivox::stream {
 struct LoudnessMeter::State {
     ebur128_state* meter = nullptr;
     LoudnessPart part;
-    int channels;
+    int channels;  // in the interleaved input
+    int channel;   // Peak: the one measured
+    std::vector<int16_t> mono;
     int64_t hop;   // sample frames between readings of the momentary and short-term windows
     int64_t toHop;
     double maxMomentary = -std::numeric_limits<double>::infinity();
@@ -25,8 +27,10 @@ int ModeOf(LoudnessPart part) {
     switch (part) {
         case LoudnessPart::Integrated:
             return EBUR128_MODE_I;
-        case LoudnessPart::Gated:
-            return EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_M | EBUR128_MODE_S;
+        case LoudnessPart::Momentary:
+            return EBUR128_MODE_I | EBUR128_MODE_M;
+        case LoudnessPart::ShortTerm:
+            return EBUR128_MODE_LRA | EBUR128_MODE_S;
         case LoudnessPart::Peak:
             return EBUR128_MODE_TRUE_PEAK;
     }
@@ -38,22 +42,41 @@ double Finite(double v) { return std::isfinite(v) ? v : -std::numeric_limits<dou
 
 }  // namespace
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate, LoudnessPart part) : state_(std::make_unique<State>()) {
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int channel)
+    : state_(std::make_unique<State>()) {
     state_->part = part;
     state_->channels = channels;
+    state_->channel = channel;
     state_->hop = std::max(1, sampleRate / 10);
     state_->toHop = state_->hop;
-    state_->meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), ModeOf(part));
+    const int measured = part == LoudnessPart::Peak ? 1 : channels;
+    state_->meter = ebur128_init(static_cast<unsigned>(measured), static_cast<unsigned long>(sampleRate), ModeOf(part));
     if (!state_->meter) throw std::bad_alloc();
     // Four channels are two independent pairs: each counts as a front channel.
-    for (unsigned c = 0; c < static_cast<unsigned>(channels); ++c) ebur128_set_channel(state_->meter, c, EBUR128_LEFT);
+    for (unsigned c = 0; c < static_cast<unsigned>(measured); ++c) ebur128_set_channel(state_->meter, c, EBUR128_LEFT);
+}
+
+std::vector<std::unique_ptr<LoudnessMeter>> LoudnessMeter::Full(int channels, int sampleRate) {
+    std::vector<std::unique_ptr<LoudnessMeter>> parts;
+    parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Momentary));
+    parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::ShortTerm));
+    for (int c = 0; c < channels; ++c) {
+        parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Peak, c));
+    }
+    return parts;
 }
 
 LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_->meter); }
 
 void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
     State& s = *state_;
-    if (s.part != LoudnessPart::Gated) {
+    if (s.part == LoudnessPart::Peak) {
+        s.mono.resize(static_cast<size_t>(sampleFrames));
+        for (int64_t i = 0; i < sampleFrames; ++i) s.mono[static_cast<size_t>(i)] = interleaved[i * s.channels + s.channel];
+        ebur128_add_frames_short(s.meter, s.mono.data(), static_cast<size_t>(sampleFrames));
+        return;
+    }
+    if (s.part == LoudnessPart::Integrated) {
         ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(sampleFrames));
         return;
     }
@@ -67,8 +90,11 @@ void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
         if (s.toHop == 0) {
             s.toHop = s.hop;
             double v;
-            if (ebur128_loudness_momentary(s.meter, &v) == EBUR128_SUCCESS) s.maxMomentary = std::max(s.maxMomentary, Finite(v));
-            if (ebur128_loudness_shortterm(s.meter, &v) == EBUR128_SUCCESS) s.maxShortTerm = std::max(s.maxShortTerm, Finite(v));
+            if (s.part == LoudnessPart::Momentary) {
+                if (ebur128_loudness_momentary(s.meter, &v) == EBUR128_SUCCESS) s.maxMomentary = std::max(s.maxMomentary, Finite(v));
+            } else if (ebur128_loudness_shortterm(s.meter, &v) == EBUR128_SUCCESS) {
+                s.maxShortTerm = std::max(s.maxShortTerm, Finite(v));
+            }
         }
     }
 }
@@ -77,23 +103,22 @@ void LoudnessMeter::Result(Loudness& into) const {
     const State& s = *state_;
     double v;
     switch (s.part) {
-        case LoudnessPart::Gated:
+        case LoudnessPart::ShortTerm:
             into.range = ebur128_loudness_range(s.meter, &v) == EBUR128_SUCCESS ? v : 0.0;
-            into.maxMomentary = s.maxMomentary;
             into.maxShortTerm = s.maxShortTerm;
+            break;
+        case LoudnessPart::Momentary:
+            into.maxMomentary = s.maxMomentary;
             [[fallthrough]];
         case LoudnessPart::Integrated:
             into.integrated = ebur128_loudness_global(s.meter, &v) == EBUR128_SUCCESS ? Finite(v)
                                                                                        : -std::numeric_limits<double>::infinity();
             break;
-        case LoudnessPart::Peak: {
-            double peak = 0;
-            for (int c = 0; c < s.channels; ++c) {
-                if (ebur128_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) peak = std::max(peak, v);
+        case LoudnessPart::Peak:
+            if (ebur128_true_peak(s.meter, 0, &v) == EBUR128_SUCCESS && v > 0) {
+                into.truePeak = std::max(into.truePeak, 20 * std::log10(v));
             }
-            into.truePeak = peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
             break;
-        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tessivox::stream {
 
@@ -22,22 +23,27 @@ struct Loudness {
 
 enum class LoudnessPart {
     Integrated,  // integrated loudness only
-    Gated,       // integrated, range, momentary and short-term maxima
-    Peak,        // true peak only
+    Momentary,   // integrated loudness and the momentary maximum
+    ShortTerm,   // loudness range and the short-term maximum
+    Peak,        // the true peak of one channel
 };
 
 class LoudnessMeter {
 public:
-    LoudnessMeter(int channels, int sampleRate, LoudnessPart part);
+    // `channel` names the channel a Peak meter measures.
+    LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int channel = 0);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
     void Add(const int16_t* interleaved, int64_t sampleFrames);
-    // The values of this meter's part; the others are left as they are in `into`.
+    // The values of this meter's part; the others are left as they are in
+    // `into` (a true peak only raises it).
     void Result(Loudness& into) const;
 
     static Loudness Unmeasured();
+    // The parts that give every value for `channels` channels.
+    static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate);
 
 private:
     struct State;

@@ -61,7 +61,7 @@ struct AudioFileWriter::Io {
 struct AudioFileWriter::Encoders {
     std::unique_ptr<WavWriter> wav;
     std::unique_ptr<FlacWriter> flac;
-    std::unique_ptr<LoudnessMeter> gated, peak;
+    std::vector<std::unique_ptr<LoudnessMeter>> meters;
     std::vector<std::unique_ptr<OrderedWorker>> workers;
 
     void Feed(std::function<void(const std::vector<int16_t>&)> work) {
@@ -129,17 +129,14 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
         e.wav->SetRf64Above(request.rf64Above);
         WavWriter* wav = e.wav.get();
         e.Feed([wav](const std::vector<int16_t>& b) { wav->Write(b.data(), static_cast<int64_t>(b.size()) / wav->Channels()); });
-        if (out_->Seekable()) {
-            e.gated = std::make_unique<LoudnessMeter>(channels, rate, LoudnessPart::Gated);
-            e.peak = std::make_unique<LoudnessMeter>(channels, rate, LoudnessPart::Peak);
-        }
+        if (out_->Seekable()) e.meters = LoudnessMeter::Full(channels, rate);
     } else if (kind == Kind::Flac) {
         e.flac = std::make_unique<FlacWriter>(*out_, channels, rate, request.tags);
         FlacWriter* flac = e.flac.get();
         e.Feed([flac, channels](const std::vector<int16_t>& b) {
             flac->Write(b.data(), static_cast<int64_t>(b.size()) / channels);
         });
-        e.gated = std::make_unique<LoudnessMeter>(channels, rate, LoudnessPart::Integrated);
+        e.meters.push_back(std::make_unique<LoudnessMeter>(channels, rate, LoudnessPart::Integrated));
     } else {
         io_ = std::make_unique<Io>();
         io_->out = out_.get();
@@ -170,12 +167,11 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
             if (n != frames) out->Fail("cannot write " + out->Path() + ": " + sf_strerror(file), 0);
         });
     }
-    for (LoudnessMeter* meter : {e.gated.get(), e.peak.get()}) {
-        if (meter) {
-            e.Feed([meter, channels](const std::vector<int16_t>& b) {
-                meter->Add(b.data(), static_cast<int64_t>(b.size()) / channels);
-            });
-        }
+    for (auto& m : e.meters) {
+        LoudnessMeter* meter = m.get();
+        e.Feed([meter, channels](const std::vector<int16_t>& b) {
+            meter->Add(b.data(), static_cast<int64_t>(b.size()) / channels);
+        });
     }
 }
 
@@ -207,16 +203,12 @@ void AudioFileWriter::Complete() {
     e.workers.clear();
     if (keep_ > 0) {
         // Measured again on the channels kept.
-        const int rate = request_.sampleRate;
-        e.gated = std::make_unique<LoudnessMeter>(keep_, rate, LoudnessPart::Gated);
-        e.peak = std::make_unique<LoudnessMeter>(keep_, rate, LoudnessPart::Peak);
+        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate);
         e.wav->KeepChannels(keep_, [&e](const int16_t* pcm, int64_t frames) {
-            e.gated->Add(pcm, frames);
-            e.peak->Add(pcm, frames);
+            for (auto& m : e.meters) m->Add(pcm, frames);
         });
     }
-    if (e.gated) e.gated->Result(loudness_);
-    if (e.peak) e.peak->Result(loudness_);
+    for (auto& m : e.meters) m->Result(loudness_);
     if (e.wav) e.wav->Finish(loudness_);
     if (e.flac) e.flac->Finish({{"R128_TRACK_GAIN", TrackGain(loudness_.integrated)}});
     CloseSndfile();
