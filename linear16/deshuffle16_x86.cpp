@@ -1,0 +1,226 @@
+// The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
+// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 takes eight columns or 16
+// rows per step. PCM is written in order, one run of rows at a time (rows 0-7,
+// 8-15, 16-23, 24-31, 32-35); within a run each step takes a group of four
+// columns per lane, loads the run's bytes of their audio DIF blocks,
+// byte-swaps, interleaves the channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
+// two runs, rows j..j+7 and j+8..j+15 of the same four columns.
+//
+// Scan kernels keep the running minimum of the stored rows, shifted so that
+// the invalid code becomes -32768, per slot of rows (each run of eight, then
+// rows 32-33 and 34-35). A slot wholly below `count` answers from its minimum;
+// only the slot that `count` cuts is read again.
+
+#include <cstdint>
+
+#include <type_traits>
+
+#include "format/dif_layout.h"
+#include "linear16/deshuffle16.h"
+#include "linear16/row_runs.h"
+#include "simd/vec_x86.h"
+#if TESSIVOX_ISA_LEVEL >= 3
+#include "simd/vec_avx2.h"
+#endif
+
+namespace tessivox::TESSIVOX_ISA {
+namespace {
+
+inline constexpr int32_t Slots = 6;
+inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 34, 36};
+
+// How a kernel looks for the invalid code: not at all, for 0x8000 (the minimum
+// itself), or for any code, each sample first shifted by code - 0x8000.
+enum class Find { None, Lowest, Shifted };
+
+// The minima of one run: the whole run, or (last run) rows 32-33 and 34-35.
+template <class V>
+struct RunMinima {
+    typename V::Reg shift;
+    typename V::Reg low[2];
+};
+
+template <class V, Find F>
+typename V::Reg Seen(const RunMinima<V>& m, typename V::Reg v) {
+    return F == Find::Shifted ? V::Sub16(v, m.shift) : v;
+}
+
+template <class V, Find F>
+void Note(RunMinima<V>& m, int half, typename V::Reg a, typename V::Reg b) {
+    if constexpr (F != Find::None) m.low[half] = V::Min16(m.low[half], V::Min16(Seen<V, F>(m, a), Seen<V, F>(m, b)));
+}
+
+template <class V, int32_t P, int Channels, Find F, int Run>
+[[gnu::always_inline]] inline void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
+                                                  int32_t distance, int32_t p, RunMinima<V>& m) {
+    using Reg = typename V::Reg;
+    constexpr int32_t j = RunRows * Run;
+    constexpr bool Half = Run == RowRuns - 1;
+    constexpr int32_t Frame = 2 * Channels;
+    // Sample frame (or sample) n = P*j + p of the lanes' first column.
+    const auto row = [&](int32_t r) { return out + Frame * (P * (j + r) + p); };
+    const auto load = [](const uint8_t* a, const uint8_t* b) { return V::Swap(Half ? V::Load8(a, b) : V::Load16(a, b)); };
+    Reg x[4], y[4];
+#pragma GCC unroll 8
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* a = block + offsets[p + i] + 2 * j;
+        const uint8_t* b = V::Lanes == 2 ? block + offsets[p + 4 + i] + 2 * j : a + 2 * RunRows;
+        x[i] = load(a, b);
+        if constexpr (Channels == 2) y[i] = load(a + distance, b + distance);
+    }
+    if constexpr (Channels == 2) {
+        // Column i as sample frames of rows j..j+3 (lo) and j+4..j+7 (hi).
+        Reg lo[4], hi[4];
+#pragma GCC unroll 8
+        for (int i = 0; i < 4; ++i) {
+            lo[i] = V::Lo16(x[i], y[i]);
+            if constexpr (!Half) hi[i] = V::Hi16(x[i], y[i]);
+        }
+        Transpose4x32<V>(lo[0], lo[1], lo[2], lo[3]);
+#pragma GCC unroll 8
+        for (int r = 0; r < 4; ++r) V::StoreLanes(row(r), row(RunRows + r), lo[r]);
+        Note<V, F>(m, 0, lo[0], lo[1]);
+        Note<V, F>(m, Half ? 1 : 0, lo[2], lo[3]);
+        if constexpr (!Half) {
+            Transpose4x32<V>(hi[0], hi[1], hi[2], hi[3]);
+#pragma GCC unroll 8
+            for (int r = 0; r < 4; ++r) V::StoreLanes(row(4 + r), row(RunRows + 4 + r), hi[r]);
+            Note<V, F>(m, 0, hi[0], hi[1]);
+            Note<V, F>(m, 0, hi[2], hi[3]);
+        }
+    } else {
+        // Pairs of rows, four columns each: (j, j+1), (j+2, j+3), ...
+        const Reg t0 = V::Lo16(x[0], x[1]);
+        const Reg t1 = V::Lo16(x[2], x[3]);
+        const Reg r01 = V::Lo32(t0, t1);
+        const Reg r23 = V::Hi32(t0, t1);
+        V::StoreRowPair(row(0), row(1), r01);
+        V::StoreRowPair(row(2), row(3), r23);
+        if constexpr (Half) {
+            Note<V, F>(m, 0, r01, r01);
+            Note<V, F>(m, 1, r23, r23);
+        } else {
+            const Reg t2 = V::Hi16(x[0], x[1]);
+            const Reg t3 = V::Hi16(x[2], x[3]);
+            const Reg r45 = V::Lo32(t2, t3);
+            const Reg r67 = V::Hi32(t2, t3);
+            V::StoreRowPair(row(4), row(5), r45);
+            V::StoreRowPair(row(6), row(7), r67);
+            Note<V, F>(m, 0, r01, r23);
+            Note<V, F>(m, 0, r45, r67);
+        }
+    }
+}
+
+template <class V>
+RunMinima<V> StartMinima(uint32_t shift) {
+    return {V::Splat32(shift), {V::Highest(), V::Highest()}};
+}
+
+// One run over all columns, a group of 4 * Lanes columns at a time; a last
+// group that would run past column P - 1 is moved back to end there, rewriting
+// columns of the group before with the same values. Sets the run's slots in
+// `lowest`.
+template <class V, int32_t P, int Channels, Find F, int Run>
+void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, uint32_t shift,
+                  bool (&lowest)[Slots]) {
+    constexpr int32_t Group = 4 * V::Lanes;
+    static_assert(P >= Group);
+    RunMinima<V> m = StartMinima<V>(shift);
+    for (int32_t p = 0; p + Group <= P; p += Group) {
+        DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, p, m);
+    }
+    if constexpr (P % Group != 0) {
+        DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, P - Group, m);
+    }
+    if constexpr (F != Find::None && V::RowLanes) {
+        lowest[Run] = V::HasLowestLane(m.low[0], 0);
+        lowest[Run + 1] = V::HasLowestLane(m.low[0], 1);
+    } else if constexpr (F != Find::None) {
+        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = V::HasLowest(m.low[h]);
+    }
+}
+
+// Whether any of PCM samples [from, to) equals its channel's code; `from` is
+// even, so lane parity follows the channel in stereo.
+inline bool ScanPcm(const uint8_t* pcm, int32_t from, int32_t to, uint32_t pair) {
+    const __m128i c = _mm_set1_epi32(static_cast<int32_t>(pair));
+    __m128i hit = _mm_setzero_si128();
+    int32_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pcm + 2 * i)), c));
+    }
+    bool found = _mm_movemask_epi8(hit) != 0;
+    for (; i < to; ++i) {
+        const uint32_t want = (i & 1) ? pair >> 16 : pair & 0xFFFF;
+        found |= static_cast<uint32_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8)) == want;
+    }
+    return found;
+}
+
+template <class V, int32_t P, int Channels, Find F>
+bool DeshuffleAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                 uint32_t code) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(pcm);
+    // Mono compares every sample with the low half of the code.
+    const uint32_t pair = Channels == 2 ? code : (code & 0xFFFF) * 0x10001u;
+    const uint32_t shift = ((pair - 0x8000u) & 0xFFFFu) | ((((pair >> 16) - 0x8000u) & 0xFFFFu) << 16);
+    bool lowest[Slots] = {};
+    if constexpr (V::RowLanes) {
+        DeshuffleRun<V, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<typename V::Columns, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
+    } else {
+        DeshuffleRun<V, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 1>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 3>(block, out, offsets, distance, shift, lowest);
+        DeshuffleRun<V, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
+    }
+    bool found = false;
+    if constexpr (F != Find::None) {
+        for (int s = 0; s < Slots; ++s) {
+            const int32_t first = P * SlotRows[s];
+            const int32_t end = P * SlotRows[s + 1];
+            if (end <= count) {
+                found |= lowest[s];
+            } else if (first < count) {
+                found |= ScanPcm(out, Channels * first, Channels * count, pair);
+            }
+        }
+    }
+    return found;
+}
+
+template <class V, int32_t P, int Channels>
+bool DeshuffleScanAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                     uint32_t code) {
+    const bool lowest = Channels == 2 ? code == 0x80008000u : (code & 0xFFFF) == 0x8000u;
+    return lowest ? DeshuffleAll<V, P, Channels, Find::Lowest>(block, pcm, offsets, distance, count, code)
+                  : DeshuffleAll<V, P, Channels, Find::Shifted>(block, pcm, offsets, distance, count, code);
+}
+
+#if TESSIVOX_ISA_LEVEL >= 3
+using MonoVec = Vec256;
+using StereoVec = Vec256Rows;
+#else
+using MonoVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
+using StereoVec = MonoVec;
+#endif
+
+template <class System, int Channels, bool Scan>
+bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                     uint32_t code) {
+    using V = std::conditional_t<Channels == 1, MonoVec, StereoVec>;
+    if constexpr (Scan) {
+        return DeshuffleScanAll<V, System::P, Channels>(block, pcm, offsets, distance, count, code);
+    } else {
+        return DeshuffleAll<V, System::P, Channels, Find::None>(block, pcm, offsets, distance, 0, 0);
+    }
+}
+
+}  // namespace
+
+#include "linear16/deshuffle16_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA

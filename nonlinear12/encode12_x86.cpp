@@ -1,0 +1,113 @@
+// The x86 12-bit encoders, built for SSE2 and SSSE3 (AVX2 gained nothing over
+// SSSE3), on eight 16-bit lanes: four rows of four consecutive
+// sample frames are loaded, transposed into four columns (audio DIF blocks) of
+// four groups each, compressed, packed into 12 bytes and stored into each
+// block. The first-place encoders take whole row quads this way, then whole
+// rows four columns at a time, then single groups up to the count.
+
+#include "format/dif_layout.h"
+#include "nonlinear12/encode12.h"
+#include "nonlinear12/nonlinear12_x86.h"
+#include "nonlinear12/encode12_tail.h"
+#include "nonlinear12/sample_place.h"
+
+namespace tessivox::TESSIVOX_ISA {
+namespace {
+
+inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+
+inline uint32_t LoadFrame32(const int16_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Four sample frames of four consecutive columns (first place only: four
+// samples, second place 0).
+template <SamplePlace Place>
+inline __m128i LoadRow4(const int16_t* pcm, int32_t n) {
+    if constexpr (Place == SamplePlace::Both) {
+        return Load128(pcm + 2 * n);
+    } else {
+        return _mm_unpacklo_epi16(Load64(pcm + n), _mm_setzero_si128());
+    }
+}
+
+template <SamplePlace Place>
+inline uint32_t LoadFrame(const int16_t* pcm, int32_t n) {
+    if constexpr (Place == SamplePlace::Both) {
+        return LoadFrame32(pcm + 2 * n);
+    } else {
+        return static_cast<uint16_t>(pcm[n]);
+    }
+}
+
+template <class System, SamplePlace Place, bool Ssse3>
+inline void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t quads) {
+    constexpr int32_t P = System::P;
+    uint8_t* c0 = block + offsets[p];
+    uint8_t* c1 = block + offsets[p + 1];
+    uint8_t* c2 = block + offsets[p + 2];
+    uint8_t* c3 = block + offsets[p + 3];
+    for (int32_t q = 0; q < quads; ++q) {
+        const int32_t n = p + P * 4 * q;
+        __m128i r0 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n));
+        __m128i r1 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n + P));
+        __m128i r2 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n + 2 * P));
+        __m128i r3 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n + 3 * P));
+        Transpose4x4(r0, r1, r2, r3);
+        Store12(c0 + 12 * q, PackGroups4<Ssse3>(r0));
+        Store12(c1 + 12 * q, PackGroups4<Ssse3>(r1));
+        Store12(c2 + 12 * q, PackGroups4<Ssse3>(r2));
+        Store12(c3 + 12 * q, PackGroups4<Ssse3>(r3));
+    }
+}
+
+template <class System, SamplePlace Place, bool Ssse3>
+inline void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t quads) {
+    constexpr int32_t P = System::P;
+    uint8_t* column = block + offsets[p];
+    for (int32_t q = 0; q < quads; ++q) {
+        const int32_t n = p + P * 4 * q;
+        const __m128i frames = _mm_setr_epi32(
+            static_cast<int>(LoadFrame<Place>(pcm, n)), static_cast<int>(LoadFrame<Place>(pcm, n + P)),
+            static_cast<int>(LoadFrame<Place>(pcm, n + 2 * P)), static_cast<int>(LoadFrame<Place>(pcm, n + 3 * P)));
+        Store12(column + 12 * q, PackGroups4<Ssse3>(CompressSamples<Ssse3>(frames)));
+    }
+}
+
+// Row j of four consecutive columns: four groups into four audio DIF blocks.
+template <class System, bool Ssse3>
+inline void EncodeFirstRow4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t j) {
+    uint8_t groups[16];
+    Store128(groups, PackGroups4<Ssse3>(CompressSamples<Ssse3>(LoadRow4<SamplePlace::First>(pcm, p + System::P * j))));
+    for (int32_t c = 0; c < 4; ++c) std::memcpy(block + offsets[p + c] + 3 * j, groups + 3 * c, 3);
+}
+
+template <class System, SamplePlace Place, bool Ssse3>
+void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    constexpr int32_t P = System::P;
+    if (count <= 0) return;
+    const int32_t rows = count / P;
+    const int32_t quads = rows / 4;
+    int32_t p = 0;
+    for (; p + 4 <= P; p += 4) EncodeColumns4<System, Place, Ssse3>(block, pcm, offsets, p, quads);
+    for (; p < P; ++p) EncodeColumn<System, Place, Ssse3>(block, pcm, offsets, p, quads);
+    if constexpr (Place == SamplePlace::First) {
+        for (int32_t j = 4 * quads; j < rows; ++j) {
+            for (p = 0; p + 4 <= P; p += 4) EncodeFirstRow4<System, Ssse3>(block, pcm, offsets, p, j);
+        }
+        EncodeFirstTail<System>(block, pcm, offsets, 4 * quads, rows, count);
+    }
+}
+
+template <class System, SamplePlace Place>
+void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
+}
+
+}  // namespace
+
+#include "nonlinear12/encode12_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA
