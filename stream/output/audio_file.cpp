@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
@@ -103,6 +104,12 @@ int StringId(const std::string& key) {
     return 0;
 }
 
+// FLAC encodes on up to four threads of its own, one core left to the decode.
+int FlacThreads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 4);
+}
+
 // The gain to -23 LUFS in 1/256 dB, as R128_TRACK_GAIN states it.
 std::string TrackGain(double integrated) {
     if (!std::isfinite(integrated)) return "0";
@@ -131,7 +138,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
         e.Feed([wav](const std::vector<int16_t>& b) { wav->Write(b.data(), static_cast<int64_t>(b.size()) / wav->Channels()); });
         if (out_->Seekable()) e.meters = LoudnessMeter::Full(channels, rate);
     } else if (kind == Kind::Flac) {
-        e.flac = std::make_unique<FlacWriter>(*out_, channels, rate, request.tags);
+        e.flac = std::make_unique<FlacWriter>(*out_, channels, rate, request.tags, FlacThreads());
         FlacWriter* flac = e.flac.get();
         e.Feed([flac, channels](const std::vector<int16_t>& b) {
             flac->Write(b.data(), static_cast<int64_t>(b.size()) / channels);

@@ -6,11 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
+#include "stream/output/flac_frames.h"
+#include "stream/output/md5.h"
 
 namespace tessivox::stream {
 
@@ -36,20 +42,6 @@ struct FlacWriter::Io {
 
     static Io& Of(void* p) { return *static_cast<Io*>(p); }
 
-    static FLAC__StreamEncoderWriteStatus EncoderWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[],
-                                                       size_t bytes, uint32_t, uint32_t, void* user) {
-        return Of(user).Put(buffer, bytes) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-                                           : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-    }
-    static FLAC__StreamEncoderSeekStatus EncoderSeek(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* user) {
-        Of(user).pos = static_cast<int64_t>(offset);
-        return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
-    }
-    static FLAC__StreamEncoderTellStatus EncoderTell(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* user) {
-        *offset = static_cast<FLAC__uint64>(Of(user).pos);
-        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
-    }
-
     static size_t Read(void* ptr, size_t size, size_t nmemb, FLAC__IOHandle h) {
         Io& io = Of(h);
         const size_t want = size * nmemb;
@@ -73,9 +65,58 @@ struct FlacWriter::Io {
     static int Eof(FLAC__IOHandle h) { return Of(h).pos >= Of(h).length; }
 };
 
+// A few threads that run jobs as they come, kept for the writer's life.
+class FlacWriter::Threads {
+public:
+    explicit Threads(int n) {
+        for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+    }
+    ~Threads() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        changed_.notify_one();
+    }
+    size_t Count() const { return threads_.size(); }
+
+private:
+    void Run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+    bool done_ = false;
+    std::vector<std::thread> threads_;
+};
+
+class FlacWriter::Md5Sum : public Md5 {};
+
 namespace {
 
-FLAC__StreamEncoder* Encoder(void* p) { return static_cast<FLAC__StreamEncoder*>(p); }
+constexpr uint32_t Blocksize = 4096;
+// Sample frames a thread encodes at once: whole blocks, so only the stream's
+// last frame is short.
+constexpr int64_t ChunkFrames = Blocksize * 32;
 
 bool Append(FLAC__StreamMetadata* comment, const std::string& key, const std::string& value) {
     FLAC__StreamMetadata_VorbisComment_Entry entry;
@@ -86,43 +127,92 @@ bool Append(FLAC__StreamMetadata* comment, const std::string& key, const std::st
 // Room in the padding block for the fields added at Finish.
 constexpr uint32_t LatePadding = 1024;
 
-}  // namespace
+struct Capture {
+    std::vector<uint8_t>* bytes;
+    std::vector<uint32_t>* frames;  // null: keep the metadata too
+};
 
-FlacWriter::FlacWriter(AtomicOutput& out, int channels, int sampleRate, const CommentFields& fields)
-    : out_(out), channels_(channels), io_(std::make_unique<Io>()) {
-    io_->out = &out;
+FLAC__StreamEncoderWriteStatus Captured(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                        uint32_t samples, uint32_t, void* user) {
+    auto& c = *static_cast<Capture*>(user);
+    if (c.frames) {
+        if (samples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;  // the chunk's own stream header
+        c.frames->push_back(static_cast<uint32_t>(bytes));
+    }
+    c.bytes->insert(c.bytes->end(), buffer, buffer + bytes);
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// An encoder with the stream's settings, writing into `capture`.
+FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetadata** metadata, uint32_t blocks,
+                                Capture* capture) {
     FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
     if (!e) throw std::bad_alloc();
-    encoder_ = e;
     FLAC__stream_encoder_set_channels(e, static_cast<uint32_t>(channels));
     FLAC__stream_encoder_set_bits_per_sample(e, 16);
     FLAC__stream_encoder_set_sample_rate(e, static_cast<uint32_t>(sampleRate));
     FLAC__stream_encoder_set_compression_level(e, 5);
+    FLAC__stream_encoder_set_blocksize(e, Blocksize);
     FLAC__stream_encoder_set_max_lpc_order(e, 12);
     FLAC__stream_encoder_set_do_exhaustive_model_search(e, true);
     FLAC__stream_encoder_set_max_residual_partition_order(e, 6);
+    if (blocks > 0) FLAC__stream_encoder_set_metadata(e, metadata, blocks);
+    if (FLAC__stream_encoder_init_stream(e, Captured, nullptr, nullptr, nullptr, capture) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+        FLAC__stream_encoder_delete(e);
+        return nullptr;
+    }
+    return e;
+}
 
+FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate) {
+    FlacWriter::Encoded out;
+    Capture capture{&out.bytes, &out.frameSizes};
+    FLAC__StreamEncoder* e = NewEncoder(channels, sampleRate, nullptr, 0, &capture);
+    if (!e) {
+        out.error = "cannot start the FLAC encoder";
+        return out;
+    }
+    const auto frames = static_cast<uint32_t>(pcm.size() / static_cast<size_t>(channels));
+    if (!FLAC__stream_encoder_process_interleaved(e, pcm.data(), frames) || !FLAC__stream_encoder_finish(e)) {
+        out.error = FLAC__stream_encoder_get_resolved_state_string(e);
+    }
+    FLAC__stream_encoder_delete(e);
+    return out;
+}
+
+}  // namespace
+
+FlacWriter::FlacWriter(AtomicOutput& out, int channels, int sampleRate, const CommentFields& fields, int threads)
+    : out_(out),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      io_(std::make_unique<Io>()),
+      threads_(std::make_unique<Threads>(std::max(1, threads))),
+      md5_(std::make_unique<Md5Sum>()) {
+    io_->out = &out;
+    // The stream header comes from an encoder given the metadata and no audio;
+    // STREAMINFO is completed at Finish.
     FLAC__StreamMetadata* comment = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     FLAC__StreamMetadata* padding = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING);
     bool ok = comment && padding;
     for (const auto& [key, value] : fields) ok = ok && Append(comment, key, value);
     if (padding) padding->length = LatePadding;
     FLAC__StreamMetadata* blocks[2] = {comment, padding};
-    ok = ok && FLAC__stream_encoder_set_metadata(e, blocks, 2);
-    const FLAC__StreamEncoderInitStatus status =
-        ok ? FLAC__stream_encoder_init_stream(e, Io::EncoderWrite, Io::EncoderSeek, Io::EncoderTell, nullptr, io_.get())
-           : FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR;
-    // The encoder has written the metadata by now and keeps no pointer to it.
+    std::vector<uint8_t> header;
+    Capture capture{&header, nullptr};
+    FLAC__StreamEncoder* e = ok ? NewEncoder(channels, sampleRate, blocks, 2, &capture) : nullptr;
+    ok = e && FLAC__stream_encoder_finish(e);
+    if (e) FLAC__stream_encoder_delete(e);
     FLAC__metadata_object_delete(comment);
     FLAC__metadata_object_delete(padding);
-    if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-        if (io_->error) throw *io_->error;
-        Failed(std::string("cannot start the FLAC encoder: ") + FLAC__StreamEncoderInitStatusString[status]);
-    }
+    if (!ok || header.size() < 42) Failed("cannot start the FLAC encoder");
+    io_->Put(header.data(), header.size());
+    if (io_->error) throw *io_->error;
 }
 
 FlacWriter::~FlacWriter() {
-    if (encoder_) FLAC__stream_encoder_delete(Encoder(encoder_));
+    for (auto& f : encoding_) f.wait();
 }
 
 void FlacWriter::Failed(const std::string& what) {
@@ -131,17 +221,51 @@ void FlacWriter::Failed(const std::string& what) {
 }
 
 void FlacWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
-    if (sampleFrames <= 0) return;
-    wide_.assign(interleaved, interleaved + sampleFrames * channels_);
-    if (!FLAC__stream_encoder_process_interleaved(Encoder(encoder_), wide_.data(), static_cast<uint32_t>(sampleFrames))) {
-        Failed(FLAC__stream_encoder_get_resolved_state_string(Encoder(encoder_)));
+    md5_->Add(interleaved, static_cast<size_t>(sampleFrames * channels_) * 2);
+    samples_ += static_cast<uint64_t>(sampleFrames);
+    while (sampleFrames > 0) {
+        const int64_t room = ChunkFrames - static_cast<int64_t>(chunk_.size()) / channels_;
+        const int64_t n = std::min(room, sampleFrames);
+        chunk_.insert(chunk_.end(), interleaved, interleaved + n * channels_);
+        interleaved += n * channels_;
+        sampleFrames -= n;
+        if (n == room) Submit();
     }
 }
 
+void FlacWriter::Submit() {
+    if (chunk_.empty()) return;
+    auto job = std::make_shared<std::packaged_task<Encoded()>>(
+        [pcm = std::move(chunk_), c = channels_, r = sampleRate_] { return EncodeChunk(pcm, c, r); });
+    chunk_ = {};
+    encoding_.push_back(job->get_future());
+    threads_->Post([job] { (*job)(); });
+    while (encoding_.size() > threads_->Count()) WriteOldest();
+}
+
+void FlacWriter::WriteOldest() {
+    const Encoded e = encoding_.front().get();
+    encoding_.pop_front();
+    if (!e.error.empty()) Failed(e.error);
+    joined_.clear();
+    size_t at = 0;
+    for (const uint32_t size : e.frameSizes) {
+        const size_t before = joined_.size();
+        AppendRenumbered(e.bytes.data() + at, size, frameNumber_++, joined_);
+        const auto written = static_cast<uint32_t>(joined_.size() - before);
+        minFrame_ = minFrame_ == 0 ? written : std::min(minFrame_, written);
+        maxFrame_ = std::max(maxFrame_, written);
+        at += size;
+    }
+    if (!io_->Put(joined_.data(), joined_.size())) throw *io_->error;
+}
+
 void FlacWriter::Finish(const CommentFields& late) {
-    FLAC__StreamEncoder* e = Encoder(encoder_);
-    if (!FLAC__stream_encoder_finish(e)) Failed(FLAC__stream_encoder_get_resolved_state_string(e));
-    if (io_->error) throw *io_->error;
+    Submit();
+    while (!encoding_.empty()) WriteOldest();
+    const auto info = StreamInfo(Blocksize, minFrame_, maxFrame_, static_cast<uint32_t>(sampleRate_), channels_,
+                                 samples_, md5_->Finish());
+    out_.WriteAt(info.data(), info.size(), 8);  // after "fLaC" and the block's header
     if (late.empty()) return;
 
     const FLAC__IOCallbacks callbacks{Io::Read, Io::Write, Io::Seek, Io::Tell, Io::Eof, nullptr};

@@ -20,7 +20,7 @@ SegmentFile::Target SegmentFile::Make(const std::string& path) const {
     const std::vector<std::string> inputs{input_};
     t.writer = std::make_unique<AudioFileWriter>(
         SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_), inputs);
-    if (pairFallback_) {
+    if (pairFallback_ && !t.writer->CanKeepChannels()) {
         Arrangement pair = start_.arr;
         pair.layout = Layout::Pair12;
         pair.channels = 2;
@@ -47,7 +47,7 @@ void SegmentFile::Flush() {
     for (Target* t : {&main_, &copy_}) {
         if (t->writer) t->writer->Write(pending_.data(), frames);
     }
-    if (pairFallback_) {
+    if (main_.pair || copy_.pair) {
         pairBuffer_.resize(static_cast<size_t>(2 * frames));
         for (int64_t i = 0; i < frames; ++i) {
             pairBuffer_[2 * i] = pending_[4 * i];
@@ -64,7 +64,13 @@ bool SegmentFile::End() {
     Flush();
     const bool pairKept = pairFallback_ && secondPairSamples_ > 0 && secondPairInvalid_ == secondPairSamples_;
     for (Target* t : {&main_, &copy_}) {
-        if (pairKept && t->writer) t->writer = std::move(t->pair);
+        if (pairKept && t->writer) {
+            if (t->pair) {
+                t->writer = std::move(t->pair);
+            } else {
+                t->writer->KeepChannels(2);
+            }
+        }
         t->pair.reset();
     }
     pairFallback_ = false;

@@ -4,6 +4,7 @@
 // the in-place rewrite to fewer channels, and FLAC's comment fields, MD5 and
 // size against ffmpeg's.
 #include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sndfile.h>
@@ -367,6 +368,55 @@ TEST(FlacFiles, FieldsOfTheirOwnAndTheAudioMd5) {
     EXPECT_TRUE(std::equal(md5.begin(), md5.end(), info.data.stream_info.md5sum));
     int channels = 0;
     EXPECT_EQ(ReadSamples(r.path, &channels), pcm);
+}
+
+struct Decoded {
+    std::vector<int16_t> pcm;
+    uint64_t lastStart = 0;  // the first sample of the last frame
+    bool ok = true;
+};
+
+FLAC__StreamDecoderWriteStatus DecodedFrame(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                            const FLAC__int32* const buffer[], void* user) {
+    auto& d = *static_cast<Decoded*>(user);
+    // libFLAC gives the position in samples, from the frame number times the block size.
+    d.lastStart = frame->header.number.sample_number;
+    for (uint32_t i = 0; i < frame->header.blocksize; ++i) {
+        for (uint32_t c = 0; c < frame->header.channels; ++c) d.pcm.push_back(static_cast<int16_t>(buffer[c][i]));
+    }
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void DecodeError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* user) {
+    static_cast<Decoded*>(user)->ok = false;
+}
+
+// Chunks encoded on several threads join into one stream that libFLAC's
+// decoder takes with every frame CRC, every frame number in order (past the
+// lengths at which the coded number takes more bytes) and the MD5 checked.
+TEST(FlacFiles, ChunksJoinIntoOneCheckedStream) {
+    const fs::path dir = Scratch();
+    const int64_t frames = int64_t{4096} * 2100 + 1234;
+    std::vector<int16_t> pcm(static_cast<size_t>(frames));
+    uint32_t x = 12345;
+    for (auto& v : pcm) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<int16_t>((x >> 16) & 0x0FFF);
+    }
+    const AudioFileRequest r = Request(dir / "long.flac", 1, 32000);
+    WriteFile(r, pcm);
+    Decoded d;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    ASSERT_NE(decoder, nullptr);
+    FLAC__stream_decoder_set_md5_checking(decoder, true);
+    ASSERT_EQ(FLAC__stream_decoder_init_file(decoder, r.path.c_str(), DecodedFrame, nullptr, DecodeError, &d),
+              FLAC__STREAM_DECODER_INIT_STATUS_OK);
+    EXPECT_TRUE(FLAC__stream_decoder_process_until_end_of_stream(decoder));
+    EXPECT_TRUE(FLAC__stream_decoder_finish(decoder)) << "MD5 mismatch";
+    FLAC__stream_decoder_delete(decoder);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.lastStart, 4096u * 2100);
+    EXPECT_TRUE(d.pcm == pcm);
 }
 
 // The shipped samples (pure tones, where the encoder settings matter most)
