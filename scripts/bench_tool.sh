@@ -2,6 +2,10 @@
 # Speed and memory of `tessivox decode` on a raw DV file from the page cache:
 # against `cat F > /dev/null` and, when Debian's ffmpeg is installed, against
 # `ffmpeg -i F -vn OUT.wav`. Prints the ratios and the largest resident size.
+# Then FLAC output on every input kind (raw 625/50 and 525/60 16-bit stereo,
+# raw 12-bit four-channel, AVI, QuickTime, Matroska) against
+# `ffmpeg -i F -vn OUT.flac`, and each FLAC's size against ffmpeg's FLAC of the
+# tool's own WAV at its default level.
 #   scripts/bench_tool.sh [GB]     (default 1; the file is made from samples/pal-32k-stereo.dv)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +31,7 @@ runs=5
 best_ms() {
     local best=
     for _ in $(seq "$runs"); do
-        rm -f "$work"/out-*.wav "$work/ffmpeg.wav"
+        rm -f "$work"/out-*.wav "$work"/out-*.flac "$work/ffmpeg.wav" "$work/ffmpeg.flac"
         local start end
         start=$(date +%s%N)
         "$@" >/dev/null
@@ -57,6 +61,46 @@ for j in 1 4; do
 done
 "$tool" decode --quiet -j 1 "$input" "$work/out-j1.wav"
 "$tool" decode --quiet -j 4 "$input" "$work/out-j4.wav"
-cmp "$work/out-j1.wav" "$work/out-j4.wav" && echo "-j 4 output is byte-identical to -j 1"
+# Byte-identical apart from the OriginatorReference, which is unique to each file.
+cmp -i 400 "$work/out-j1.wav" "$work/out-j4.wav" && echo "-j 4 output is byte-identical to -j 1 past the bext fields"
 kb=$(/usr/bin/time -f "%M" "$tool" decode --quiet -j 1 "$input" "$work/out-j1.wav" 2>&1 >/dev/null | tail -1)
 printf 'largest resident size of decode -j 1: %s MB\n' "$((kb / 1024))"
+
+[ -n "$ff_ms" ] || exit 0
+cmake --build --preset release --target mux_dv >/dev/null
+mux=build/release/tests/mux_dv
+kinds=(pal "$input")
+ntsc="$work/ntsc-${gb}g.dv"
+if [ ! -f "$ntsc" ]; then
+    for _ in $(seq $((gb * 1000000000 / 120000 / 11))); do cat samples/ntsc-48k-stereo.dv; done > "$ntsc.part"
+    mv "$ntsc.part" "$ntsc"
+fi
+kinds+=(ntsc "$ntsc")
+quad="$work/quad-${gb}g.dv"
+if [ ! -f "$quad" ]; then
+    seconds=$((frames * 10 / 25))
+    ffmpeg -loglevel error -y -f lavfi -i "anoisesrc=r=32000:a=0.1:d=$seconds" -f lavfi -i "sine=f=440:r=32000:d=$seconds" \
+        -filter_complex "[0:a][1:a][0:a][1:a]amerge=inputs=4" -c:a pcm_s16le "$work/quad.wav"
+    "$tool" encode --quantization 12 "$work/quad.wav" "$input" "$quad.part" 2>/dev/null
+    mv "$quad.part" "$quad"
+fi
+kinds+=(quad12 "$quad")
+for ext in avi mov mkv; do
+    [ -f "$work/tape-${gb}g.$ext" ] || "$mux" "$input" "$work/tape-${gb}g.$ext"
+    kinds+=("$ext" "$work/tape-${gb}g.$ext")
+done
+echo "FLAC output (goal: >= 1.5 x faster than ffmpeg; size <= ffmpeg's FLAC of the same audio)"
+for ((k = 0; k < ${#kinds[@]}; k += 2)); do
+    name=${kinds[k]} file=${kinds[k + 1]}
+    cat "$file" > /dev/null
+    ff=$(best_ms ffmpeg -loglevel error -y -i "$file" -vn "$work/ffmpeg.flac")
+    for j in 1 4; do
+        ms=$(best_ms "$tool" decode --quiet -j "$j" "$file" "$work/out-flac.flac")
+        printf '  %-7s -j %s: tessivox %s ms, ffmpeg %s ms, %s x faster\n' "$name" "$j" "$ms" "$ff" "$(ratio "$ff" "$ms")"
+    done
+    "$tool" decode --quiet "$file" "$work/out-flac.flac"
+    "$tool" decode --quiet "$file" "$work/out-flac.wav"
+    ffmpeg -loglevel error -y -i "$work/out-flac.wav" "$work/ffmpeg.flac"
+    ours=$(stat -c %s "$work/out-flac.flac") theirs=$(stat -c %s "$work/ffmpeg.flac")
+    printf '  %-7s FLAC %s bytes, ffmpeg %s bytes: %s of its size\n' "$name" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+done
