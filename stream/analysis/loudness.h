@@ -2,7 +2,9 @@
 // loudness range, maximum true peak and the maxima of momentary and short-term
 // loudness, the values a bext chunk carries. The work splits into parts that
 // can run on threads of their own, each meter fed the same sample frames in
-// order; Combine joins their results.
+// order; Result gathers their values. The short-term maximum and the true peak
+// also split over time: meter k of n measures every n-th 10-second slice,
+// after the 3 seconds before it that fill its window.
 #pragma once
 
 #include <cstdint>
@@ -24,29 +26,31 @@ struct Loudness {
 enum class LoudnessPart {
     Integrated,  // integrated loudness only
     Momentary,   // integrated loudness and the momentary maximum
-    ShortTerm,   // loudness range and the short-term maximum
-    Peak,        // the true peak of one channel
+    Range,       // loudness range
+    ShortTerm,   // the short-term maximum (sliced)
+    Peak,        // the true peak (sliced)
 };
 
 class LoudnessMeter {
 public:
-    // `channel` names the channel a Peak meter measures.
-    LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int channel = 0);
+    LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int slice = 0, int slices = 1);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
     void Add(const int16_t* interleaved, int64_t sampleFrames);
     // The values of this meter's part; the others are left as they are in
-    // `into` (a true peak only raises it).
+    // `into`, and a maximum only raises its value.
     void Result(Loudness& into) const;
 
     static Loudness Unmeasured();
-    // The parts that give every value for `channels` channels.
-    static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate);
+    // The meters that give every value for `channels` channels, the sliced
+    // parts in `slices` slices each.
+    static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate, int slices);
 
 private:
     struct State;
+    void Measure(const int16_t* interleaved, int64_t sampleFrames);
     std::unique_ptr<State> state_;
 };
 

@@ -65,8 +65,9 @@ struct AudioFileWriter::Encoders {
     std::vector<std::unique_ptr<LoudnessMeter>> meters;
     std::vector<std::unique_ptr<OrderedWorker>> workers;
 
+    // Deep enough for the sliced meters to work on three slices at once.
     void Feed(std::function<void(const std::vector<int16_t>&)> work) {
-        workers.push_back(std::make_unique<OrderedWorker>(std::move(work)));
+        workers.push_back(std::make_unique<OrderedWorker>(std::move(work), 48));
     }
 };
 
@@ -110,6 +111,9 @@ int FlacThreads() {
     return std::clamp(cores - 1, 1, 4);
 }
 
+// The short-term maximum and the true peak are each measured on three threads.
+int LoudnessSlices() { return 3; }
+
 // The gain to -23 LUFS in 1/256 dB, as R128_TRACK_GAIN states it.
 std::string TrackGain(double integrated) {
     if (!std::isfinite(integrated)) return "0";
@@ -136,7 +140,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
         e.wav->SetRf64Above(request.rf64Above);
         WavWriter* wav = e.wav.get();
         e.Feed([wav](const std::vector<int16_t>& b) { wav->Write(b.data(), static_cast<int64_t>(b.size()) / wav->Channels()); });
-        if (out_->Seekable()) e.meters = LoudnessMeter::Full(channels, rate);
+        if (out_->Seekable()) e.meters = LoudnessMeter::Full(channels, rate, LoudnessSlices());
     } else if (kind == Kind::Flac) {
         e.flac = std::make_unique<FlacWriter>(*out_, channels, rate, request.tags, FlacThreads());
         FlacWriter* flac = e.flac.get();
@@ -210,7 +214,7 @@ void AudioFileWriter::Complete() {
     e.workers.clear();
     if (keep_ > 0) {
         // Measured again on the channels kept.
-        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate);
+        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
         e.wav->KeepChannels(keep_, [&e](const int16_t* pcm, int64_t frames) {
             for (auto& m : e.meters) m->Add(pcm, frames);
         });
