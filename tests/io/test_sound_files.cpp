@@ -1,4 +1,5 @@
-// The sound files the stream layer writes, as other software reads them: the
+// The sound files the stream layer writes, as other software reads them, and
+// the loudness they carry: the
 // WAV chunk layout (tag 1, JUNK then ds64 past 4 GB, bext version 2 with
 // measured loudness, the data's MD5), the readers that must open every WAV,
 // the in-place rewrite to fewer channels, and FLAC's comment fields, MD5 and
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "stream/analysis/loudness.h"
 #include "stream/pipelines/tessivox_stream.h"
 
 namespace {
@@ -211,6 +213,41 @@ INSTANTIATE_TEST_SUITE_P(Forms, WavLayout,
                                          WavCase{"four", 4, false}, WavCase{"stereo_rf64", 2, true},
                                          WavCase{"four_rf64", 4, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+Loudness Measure(int slices, const std::vector<int16_t>& pcm, int channels, int rate) {
+    auto meters = LoudnessMeter::Full(channels, rate, slices);
+    const int64_t frames = static_cast<int64_t>(pcm.size()) / channels;
+    for (int64_t at = 0; at < frames; at += 7001) {
+        for (auto& m : meters) m->Add(pcm.data() + at * channels, std::min<int64_t>(7001, frames - at));
+    }
+    Loudness l = LoudnessMeter::Unmeasured();
+    for (auto& m : meters) m->Result(l);
+    return l;
+}
+
+// The short-term maximum and the true peak measured in time slices on several
+// meters agree with one meter over the whole stream, with the loudest second
+// straddling a slice boundary.
+TEST(LoudnessMeters, SlicesGiveTheSinglePassValues) {
+    const int rate = 48000;
+    auto pcm = Tones(2, rate, int64_t{rate} * 35);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const int64_t second = static_cast<int64_t>(i / 2) / rate;
+        const double gain = second == 9 || second == 10 ? 3.5 : 0.2 + 0.05 * static_cast<double>(second % 7);
+        pcm[i] = static_cast<int16_t>(std::lround(pcm[i] * gain));
+    }
+    const Loudness one = Measure(1, pcm, 2, rate), three = Measure(3, pcm, 2, rate);
+    EXPECT_NEAR(three.maxShortTerm, one.maxShortTerm, 0.001);
+    EXPECT_NEAR(three.truePeak, one.truePeak, 0.001);
+    EXPECT_EQ(three.integrated, one.integrated);
+    EXPECT_EQ(three.range, one.range);
+    EXPECT_EQ(three.maxMomentary, one.maxMomentary);
+    EXPECT_GT(one.maxShortTerm, one.integrated + 3);
+    const Loudness silence = Measure(3, std::vector<int16_t>(static_cast<size_t>(2 * rate * 5)), 2, rate);
+    EXPECT_EQ(silence.integrated, -INFINITY);
+    EXPECT_EQ(silence.truePeak, -INFINITY);
+    EXPECT_EQ(silence.maxShortTerm, -INFINITY);
+}
 
 TEST(WavFiles, OriginatorReferenceIsUniquePerFile) {
     const fs::path dir = Scratch();
