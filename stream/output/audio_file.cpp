@@ -1,10 +1,12 @@
 #include "stream/output/audio_file.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +39,10 @@ struct AudioFileWriter::Io {
     static sf_count_t Read(void* ptr, sf_count_t count, void* user) {
         Io& io = Of(user);
         const ssize_t n = pread(io.out->Fd(), ptr, static_cast<size_t>(count), io.pos);
+        if (n < 0 && !io.error) {
+            const std::string what = "cannot read back " + io.out->Name() + ": " + std::strerror(errno);
+            io.error = StreamError(ErrorKind::Output, what);
+        }
         if (n <= 0) return 0;
         io.pos += n;
         return n;
@@ -81,13 +87,21 @@ std::string Extension(const std::string& path) {
     return ext;
 }
 
+bool IsDevice(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A device takes WAV whatever its name (/dev/null, a terminal); a FIFO takes
+// WAV unless its name asks for a type that cannot be written as it goes.
 Kind KindFor(const std::string& path) {
-    if (path == "-") return Kind::Wav;
+    if (path == "-" || IsDevice(path)) return Kind::Wav;
     const std::string ext = Extension(path);
     if (ext == ".wav") return Kind::Wav;
     if (ext == ".flac") return Kind::Flac;
     if (ext == ".aiff" || ext == ".aif") return Kind::Aiff;
     if (ext == ".w64") return Kind::W64;
+    if (IsInPlaceOutput(path)) return Kind::Wav;
     throw StreamError(ErrorKind::Output, path + ": unknown sound file type \"" + ext +
                                              "\"; use .wav, .flac, .aiff or .w64 (or - for WAV on standard output)");
 }
@@ -131,7 +145,9 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
     }
     out_ = std::make_unique<AtomicOutput>(request.path, inputs);
     if (!out_->Seekable() && kind != Kind::Wav) {
-        out_->Fail(request.path + " cannot be written as it goes; only WAV can be written to a pipe or device", 0);
+        out_->Fail(OutputName(request.path) +
+                       " is a pipe or FIFO and is written as it goes, which only WAV can be; name it .wav",
+                   0);
     }
     const int channels = request.channels, rate = request.sampleRate;
     Encoders& e = *enc_;
@@ -159,7 +175,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
         SNDFILE* file = sf_open_virtual(&vio, SFM_WRITE, &info, io_.get());
         if (!file) {
             if (io_->error) throw *io_->error;
-            out_->Fail("cannot write " + request.path + ": " + sf_strerror(nullptr), 0);
+            out_->Fail("cannot write " + out_->Name() + ": " + sf_strerror(nullptr), 0);
         }
         sndfile_ = file;
         for (const auto& [key, value] : request.tags) {
@@ -175,7 +191,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
             const sf_count_t frames = static_cast<sf_count_t>(b.size()) / channels;
             const sf_count_t n = sf_writef_short(file, b.data(), frames);
             if (io->error) throw *io->error;
-            if (n != frames) out->Fail("cannot write " + out->Path() + ": " + sf_strerror(file), 0);
+            if (n != frames) out->Fail("cannot write " + out->Name() + ": " + sf_strerror(file), 0);
         });
     }
     for (auto& m : e.meters) {
@@ -205,10 +221,12 @@ void AudioFileWriter::CloseSndfile() {
     const int status = sf_close(static_cast<SNDFILE*>(sndfile_));
     sndfile_ = nullptr;
     if (io_ && io_->error) throw *io_->error;
-    if (status != 0) out_->Fail("cannot complete " + request_.path + ": " + sf_error_number(status), 0);
+    if (status != 0) out_->Fail("cannot complete " + out_->Name() + ": " + sf_error_number(status), 0);
 }
 
 void AudioFileWriter::Complete() {
+    if (complete_) return;
+    complete_ = true;
     Encoders& e = *enc_;
     for (auto& w : e.workers) w->Finish();
     e.workers.clear();
@@ -223,6 +241,11 @@ void AudioFileWriter::Complete() {
     if (e.wav) e.wav->Finish(loudness_);
     if (e.flac) e.flac->Finish({{"R128_TRACK_GAIN", TrackGain(loudness_.integrated)}});
     CloseSndfile();
+}
+
+void AudioFileWriter::Seal() {
+    Complete();
+    out_->Seal();
 }
 
 void AudioFileWriter::Commit() {

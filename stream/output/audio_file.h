@@ -43,6 +43,9 @@ public:
     // From now on and for everything written so far, only the first `keep`
     // channels: the file is rewritten in place at Commit.
     void KeepChannels(int keep);
+    // Completes the file and flushes it to disk, not yet under its final name
+    // (AtomicOutput::Seal); Write may not follow.
+    void Seal();
     // Completes the file and renames it to its final name.
     void Commit();
     // The same to `path`, a name decided at the end, checked as the
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<Encoders> enc_;
     void* sndfile_ = nullptr;
     int keep_ = 0;
+    bool complete_ = false;
     int64_t frames_ = 0;
     Loudness loudness_ = LoudnessMeter::Unmeasured();
 };

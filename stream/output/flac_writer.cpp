@@ -217,7 +217,7 @@ FlacWriter::~FlacWriter() {
 
 void FlacWriter::Failed(const std::string& what) {
     if (io_->error) throw *io_->error;
-    out_.Fail("cannot write " + out_.Path() + ": " + what, 0);
+    out_.Fail("cannot write " + out_.Name() + ": " + what, 0);
 }
 
 void FlacWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {

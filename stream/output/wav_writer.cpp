@@ -188,7 +188,7 @@ void WavWriter::KeepChannels(int keep, const std::function<void(const int16_t*, 
         const int64_t n = std::min(Block, frames_ - done);
         const size_t size = static_cast<size_t>(n * was) * 2;
         const ssize_t got = pread(out_.Fd(), in.data(), size, from + done * was * 2);
-        if (got != static_cast<ssize_t>(size)) out_.Fail("cannot read back " + out_.Path(), got < 0 ? errno : EIO);
+        if (got != static_cast<ssize_t>(size)) out_.Fail("cannot read back " + out_.Name(), got < 0 ? errno : EIO);
         for (int64_t i = 0; i < n; ++i) {
             for (int c = 0; c < keep; ++c) kept[static_cast<size_t>(i * keep + c)] = in[static_cast<size_t>(i * was + c)];
         }
@@ -196,7 +196,7 @@ void WavWriter::KeepChannels(int keep, const std::function<void(const int16_t*, 
         md5_.Add(kept.data(), static_cast<size_t>(n * keep) * 2);
         if (rewritten) rewritten(kept.data(), n);
     }
-    if (ftruncate(out_.Fd(), to + frames_ * keep * 2) != 0) out_.Fail("cannot shorten " + out_.Path(), errno);
+    if (ftruncate(out_.Fd(), to + frames_ * keep * 2) != 0) out_.Fail("cannot shorten " + out_.Name(), errno);
 }
 
 void WavWriter::Finish(const Loudness& loudness) {
