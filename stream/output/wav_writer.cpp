@@ -77,7 +77,18 @@ WavWriter::WavWriter(AtomicOutput& out, int channels, int sampleRate, const Broa
     : out_(out), channels_(channels), sampleRate_(sampleRate), bext_(bext), streaming_(!out.Seekable()) {
     if (bext_.originatorReference.empty()) bext_.originatorReference = UniqueOriginatorReference();
     const std::vector<uint8_t> header = Header(nullptr, 0);
-    out_.Write(header.data(), header.size());
+    Put(header.data(), header.size());
+}
+
+// Positioned writes where the file can be rewritten, so the writer never
+// depends on the descriptor's own offset.
+void WavWriter::Put(const void* data, size_t size) {
+    if (streaming_) {
+        out_.Write(data, size);
+    } else {
+        out_.WriteAt(data, size, pos_);
+    }
+    pos_ += static_cast<int64_t>(size);
 }
 
 std::vector<uint8_t> WavWriter::Header(const Loudness* loudness, uint64_t dataBytes) const {
@@ -168,7 +179,7 @@ void WavWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
         }
         bytes = swapped_.data();
     }
-    out_.Write(bytes, 2 * samples);
+    Put(bytes, 2 * samples);
     if (!streaming_) md5_.Add(bytes, 2 * samples);
     frames_ += sampleFrames;
 }

@@ -52,12 +52,14 @@ public:
 
 private:
     std::vector<uint8_t> Header(const Loudness* loudness, uint64_t dataBytes) const;
+    void Put(const void* data, size_t size);
 
     AtomicOutput& out_;
     int channels_, sampleRate_;
     BroadcastInfo bext_;
     bool streaming_;
     int64_t frames_ = 0;
+    int64_t pos_ = 0;
     uint64_t rf64Above_ = 0xFFFFFFFFull;
     Md5 md5_;
     std::array<uint8_t, 16> md5Value_{};
