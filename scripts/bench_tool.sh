@@ -67,8 +67,6 @@ kb=$(/usr/bin/time -f "%M" "$tool" decode --quiet -j 1 "$input" "$work/out-j1.wa
 printf 'largest resident size of decode -j 1: %s MB\n' "$((kb / 1024))"
 
 [ -n "$ff_ms" ] || exit 0
-cmake --build --preset release --target mux_dv >/dev/null
-mux=build/release/tests/mux_dv
 kinds=(pal "$input")
 ntsc="$work/ntsc-${gb}g.dv"
 if [ ! -f "$ntsc" ]; then
@@ -85,8 +83,10 @@ if [ ! -f "$quad" ]; then
     mv "$quad.part" "$quad"
 fi
 kinds+=(quad12 "$quad")
+# Containers as capture software writes them: the DV video stream beside the
+# audio as PCM, which ffmpeg reads while tessivox reads the DV frames.
 for ext in avi mov mkv; do
-    [ -f "$work/tape-${gb}g.$ext" ] || "$mux" "$input" "$work/tape-${gb}g.$ext"
+    [ -f "$work/tape-${gb}g.$ext" ] || ffmpeg -loglevel error -i "$input" -c copy "$work/tape-${gb}g.$ext"
     kinds+=("$ext" "$work/tape-${gb}g.$ext")
 done
 echo "FLAC output (goal: >= 1.5 x faster than ffmpeg; size <= ffmpeg's FLAC of the same audio)"
