@@ -5,7 +5,7 @@
 # did not reach every kernel its entry points can run; prints per-kernel hits
 # and, per target, executions and edges (cov) at fixed times of the run.
 #   scripts/fuzz.sh [--quick] [seconds]    (default 60 s, --quick 10 s)
-#   scripts/fuzz.sh --long [seconds]       campaign: default 30 min, FUZZ_JOBS (2) processes per target
+#   scripts/fuzz.sh --long [seconds]       campaign: default 20 min, FUZZ_JOBS (2) processes per target
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,13 +13,15 @@ seconds=60
 jobs=1
 case "${1:-}" in
     --quick) seconds=10; shift ;;
-    --long) seconds=1800; jobs="${FUZZ_JOBS:-2}"; shift ;;
+    --long) seconds=1200; jobs="${FUZZ_JOBS:-2}"; shift ;;
 esac
 [ -n "${1:-}" ] && seconds="$1"
 
 targets="frames formats audio_enc stream"
-# Inputs of fuzz_stream are whole byte streams of a few frames.
-declare -A max_len=([stream]=600000)
+# Inputs of fuzz_stream describe streams of up to 64 frames in under 2 KB (its
+# raw-stream seeds are cut to this length when fuzzing; the regression test
+# replays them whole).
+declare -A max_len=([stream]=4096)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -27,7 +29,8 @@ bin=build/fuzz/tests/fuzz
 work="$root/build/fuzz/run"
 rm -rf "$work" && mkdir -p "$work/artifacts"
 
-# The kernels are whatever the kernel families' libraries define; each target
+# The kernels are whatever the kernel families' libraries define (scalar names,
+# Family<System>::Member; a vector variant carries its set's namespace); each target
 # must reach all of them but those its entry points cannot run. The exports
 # de-shuffle 16-bit audio only through the kernels that also scan for invalid
 # samples; the plain de-shuffle is the stream layer's. Likewise 12-bit audio
@@ -36,13 +39,14 @@ rm -rf "$work" && mkdir -p "$work/artifacts"
 # every sample of their channel blocks and never an invalid one, so what
 # fuzz_audio_enc decodes back needs no stereo concealment.
 kernels_all=$(nm -C --defined-only build/fuzz/libtessivox_linear16.a build/fuzz/libtessivox_nonlinear12.a \
-    build/fuzz/libtessivox_conceal.a | sed -nE 's/.* T tessivox::([A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
+    build/fuzz/libtessivox_conceal.a |
+    sed -nE 's/.* [TW] tessivox::([A-Za-z0-9_]+(<tessivox::System[0-9]+>)?::[A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
 [ -n "$kernels_all" ] || { echo "no kernels found in the fuzz build"; exit 1; }
 declare -A unreachable=(
-    [frames]='^(Shuffle|Encode|Deshuffle(Mono|Stereo)16_)'
-    [formats]='^Deshuffle(Mono|Stereo)16_'
-    [audio_enc]='^(DecodeNonlinear12|DecodeScanNonlinear12Second|Deshuffle(Mono|Stereo)16_|ConcealStereo)'
-    [stream]='^(Shuffle|Encode|DecodeNonlinear12Second|DecodeScanNonlinear12)'
+    [frames]='^(Shuffle16|Encode12|Deshuffle16<[^>]*>::(Mono|Stereo)$)'
+    [formats]='^Deshuffle16<[^>]*>::(Mono|Stereo)$'
+    [audio_enc]='^(Decode12<[^>]*>::(Pair|First|Second|ScanSecond)|Deshuffle16<[^>]*>::(Mono|Stereo)|Conceal::Stereo)$'
+    [stream]='^(Shuffle16|Encode12|Decode12<[^>]*>::(Second|Scan[A-Za-z]+)$)'
 )
 declare -A kernels
 for t in $targets; do
@@ -106,7 +110,7 @@ done
 # Executions and edges at fixed times: the last status line at or before each.
 for t in $targets; do
     line="fuzz_$t edges over time:"
-    for at in 10 30 60 120 300 600 1800 3600; do
+    for at in 10 30 60 120 300 600 1200 1800 3600; do
         [ "$at" -le "$seconds" ] || break
         last=$(awk -v at="$at" '$1 <= at && / cov: / { l = $0 } END { print l }' "$work/$t.log")
         cov=$(echo "$last" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')

@@ -136,6 +136,15 @@ std::string TrackGain(double integrated) {
 
 }  // namespace
 
+bool KnownSoundFile(const std::string& path) {
+    try {
+        KindFor(path);
+        return true;
+    } catch (const StreamError&) {
+        return false;
+    }
+}
+
 AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs)
     : request_(request), enc_(std::make_unique<Encoders>()) {
     const Kind kind = KindFor(request.path);

@@ -3,6 +3,7 @@
 // `tessivox info --json` writes the same JSON document to standard output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -11,10 +12,13 @@
 
 #include "stream/analysis/census.h"
 #include "stream/analysis/segmenter.h"
+#include "stream/analysis/timeline_events.h"
 
 namespace tessivox::stream {
 
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk };
+// Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
+enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled };
+inline constexpr int StatusCount = 7;
 const char* StatusName(FrameStatus status);
 
 struct FrameRecord {
@@ -34,6 +38,8 @@ struct FrameRecord {
     ControlFields control;
     int copies = 0;
     bool agreed = false;
+    std::string noDvMode;                   // an arrangement no DV mode has (12-bit at 48 kHz), or ""
+    std::vector<TimelineEvent> events;      // the events that show at this frame
 };
 
 struct SegmentRecord {
@@ -42,6 +48,7 @@ struct SegmentRecord {
     int64_t firstFrame = 0, lastFrame = 0, frames = 0;
     int system = 0, sampleRate = 0, quantization = 16, channels = 0;
     int64_t sampleFrames = 0, expectedSampleFrames = 0;
+    int64_t timecodeFrames = -1;  // the span the segment's timecode covers; -1 without timecode
     bool locked = false;
     std::string channelNote;
     bool deemphasised = false, emphasis = false;
@@ -50,7 +57,7 @@ struct SegmentRecord {
 struct RunFacts {
     std::string input, inputKind, errors;
     int64_t frames = 0, bytes = 0;
-    int64_t byStatus[6] = {};
+    int64_t byStatus[StatusCount] = {};
     int64_t invalidSamples = 0;
     int resampledTo = 0;  // 0: not resampled
     std::string resampledFile;
@@ -58,6 +65,14 @@ struct RunFacts {
     // blocks, one line each, for a terminal; the report has them all.
     std::vector<std::string> notClean;
     int64_t notCleanCount = 0;
+    // A regular file that was cut or grew while it was read.
+    bool sizeChanged = false;
+    int64_t sizeAtOpen = 0, bytesReadOfInput = 0, sizeAtEnd = 0;
+    // Where the input stopped being what it was at the open.
+    int64_t ChangedAt() const { return std::min({sizeAtOpen, bytesReadOfInput, sizeAtEnd}); }
+    // Every timecode and recording event, in stream order.
+    std::vector<TimelineEvent> events;
+    int64_t EventCount(EventKind kind) const;
 };
 
 class ReportWriter {
