@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Speed and memory of `tessivox merge` on two captures of one damaged tape from
 # the page cache: against `cat A B > /dev/null`, -j 1 against -j 4, and the
-# largest resident size at two lengths (it must not grow with them).
+# largest resident size at 200 MB and at GB (it must not grow with the length).
 #   scripts/bench_merge.sh [GB]     (default 1: two captures of GB each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +14,9 @@ tool=build/release/tools/tessivox
 make=build/release/tests/stream/tessivox_make_merge_captures
 work=build/release/bench_data
 mkdir -p "$work"
-capture() {  # GB -> the two captures' stem
-    local stem="$work/merge-${1}g"
-    local frames=$(($1 * 1000000000 / 144000))
+capture() {  # MB -> the two captures' stem
+    local stem="$work/merge-${1}m"
+    local frames=$(($1 * 1000000 / 144000))
     if [ ! -f "$stem-b.dv" ]; then
         "$make" "$stem-a.dv.part" "$stem-b.dv.part" "$frames"
         mv "$stem-a.dv.part" "$stem-a.dv"
@@ -24,7 +24,7 @@ capture() {  # GB -> the two captures' stem
     fi
     echo "$stem"
 }
-stem=$(capture "$gb")
+stem=$(capture "$((gb * 1000))")
 runs=5
 best_ms() {
     local best=
@@ -52,8 +52,13 @@ done
 printf -- '-j 4 / -j 1: %s (goal <= 1)\n' "$(ratio "${ms[4]}" "${ms[1]}")"
 "$tool" merge -q -j 1 "$stem-a.dv" "$stem-b.dv" "$work/merged-j1.wav" || true
 "$tool" merge -q -j 4 "$stem-a.dv" "$stem-b.dv" "$work/merged-j4.wav" || true
-cmp "$work/merged-j1.wav" "$work/merged-j4.wav" && echo "-j 4 output is byte-identical to -j 1"
-small=$(capture 1)
+# The audio, not the header: the bext's originator reference differs from run to run.
+python3 - "$work/merged-j1.wav" "$work/merged-j4.wav" <<'PY'
+import sys, wave
+a, b = (wave.open(p).readframes(1 << 40) for p in sys.argv[1:])
+print("-j 4 audio is identical to -j 1" if a == b else "-j 4 audio DIFFERS from -j 1")
+PY
+small=$(capture 200)
 for s in "$small" "$stem"; do
     for j in 1 4; do
         kb=$({ /usr/bin/time -f "%M" "$tool" merge -q -j "$j" "$s-a.dv" "$s-b.dv" "$work/merged-rss.wav" 2>&1 >/dev/null || true; } | tail -1)
