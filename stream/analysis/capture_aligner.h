@@ -1,7 +1,8 @@
 // Several captures of one tape put into one timeline of tape frames. Each frame
-// is known by a fingerprint of its DIF blocks (a hash of each block's data, the
-// blocks that look damaged marked); two frames are copies of one tape frame when
-// their subcode (timecode), audio and video blocks agree where both are sound.
+// is known by a fingerprint of its DIF blocks (a hash of each block's data, of
+// a video block's first 24 data bytes, the blocks that look damaged marked); two
+// frames are copies of one tape frame when their subcode (timecode), VAUX, audio
+// and video blocks agree where both are sound.
 // The captures are read with a bounded look-ahead: a tape frame is settled once
 // every capture still running holds `window` frames beyond it.
 #pragma once
