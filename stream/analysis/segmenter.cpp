@@ -5,6 +5,7 @@
 #include "format/aaux_read.h"
 #include "format/dif_layout.h"
 #include "format/sample_counts.h"
+#include "format/sample_schedule.h"
 #include "format/system_layout.h"
 
 namespace tessivox::stream {
@@ -117,14 +118,7 @@ int64_t ExpectedSamples(int system, int rate, int64_t frames) {
     return (frames * rate * 1001 + 15000) / 30000;
 }
 
-int NominalSamples(int system, int rate, int64_t k) {
-    if (system != 0) return rate / 25;
-    if (rate == 48000) {
-        const int64_t phase = k % 5;
-        return phase == 0 ? 1600 : 1602;
-    }
-    return static_cast<int>(ExpectedSamples(system, rate, k + 1) - ExpectedSamples(system, rate, k));
-}
+int NominalSamples(int system, int rate, int64_t k) { return SamplesForFrame(system, rate, k); }
 
 std::string SystemName(int system) { return system == 0 ? "525/60" : "625/50"; }
 

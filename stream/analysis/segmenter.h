@@ -45,9 +45,8 @@ Arrangement ArrangementOf(const FramePacks& packs, int system, int pair);
 
 // Sample frames of the frame's own packs: minimum + AF_SIZE, at most the capacity.
 int PackSamples(const SourceFields& f, int system, bool twelveBit);
-// Nominal sample frames of frame `k` of a segment: rate / 25 in 625/50; in 525/60
-// the locked 48 kHz cycle 1600, 1602, 1602, 1602, 1602, and at 44.1 and 32 kHz the
-// cumulative rounding of rate * 1001 / 30000.
+// Nominal sample frames of frame `k` of a segment: the schedule encoding writes
+// (format/sample_schedule.h), so a frame put in carries what a locked frame would.
 int NominalSamples(int system, int rate, int64_t k);
 std::string SystemName(int system);  // "525/60" or "625/50"
 
