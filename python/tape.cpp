@@ -24,8 +24,8 @@ namespace {
 namespace ts = tessivox::stream;
 
 constexpr int Channels = ts::MaxLevelChannels;
-constexpr const char* StatusNames[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
-constexpr int StatusCount = static_cast<int>(std::size(StatusNames));
+using ts::StatusCount;
+using ts::StatusNames;
 
 // One row per report entry, column by column.
 struct FrameRows {

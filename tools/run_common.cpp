@@ -69,10 +69,10 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
         if (!s.channelNote.empty()) std::fprintf(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
     }
     std::fprintf(out, "  frames:");
-    const char* names[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < ts::StatusCount; ++i) {
+        const auto status = static_cast<ts::FrameStatus>(i);
         std::fprintf(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[i]),
-                     i == 5 ? "junk runs" : names[i]);
+                     status == ts::FrameStatus::Junk ? "junk runs" : ts::StatusName(status));
     }
     std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());

@@ -85,11 +85,9 @@ ordered_json SegmentJson(const SegmentRecord& s) {
     return j;
 }
 
-const char* const StatusKeys[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
-
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
-    for (int i = 0; i < 6; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    for (int i = 0; i < StatusCount; ++i) by[StatusNames[i]] = f.byStatus[i];
     return {{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
 }
 
@@ -193,8 +191,6 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
     std::erase(writers, nullptr);
     return std::make_unique<ReportTee>(std::move(writers));
 }
-
-const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
 
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {

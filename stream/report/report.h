@@ -11,11 +11,10 @@
 
 #include "stream/analysis/census.h"
 #include "stream/analysis/segmenter.h"
+#include "stream/report/vocabulary.h"
 
 namespace tessivox::stream {
 
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk };
-const char* StatusName(FrameStatus status);
 
 struct FrameRecord {
     int64_t frame = -1;  // -1 for junk
@@ -50,7 +49,7 @@ struct SegmentRecord {
 struct RunFacts {
     std::string input, inputKind, errors;
     int64_t frames = 0, bytes = 0;
-    int64_t byStatus[6] = {};
+    int64_t byStatus[StatusCount] = {};
     int64_t invalidSamples = 0;
     int resampledTo = 0;  // 0: not resampled
     std::string resampledFile;
