@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "dispatch/kernel_table.h"
+#include "dispatch/layout.h"
 
 namespace tessivox {
 
-enum class DecodeArrangement { Stereo16, Mono16, Pair12, First12, Second12 };
-
-// Stereo16 reads both channel blocks of `frame`; the others read
-// `channelBlock`.
-void DecodeAndConceal(const SystemKernels& k, DecodeArrangement arrangement, const uint8_t* frame, int32_t channelBlock,
+// Stereo16 reads both channel blocks of `frame`; Mono16, Pair12, First12 and
+// Second12 read `channelBlock`; None and Four12 are not single steps and read nothing.
+void DecodeAndConceal(const SystemKernels& k, Layout layout, const uint8_t* frame, int32_t channelBlock,
                       int16_t* pcm, int32_t samples, uint32_t invalidCode);
 
 }  // namespace tessivox

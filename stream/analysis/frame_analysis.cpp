@@ -44,6 +44,7 @@ void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vect
             break;
         }
         case Layout::None:
+        case Layout::Second12:
             pcm.clear();
             break;
     }

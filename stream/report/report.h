@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stream/analysis/census.h"
-#include "stream/analysis/segmenter.h"
+#include "stream/analysis/pack_fields.h"
 #include "stream/report/vocabulary.h"
 
 namespace tessivox::stream {
