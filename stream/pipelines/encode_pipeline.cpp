@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dispatch/encode_run.h"
+#include "dispatch/kernel_table.h"
 #include "dispatch/layout.h"
 #include "format/aaux_write.h"
 #include "format/dif_layout.h"
@@ -59,6 +61,14 @@ void TakePair(const int16_t* in, int channels, int first, int64_t frames, int16_
     }
 }
 
+// The audio of the first channel block (both, for 16-bit stereo) and the packs
+// of every DIF sequence, as DV_AudioEnc writes them.
+void EncodeFirstBlock(const SystemKernels& k, uint8_t* frame, const int16_t* pcm, DV_AudioParam& p) {
+    RunEncoder(k, EncodeLayoutOf(p.qu == 1, p.channels == 2), frame, 0, pcm, p.samples);
+    SetEncodePackFields(k.layout, &p);
+    WriteAAUXPacks(frame, k.layout, &p);
+}
+
 // The sound's next sample frames into one frame after another.
 class FrameEncoder {
 public:
@@ -92,34 +102,32 @@ public:
         p.smp = SmpOfRate(sound_.Rate());
         p.samples = count;
         p.channels = plan_.layout == Layout::Mono16 || plan_.layout == Layout::First12 ? 1 : 2;
-        DVAudioFormat second{};
-        second.system = system;
-        second.four_channel = twelve ? 1 : 0;
-        second.independent = twelve ? 0 : 1;
-        second.channel = 1;
+        const SystemKernels& k = KernelsFor(system);
+        // What the second channel block gets: a 12-bit pair, or 16-bit mono silence.
+        const Layout second = twelve ? Layout::Pair12 : Layout::Mono16;
         if (DubsSecondPair()) {
             pair_.assign(static_cast<size_t>(capacity) * 2, 0);
             TakePair(in_.data(), ch, ch == 4 ? 2 : 0, count, pair_.data());
-            DVEncodeAudio(frame, pair_.data(), &second);
+            RunEncoder(k, second, frame, 1, pair_.data(), 0);
             WriteSecondPairPacks(frame, layout, firstPack_);
         } else if (plan_.layout == Layout::Pair12 || plan_.layout == Layout::Four12) {
             pair_.assign(static_cast<size_t>(capacity) * 2, 0);
             TakePair(in_.data(), ch, 0, count, pair_.data());
-            DV_AudioEnc(frame, pair_.data(), &p);
+            EncodeFirstBlock(k, frame, pair_.data(), p);
             if (plan_.layout == Layout::Four12) {
                 TakePair(in_.data(), ch, 2, count, pair_.data());
-                DVEncodeAudio(frame, pair_.data(), &second);
+                RunEncoder(k, second, frame, 1, pair_.data(), 0);
                 WriteSecondPairPacks(frame, layout, frame + layout.SourcePack(0) + PackHeaderByte);
             }
         } else {
-            DV_AudioEnc(frame, in_.data(), &p);
+            EncodeFirstBlock(k, frame, in_.data(), p);
         }
         if (secondGetsNothing) {
             if (o_.keepSecondBlock) {
                 std::memcpy(frame + layout.secondBlock, keep_.data(), keep_.size());
             } else {
                 silence_.assign(static_cast<size_t>(capacity) * 2, 0);
-                DVEncodeAudio(frame, silence_.data(), &second);
+                RunEncoder(k, second, frame, 1, silence_.data(), 0);
             }
         }
         ++result_.frames;
