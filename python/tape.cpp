@@ -24,8 +24,6 @@ namespace {
 namespace ts = tessivox::stream;
 
 constexpr int Channels = ts::MaxLevelChannels;
-using ts::StatusCount;
-using ts::StatusNames;
 
 // One row per report entry, column by column.
 struct FrameRows {
@@ -157,7 +155,7 @@ py::object FramesArray(const FrameRows& rows) {
     out["offset"] = Column(rows.offset);
     out["length"] = Column(rows.length);
     py::list names;
-    for (const char* n : StatusNames) names.append(n);
+    for (int i = 0; i < ts::StatusCount; ++i) names.append(ts::StatusName(static_cast<ts::FrameStatus>(i)));
     out["status"] = np.attr("array")(names)[Column(rows.status)];
     out["sample_frames"] = Column(rows.sampleFrames);
     out["invalid_samples"] = Column(rows.invalid, Channels);

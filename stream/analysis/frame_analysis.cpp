@@ -36,7 +36,7 @@ bool DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, int sampl
 
 }  // namespace
 
-void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
+void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     kind = c.kind;
     offset = c.offset;
     length = c.length;
@@ -46,19 +46,26 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     own = false;
     samples = 0;
     frame = nullptr;
+    hold.reset();
     invalid.clear();
     filled = {};
+    recSt = -1;
+    timeline = {};
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
+        c.hold.reset();
         return;
     }
-    if (inPlace) {
-        frame = c.bytes;
-    } else {
-        bytes.assign(c.bytes, c.bytes + c.length);
-        frame = bytes.data();
-    }
+    frame = c.bytes;
+    hold = std::move(c.hold);
+}
+
+void AnalyzedFrame::KeepBytes() {
+    if (!hold || !frame) return;
+    bytes.assign(frame, frame + length);
+    frame = bytes.data();
+    hold.reset();
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {
@@ -75,6 +82,7 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, Erro
     const int first = both ? 0 : a.block;
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
                                   a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
+    if (mode == ErrorMode::Interpolate) return;
     for (const int n : it.invalid) {
         if (n > 0) {
             ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, code);
@@ -94,6 +102,8 @@ void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
     it.rec = ReadRecorded(it.frame, it.system);
     it.packs = ReadFramePacks(it.frame, it.system);
     it.arr = ArrangementOf(it.packs, it.system, pair);
+    const BlockPacks& own = it.packs.block[0];
+    it.recSt = own.control.found ? ParseControl(own.control.body).recSt : -1;
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "stream/report/event_report.h"
+
 namespace tessivox::stream {
 namespace {
 
@@ -33,8 +35,43 @@ std::string FillValue(const FrameRecord& r) {
     return Hex(r.filled.value, r.source.qu != 0 ? 3 : 4);
 }
 
+ordered_json Text(const std::string& s) { return s.empty() ? ordered_json(nullptr) : ordered_json(s); }
+
+ordered_json EventJson(const TimelineEvent& e) {
+    ordered_json j{{"frame", e.frame}, {"kind", EventKindName(e.kind)}};
+    switch (e.kind) {
+        case EventKind::TimecodeGap:
+            j["from"] = e.from.Text();
+            j["to"] = e.to.Text();
+            j["missing"] = e.missing;
+            if (e.filled >= 0) j["filled"] = e.filled;
+            break;
+        case EventKind::TimecodeBack:
+            j["from"] = e.from.Text();
+            j["to"] = e.to.Text();
+            break;
+        case EventKind::RecordingStart:
+            j["cause"] = e.recStart ? "rec_start" : "recorded_jump";
+            j["from"] = Text(e.from.Text());
+            j["to"] = Text(e.to.Text());
+            j["recorded_from"] = Text(e.recordedFrom);
+            j["recorded_to"] = Text(e.recordedTo);
+            break;
+    }
+    return j;
+}
+
 ordered_json FrameJson(const FrameRecord& r) {
     ordered_json j;
+    if (r.status == FrameStatus::Filled) {
+        j["frame"] = nullptr;
+        j["offset"] = r.offset;
+        j["system"] = SystemName(r.system);
+        j["status"] = StatusName(r.status);
+        j["sample_frames"] = r.sampleFrames;
+        j["timecode"] = r.timecode;
+        return j;
+    }
     if (r.status == FrameStatus::Junk) {
         j["status"] = "junk";
         j["offset"] = r.offset;
@@ -63,6 +100,7 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["aaux_source_control"] = r.hasControl ? ControlJson(r.control) : ordered_json(nullptr);
     j["pack_copies"] = r.copies;
     j["copies_agreed"] = r.agreed;
+    if (!r.noDvMode.empty()) j["no_dv_mode"] = r.noDvMode;
     return j;
 }
 
@@ -78,6 +116,7 @@ ordered_json SegmentJson(const SegmentRecord& s) {
                    {"sample_frames", s.sampleFrames},
                    {"expected_sample_frames", s.expectedSampleFrames},
                    {"drift", s.sampleFrames - s.expectedSampleFrames},
+                   {"timecode_frames", s.timecodeFrames < 0 ? ordered_json(nullptr) : ordered_json(s.timecodeFrames)},
                    {"locked", s.locked},
                    {"emphasis", s.emphasis},
                    {"deemphasised", s.deemphasised}};
@@ -88,7 +127,12 @@ ordered_json SegmentJson(const SegmentRecord& s) {
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
     for (int i = 0; i < StatusCount; ++i) by[StatusNames[i]] = f.byStatus[i];
-    return {{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
+    ordered_json events;
+    for (int i = 0; i < EventKindCount; ++i) events[EventKindNames[i]] = f.EventCount(static_cast<EventKind>(i));
+    return {{"frames_by_status", by},
+            {"invalid_samples", f.invalidSamples},
+            {"errors", f.errors},
+            {"events", events}};
 }
 
 class JsonReport : public ReportWriter {
@@ -102,6 +146,11 @@ public:
     }
     void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
         out_ << (first_ ? "],\n" : "\n  ],\n");
+        out_ << "  \"events\": [";
+        for (size_t i = 0; i < facts.events.size(); ++i) {
+            out_ << (i ? ",\n    " : "\n    ") << EventJson(facts.events[i]).dump();
+        }
+        out_ << (facts.events.empty() ? "],\n" : "\n  ],\n");
         out_ << "  \"input_kind\": " << ordered_json(facts.inputKind).dump() << ",\n";
         out_ << "  \"frames\": " << facts.frames << ",\n";
         out_ << "  \"bytes\": " << facts.bytes << ",\n";
@@ -111,6 +160,14 @@ public:
         ordered_json resampled = nullptr;
         if (facts.resampledTo > 0) resampled = {{"sample_rate", facts.resampledTo}, {"file", facts.resampledFile}};
         out_ << "  \"resampled\": " << resampled.dump() << ",\n";
+        ordered_json changed = nullptr;
+        if (facts.sizeChanged) {
+            changed = {{"offset", facts.ChangedAt()},
+                       {"size_at_open", facts.sizeAtOpen},
+                       {"bytes_read", facts.bytesReadOfInput},
+                       {"size_at_end", facts.sizeAtEnd}};
+        }
+        out_ << "  \"input_changed\": " << changed.dump() << ",\n";
         out_ << "  \"summary\": " << SummaryJson(facts).dump() << "\n}\n";
     }
 
@@ -122,13 +179,18 @@ private:
 const char* const CsvColumns =
     "frame,offset,length,system,status,sample_frames,pack_sequence,borrowed_from,invalid_samples,filled_even,"
     "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,"
-    "50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,DRF,SPEED,GENRE";
+    "50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,DRF,SPEED,GENRE,no_dv_mode,events";
 
 class CsvReport : public ReportWriter {
 public:
     explicit CsvReport(std::ostream& out) : out_(out) { out_ << CsvColumns << "\n"; }
     void Frame(const FrameRecord& r) override {
         const bool junk = r.status == FrameStatus::Junk;
+        if (r.status == FrameStatus::Filled) {
+            out_ << ',' << r.offset << ",0," << SystemName(r.system) << ',' << StatusName(r.status) << ','
+                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(29, ',') << "\n";
+            return;
+        }
         const bool whole = !junk && r.status != FrameStatus::Truncated;
         out_ << (junk ? "" : std::to_string(r.frame)) << ',' << r.offset << ',' << r.length << ','
              << (junk ? "" : SystemName(r.system)) << ',' << StatusName(r.status) << ',';
@@ -163,6 +225,8 @@ public:
         } else {
             out_ << ",,,,,,,,,,,";
         }
+        out_ << ',' << r.noDvMode << ',';
+        for (size_t i = 0; i < r.events.size(); ++i) out_ << (i ? ";" : "") << EventCsv(r.events[i]);
         out_ << "\n";
     }
     void Finish(const std::vector<SegmentRecord>&, const RunFacts&) override {}
@@ -192,6 +256,12 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
     return std::make_unique<ReportTee>(std::move(writers));
 }
 
+
+int64_t RunFacts::EventCount(EventKind kind) const {
+    int64_t n = 0;
+    for (const TimelineEvent& e : events) n += e.kind == kind;
+    return n;
+}
 
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {
     if (csv) return std::make_unique<CsvReport>(out);

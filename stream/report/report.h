@@ -3,6 +3,7 @@
 // `tessivox info --json` writes the same JSON document to standard output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -11,6 +12,7 @@
 
 #include "stream/analysis/census.h"
 #include "stream/analysis/pack_fields.h"
+#include "stream/analysis/timeline_events.h"
 #include "stream/report/vocabulary.h"
 
 namespace tessivox::stream {
@@ -33,6 +35,8 @@ struct FrameRecord {
     ControlFields control;
     int copies = 0;
     bool agreed = false;
+    std::string noDvMode;                   // an arrangement no DV mode has (12-bit at 48 kHz), or ""
+    std::vector<TimelineEvent> events;      // the events that show at this frame
 };
 
 struct SegmentRecord {
@@ -41,6 +45,7 @@ struct SegmentRecord {
     int64_t firstFrame = 0, lastFrame = 0, frames = 0;
     int system = 0, sampleRate = 0, quantization = 16, channels = 0;
     int64_t sampleFrames = 0, expectedSampleFrames = 0;
+    int64_t timecodeFrames = -1;  // the span the segment's timecode covers; -1 without timecode
     bool locked = false;
     std::string channelNote;
     bool deemphasised = false, emphasis = false;
@@ -57,6 +62,14 @@ struct RunFacts {
     // blocks, one line each, for a terminal; the report has them all.
     std::vector<std::string> notClean;
     int64_t notCleanCount = 0;
+    // A regular file that was cut or grew while it was read.
+    bool sizeChanged = false;
+    int64_t sizeAtOpen = 0, bytesReadOfInput = 0, sizeAtEnd = 0;
+    // Where the input stopped being what it was at the open.
+    int64_t ChangedAt() const { return std::min({sizeAtOpen, bytesReadOfInput, sizeAtEnd}); }
+    // Every timecode and recording event, in stream order.
+    std::vector<TimelineEvent> events;
+    int64_t EventCount(EventKind kind) const;
 };
 
 class ReportWriter {
