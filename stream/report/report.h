@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "stream/analysis/census.h"
-#include "stream/analysis/segmenter.h"
+#include "stream/analysis/pack_fields.h"
 #include "stream/analysis/timeline_events.h"
+#include "stream/report/vocabulary.h"
 
 namespace tessivox::stream {
 
-// Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled };
-inline constexpr int StatusCount = 7;
-const char* StatusName(FrameStatus status);
 
 struct FrameRecord {
     int64_t frame = -1;  // -1 for junk
