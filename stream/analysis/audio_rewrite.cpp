@@ -42,7 +42,7 @@ void RewriteAudio(uint8_t* frame, int system, const Arrangement& a, int samples,
             const int at = l.BlockStart(ChannelBlockOf(a, c)) + l.blockOffsets[n % p] + (twelve ? 3 : 2) * (n / p);
             const int k = n < samples ? source[static_cast<size_t>(n * a.channels + c)] : -1;
             if (twelve) {
-                const int place = a.layout == Layout::First12 ? 0 : c % 2;
+                const int place = a.layout == Layout::First12 ? 0 : a.layout == Layout::Second12 ? 1 : c % 2;
                 const uint16_t code = n >= samples ? 0 : k < 0 ? InvalidCode12 : CodeAt(copies[k] + at, place);
                 SetCode(frame + at, place, code);
             } else if (n >= samples) {

@@ -12,8 +12,6 @@ int ChannelBlockOf(const Arrangement& a, int c) {
             return c;
         case Layout::Four12:
             return c / 2;
-        case Layout::First12:
-            return 0;
         default:
             return a.block;
     }

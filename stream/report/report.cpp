@@ -132,15 +132,11 @@ ordered_json SegmentJson(const SegmentRecord& s) {
     return j;
 }
 
-const char* const StatusKeys[StatusCount] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "filled"};
-
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
-    for (int i = 0; i < StatusCount; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    for (int i = 0; i < StatusCount; ++i) by[StatusNames[i]] = f.byStatus[i];
     ordered_json events;
-    for (const EventKind k : {EventKind::TimecodeGap, EventKind::TimecodeBack, EventKind::RecordingStart}) {
-        events[EventKindName(k)] = f.EventCount(k);
-    }
+    for (int i = 0; i < EventKindCount; ++i) events[EventKindNames[i]] = f.EventCount(static_cast<EventKind>(i));
     ordered_json j{{"frames_by_status", by},
                    {"invalid_samples", f.invalidSamples},
                    {"errors", f.errors},
@@ -286,8 +282,6 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
     std::erase(writers, nullptr);
     return std::make_unique<ReportTee>(std::move(writers));
 }
-
-const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
 
 int64_t RunFacts::EventCount(EventKind kind) const {

@@ -12,15 +12,12 @@
 #include <vector>
 
 #include "stream/analysis/census.h"
-#include "stream/analysis/segmenter.h"
+#include "stream/analysis/pack_fields.h"
 #include "stream/analysis/timeline_events.h"
+#include "stream/report/vocabulary.h"
 
 namespace tessivox::stream {
 
-// Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled };
-inline constexpr int StatusCount = 7;
-const char* StatusName(FrameStatus status);
 
 // A tape frame of a merge: per input, its frame number there (-1 none); per
 // channel block, the input that gave most of its samples (-1 none); the

@@ -67,7 +67,7 @@ void EncodeTone(Frame& frame, int system, const Audio& a, int samples, int64_t f
             for (int c = 0; c < 2; ++c) pcm[i * 2 + c] = ToneAt(a, 2 + c, first + i);
         }
         const tessivox::SystemKernels& k = tessivox::KernelsFor(system);
-        tessivox::RunEncoder(k, tessivox::EncodeArrangement::Pair12, frame.data(), 1, pcm.data(), samples);
+        tessivox::RunEncoder(k, tessivox::Layout::Pair12, frame.data(), 1, pcm.data(), samples);
         const int seqs = FrameSequences(frame);
         for (int s = seqs / 2; s < seqs; ++s) {
             uint8_t& pc2 = frame[SourcePackOffset(s) + 5];

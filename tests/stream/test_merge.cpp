@@ -347,7 +347,7 @@ TEST_P(SampleMerges, EachSampleFromTheRightCopy) {
     using namespace tessivox::stream;
     const SampleCase& c = GetParam();
     Arrangement a;
-    a.layout = Layout::Mono16;
+    a.layout = tessivox::Layout::Mono16;
     a.system = 1;
     a.channels = 1;
     // The case's samples at positions 0 and 54 (one audio DIF block), then 1, 2 (blocks of their own).
