@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/dif_layout.h"
+#include "stream/input/chunk.h"
 
 namespace tessivox::stream {
 
@@ -24,17 +25,6 @@ inline constexpr size_t FrameProbeBytes = 481;
 bool IsFrameStart(const uint8_t* p);
 // 0 = 525/60 (ten sequences), 1 = 625/50 (twelve), by the DSF bit of a header block.
 int HeaderSystem(const uint8_t* header);
-
-enum class ChunkKind { Frame, Junk, Truncated };
-
-struct Chunk {
-    ChunkKind kind = ChunkKind::Junk;
-    int64_t offset = 0;  // in the input stream
-    int64_t length = 0;
-    int system = 0;                  // Frame, Truncated: 0 = 525/60, 1 = 625/50
-    bool dsfMismatch = false;        // a whole frame whose size contradicts its DSF bit
-    const uint8_t* bytes = nullptr;  // Frame, Truncated: valid until the next call of Next
-};
 
 class FrameFinder {
 public:

@@ -1,0 +1,41 @@
+// What the stream is cut into: whole frames, junk runs between or inside them,
+// frames cut short, and frames lost to fill.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tessivox::stream {
+
+enum class ChunkKind { Frame, Junk, Truncated, Lost };
+
+// The DIF blocks a frame is missing: the count of all, of audio, and which audio
+// DIF blocks (bit 9s + k: block k of frame DIF sequence s).
+struct MissingBlocks {
+    int all = 0, audio = 0;
+    std::array<uint64_t, 2> audioBits{};
+    bool Audio(int sequence, int block) const {
+        const int bit = 9 * sequence + block;
+        return (audioBits[static_cast<size_t>(bit / 64)] >> (bit % 64) & 1) != 0;
+    }
+    void SetAudio(int sequence, int block) {
+        const int bit = 9 * sequence + block;
+        audioBits[static_cast<size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
+        ++audio;
+    }
+};
+
+struct Chunk {
+    ChunkKind kind = ChunkKind::Junk;
+    int64_t offset = 0;  // in the input stream
+    int64_t length = 0;
+    int system = 0;                  // Frame, Truncated, Lost: 0 = 525/60, 1 = 625/50
+    bool dsfMismatch = false;        // a frame whose system contradicts its DSF bit
+    const uint8_t* bytes = nullptr;  // Frame, Truncated: valid until the next call of Next
+    // Frame: its bytes are a frame put together from blocks that were displaced
+    // or missing, in a buffer of the assembler's own (else they lie in the input).
+    bool assembled = false;
+    MissingBlocks missing;
+};
+
+}  // namespace tessivox::stream
