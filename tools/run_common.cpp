@@ -68,10 +68,11 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
         if (!s.channelNote.empty()) std::fprintf(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
     }
     std::fprintf(out, "  frames:");
-    const char* names[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
-    for (int i = 0; i < 6; ++i) {
-        std::fprintf(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[i]),
-                     i == 5 ? "junk runs" : names[i]);
+    const int order[] = {0, 1, 2, 3, 4, 6, 5};  // junk runs last
+    for (int i = 0; i < ts::FrameStatusCount; ++i) {
+        const auto status = static_cast<ts::FrameStatus>(order[i]);
+        std::fprintf(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[order[i]]),
+                     status == ts::FrameStatus::Junk ? "junk runs" : ts::StatusName(status));
     }
     std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());

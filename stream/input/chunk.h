@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tessivox::stream {
@@ -16,11 +17,11 @@ struct MissingBlocks {
     std::array<uint64_t, 2> audioBits{};
     bool Audio(int sequence, int block) const {
         const int bit = 9 * sequence + block;
-        return (audioBits[static_cast<size_t>(bit / 64)] >> (bit % 64) & 1) != 0;
+        return (audioBits[static_cast<std::size_t>(bit / 64)] >> (bit % 64) & 1) != 0;
     }
     void SetAudio(int sequence, int block) {
         const int bit = 9 * sequence + block;
-        audioBits[static_cast<size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
+        audioBits[static_cast<std::size_t>(bit / 64)] |= uint64_t{1} << (bit % 64);
         ++audio;
     }
 };

@@ -489,6 +489,10 @@ void FrameAssembler::PushLost(int64_t offset, int system, int64_t count) {
         c.offset = offset + k * frame;
         c.length = frame;
         c.system = system;
+        c.missing.all = FrameBlocks(system);
+        for (int s = 0; s < FrameBlocks(system) / BlocksPerSequence; ++s) {
+            for (int b = 0; b < AudioBlocksPerSequence; ++b) c.missing.SetAudio(s, b);
+        }
         ready_.push_back(c);
     }
     floor_ = std::max(floor_, offset + count * frame);

@@ -57,6 +57,7 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["filled_blocks"] = {{"even", r.filled.even},
                           {"odd", r.filled.odd},
                           {"value", r.filled.value < 0 ? ordered_json(nullptr) : ordered_json(FillValue(r))}};
+    j["missing_blocks"] = {{"all", r.missingBlocks}, {"audio", r.missingAudioBlocks}};
     j["timecode"] = r.timecode.empty() ? ordered_json(nullptr) : ordered_json(r.timecode);
     j["recorded"] = r.recorded.empty() ? ordered_json(nullptr) : ordered_json(r.recorded);
     j["aaux_source"] = r.hasSource ? SourceJson(r.source) : ordered_json(nullptr);
@@ -85,11 +86,11 @@ ordered_json SegmentJson(const SegmentRecord& s) {
     return j;
 }
 
-const char* const StatusKeys[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk"};
+const char* const StatusKeys[FrameStatusCount] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "lost"};
 
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
-    for (int i = 0; i < 6; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    for (int i = 0; i < FrameStatusCount; ++i) by[StatusKeys[i]] = f.byStatus[i];
     return {{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
 }
 
@@ -123,7 +124,7 @@ private:
 
 const char* const CsvColumns =
     "frame,offset,length,system,status,sample_frames,pack_sequence,borrowed_from,invalid_samples,filled_even,"
-    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,"
+    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,missing_blocks,missing_audio_blocks,AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,"
     "50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,DRF,SPEED,GENRE";
 
 class CsvReport : public ReportWriter {
@@ -143,9 +144,10 @@ public:
             out_ << r.sampleFrames << ',' << (r.packSequence < 0 ? "" : std::to_string(r.packSequence)) << ','
                  << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ',' << r.filled.even
                  << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ',' << r.recorded << ','
-                 << r.copies << ',' << (r.agreed ? "true" : "false");
+                 << r.copies << ',' << (r.agreed ? "true" : "false") << ',' << r.missingBlocks << ','
+                 << r.missingAudioBlocks;
         } else {
-            out_ << ",,,,,,,,,,";
+            out_ << ",,,,,,,,,,,,";
         }
         const SourceFields& s = r.source;
         const ControlFields& c = r.control;

@@ -14,7 +14,8 @@
 
 namespace tessivox::stream {
 
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk };
+enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Lost };
+inline constexpr int FrameStatusCount = 7;
 const char* StatusName(FrameStatus status);
 
 struct FrameRecord {
@@ -28,6 +29,7 @@ struct FrameRecord {
     bool dsfMismatch = false;
     std::vector<int> invalid;
     FilledBlocks filled;
+    int missingBlocks = 0, missingAudioBlocks = 0;  // DIF blocks the frame lacks in the input
     std::string timecode, recorded;
     bool hasSource = false, hasControl = false;
     SourceFields source;
@@ -50,7 +52,7 @@ struct SegmentRecord {
 struct RunFacts {
     std::string input, inputKind, errors;
     int64_t frames = 0, bytes = 0;
-    int64_t byStatus[6] = {};
+    int64_t byStatus[FrameStatusCount] = {};
     int64_t invalidSamples = 0;
     int resampledTo = 0;  // 0: not resampled
     std::string resampledFile;

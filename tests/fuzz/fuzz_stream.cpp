@@ -188,7 +188,7 @@ std::string Counts(const std::vector<int>& v) {
 
 void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const ts::RunFacts& facts) {
     int64_t at = 0, number = 0;
-    int64_t byStatus[6] = {};
+    int64_t byStatus[ts::FrameStatusCount] = {};
     auto noStartIn = [&](int64_t from, int64_t to, const char* what) {
         for (int64_t p = from; p < to && p + static_cast<int64_t>(StartBytes) <= static_cast<int64_t>(size); ++p) {
             if (data[p] < 0x20 && StartsFrame(data + p)) {
@@ -225,7 +225,7 @@ void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const t
              size);
     }
     if (facts.frames != number) Fail("%lld frames counted, %lld listed", (long long)facts.frames, (long long)number);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < ts::FrameStatusCount; ++i) {
         if (facts.byStatus[i] != byStatus[i]) {
             Fail("%lld entries of status %s counted, %lld listed", (long long)facts.byStatus[i],
                  ts::StatusName(static_cast<ts::FrameStatus>(i)), (long long)byStatus[i]);

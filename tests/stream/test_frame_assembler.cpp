@@ -43,7 +43,7 @@ Found F(int64_t at, int64_t length = P, int missing = 0, int audio = 0) {
 }
 Found F525(int64_t at, bool mismatch = false) { return {ChunkKind::Frame, at, N, 0, mismatch}; }
 Found Junk(int64_t at, int64_t n) { return {ChunkKind::Junk, at, n}; }
-Found Lost(int64_t at) { return {ChunkKind::Lost, at, P, 1}; }
+Found Lost(int64_t at) { return {ChunkKind::Lost, at, P, 1, false, 1800, 108}; }
 
 // Audio DIF blocks among places [from, to) of a frame.
 int AudioAmong(int from, int to) {
