@@ -17,3 +17,15 @@ function(tessivox_layer target folder)
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${stage}>)
     target_link_libraries(${target} PUBLIC ${LAYER_LINKS} PRIVATE tessivox_warnings)
 endfunction()
+
+# tessivox_sees_only(target LAYERS ...): `target` links the layers named and all
+# below them, but its include path holds only the named layers' own folders, so
+# an include of a layer further down fails to compile.
+function(tessivox_sees_only target)
+    cmake_parse_arguments(PARSE_ARGV 1 SEES "" "" "LAYERS")
+    foreach(layer IN LISTS SEES_LAYERS)
+        target_link_libraries(${target} PRIVATE $<LINK_ONLY:${layer}>)
+        get_target_property(dirs ${layer} INTERFACE_INCLUDE_DIRECTORIES)
+        target_include_directories(${target} PRIVATE ${dirs})
+    endforeach()
+endfunction()

@@ -67,4 +67,17 @@ void WriteAAUXPacks(uint8_t* frame, const SystemLayout& layout, DV_AudioParam* p
     }
 }
 
+void WriteSecondPairPacks(uint8_t* frame, const SystemLayout& layout, const uint8_t* firstPack) {
+    const uint8_t source[PackBytes] = {SourcePackHeader, firstPack[1], 0x30, firstPack[3], firstPack[4]};
+    WritePacks(frame, layout.sequences, layout.sequences, source);
+}
+
+void Nominal12BitSourcePack(int32_t system, int32_t samples, uint8_t (&pack)[PackBytes]) {
+    // PC1 LF 1 and AF_SIZE, PC2 CHN 1 and PA 1, PC3 ML 1 and 50/60, PC4 TC 1, SMP 2 and QU 1.
+    const int32_t afSize = samples - MinSamples[SampleTableIndex(2, system)];
+    const uint8_t nominal[PackBytes] = {SourcePackHeader, static_cast<uint8_t>(0xC0 + (afSize & 0x3F)), 0x30,
+                                        static_cast<uint8_t>(system == 0 ? 0xC0 : 0xE0), 0x51};
+    std::memcpy(pack, nominal, PackBytes);
+}
+
 }  // namespace tessivox

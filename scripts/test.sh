@@ -14,7 +14,9 @@ SUDO=""
 
 scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev \
     libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev \
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev \
+    python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-hypothesis python3-matplotlib \
+    chromium chromium-driver python3-selenium
 # Wine's 32-bit half needs the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386

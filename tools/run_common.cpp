@@ -14,6 +14,7 @@ namespace ts = tessivox::stream;
 
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv");
+    cmd.add_option("--html", o.run.html, "Write the visual report, one self-contained page, to FILE.html");
     cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
         ->check(CLI::Range(1, 64));
     cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")

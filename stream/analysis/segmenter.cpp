@@ -126,4 +126,6 @@ int NominalSamples(int system, int rate, int64_t k) {
     return static_cast<int>(ExpectedSamples(system, rate, k + 1) - ExpectedSamples(system, rate, k));
 }
 
+std::string SystemName(int system) { return system == 0 ? "525/60" : "625/50"; }
+
 }  // namespace tessivox::stream

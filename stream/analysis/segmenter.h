@@ -49,6 +49,8 @@ int PackSamples(const SourceFields& f, int system, bool twelveBit);
 // the locked 48 kHz cycle 1600, 1602, 1602, 1602, 1602, and at 44.1 and 32 kHz the
 // cumulative rounding of rate * 1001 / 30000.
 int NominalSamples(int system, int rate, int64_t k);
+std::string SystemName(int system);  // "525/60" or "625/50"
+
 // Frames x frame duration x rate, rounded.
 int64_t ExpectedSamples(int system, int rate, int64_t frames);
 

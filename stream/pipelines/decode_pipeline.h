@@ -1,6 +1,6 @@
-// A whole decode (or info) run: frames found in the input, their packs voted
-// over the DIF sequences, decoded through the reentrant kernels on N threads,
-// segmented, written through AudioFileWriter, and reported.
+// A whole decode (or info) run: frames found in the input, analysed in
+// batches on N threads, given packs to decode by (PackLender), settled into
+// segments (FrameSettler), written through the chosen AudioSink, and reported.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stream/analysis/error_samples.h"
+#include "stream/output/audio_sink.h"
 #include "stream/report/report.h"
 
 namespace tessivox::stream {
@@ -18,6 +19,7 @@ struct DecodeOptions {
     std::string input;
     std::string output;  // empty: no audio (info)
     std::string report;  // .json or .csv; empty: none
+    std::string html;    // the visual report, .html; empty: none
     bool jsonToStdout = false;
     int threads = 1;
     ErrorMode errors = ErrorMode::Hold;
@@ -40,14 +42,6 @@ using ProgressFn = std::function<void(int64_t frames, int64_t bytes, int64_t tot
 // output failures.
 DecodeResult RunDecode(const DecodeOptions& options, const ProgressFn& progress = {});
 
-// The audio of a run held in memory: each segment's interleaved sample frames
-// (segment numbered from 1), in the order the run writes them.
-class SampleSink {
-public:
-    virtual ~SampleSink() = default;
-    virtual void Write(int segment, int channels, const int16_t* interleaved, int64_t sampleFrames) = 0;
-};
-
 // The decode run over a stream held in memory, making no file: frame entries
 // and segments go to `report` (may be null), the audio to `audio`. `input`
 // only names the stream; `output`, `report` and `resample` are not used.
@@ -55,8 +49,9 @@ public:
 DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions& options, ReportWriter* report,
                           SampleSink& audio);
 
-// Where segment `index` (1-based) of `count` goes: OUT as given for one,
-// STEM-001.EXT, STEM-002.EXT... for several.
-std::string SegmentPath(const std::string& output, int index, int count);
+// The decode run over `options.input`, opened as RunDecode opens it (raw DV,
+// standard input, containers), making no file: frame entries and segments go to
+// `report` (may be null), the audio to `audio`. Throws as RunDecode does.
+DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, SampleSink& audio);
 
 }  // namespace tessivox::stream

@@ -175,11 +175,29 @@ private:
     std::ostream& out_;
 };
 
+class ReportTee : public ReportWriter {
+public:
+    explicit ReportTee(std::vector<ReportWriter*> writers) : writers_(std::move(writers)) {}
+    void Frame(const FrameRecord& r) override {
+        for (ReportWriter* w : writers_) w->Frame(r);
+    }
+    void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
+        for (ReportWriter* w : writers_) w->Finish(segments, facts);
+    }
+
+private:
+    std::vector<ReportWriter*> writers_;
+};
+
 }  // namespace
+
+std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) {
+    std::erase(writers, nullptr);
+    return std::make_unique<ReportTee>(std::move(writers));
+}
 
 const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
-std::string SystemName(int system) { return system == 0 ? "525/60" : "625/50"; }
 
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {
     if (csv) return std::make_unique<CsvReport>(out);

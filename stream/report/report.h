@@ -72,6 +72,7 @@ public:
 // Writes to `out`, which must outlive the writer; csv picks the format.
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input);
 
-std::string SystemName(int system);  // "525/60" or "625/50"
+// Hands every entry to each of `writers` (null ones skipped), which must outlive it.
+std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers);
 
 }  // namespace tessivox::stream

@@ -1,10 +1,9 @@
-// How many samples each frame carries when encoding, so that audio stays in
-// step with video.
+// How many samples each frame carries, so that audio stays in step with video.
 #pragma once
 
 #include <cstdint>
 
-namespace tool {
+namespace tessivox {
 
 // 625/50 carries rate / 25 samples in every frame. 525/60 runs at 30000/1001
 // frames per second: frame k carries the difference of the running totals
@@ -21,4 +20,4 @@ static_assert(SamplesForFrame(0, 48000, 0) == 1600 && SamplesForFrame(0, 48000, 
 static_assert(SamplesForFrame(1, 48000, 7) == 1920 && SamplesForFrame(1, 44100, 3) == 1764 &&
               SamplesForFrame(1, 32000, 0) == 1280);
 
-}  // namespace tool
+}  // namespace tessivox

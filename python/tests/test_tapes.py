@@ -1,0 +1,130 @@
+"""Tapes against the tool: the same report, byte for byte, and the same audio."""
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+
+import tessivox
+from conftest import SAMPLES, read_wav_data
+
+SAMPLE_FILES = ["tape-damaged.dv", "pal-32k-stereo.dv", "ntsc-48k-stereo.dv"]
+
+
+def tool_decode(tool, sample, scratch, *options):
+    out, report = scratch / "out.wav", scratch / "report.json"
+    subprocess.run([tool, "decode", "-q", str(sample), str(out), "--report", str(report), *options],
+                   check=False, capture_output=True)
+    files = sorted(scratch.glob("out*.wav"))
+    return report.read_text(), files
+
+
+@pytest.mark.parametrize("name", SAMPLE_FILES)
+@pytest.mark.parametrize("errors", ["hold", "interpolate"])
+def test_tape_matches_the_tool(tool, scratch, name, errors):
+    sample = SAMPLES / name
+    _, files = tool_decode(tool, sample, scratch, "--errors", errors)
+    # The tape writes no file, as info does: its report is info's, byte for byte.
+    info = scratch / "info.json"
+    subprocess.run([tool, "info", "-q", str(sample), "--report", str(info), "--errors", errors],
+                   check=False, capture_output=True)
+    tape = tessivox.open(str(sample), errors=errors)
+    assert tape.report_json == info.read_text()
+    assert len(tape.segments) == len(files)
+    for segment, wav in zip(tape.segments, sorted(files, key=lambda p: (len(p.name), p.name))):
+        data, channels = read_wav_data(wav)
+        assert segment.channels == channels
+        np.testing.assert_array_equal(segment.audio.reshape(-1), np.frombuffer(data, dtype="<i2"))
+    rows = tape.frames
+    assert len(rows) == len(tape.report["frame_list"])
+    for row, entry in zip(rows, tape.report["frame_list"]):
+        assert row["status"] == entry["status"]
+        assert row["offset"] == entry["offset"]
+        assert row["sample_frames"] == entry.get("sample_frames", 0)
+
+
+def test_bytes_and_file_objects_decode_alike():
+    path = SAMPLES / "tape-damaged.dv"
+    by_path = tessivox.open(path)
+    with open(path, "rb") as f:
+        by_file = tessivox.open(f)
+    by_bytes = tessivox.open(path.read_bytes())
+    for other in (by_file, by_bytes):
+        assert len(other.segments) == len(by_path.segments)
+        for a, b in zip(other.segments, by_path.segments):
+            np.testing.assert_array_equal(a.audio, b.audio)
+            assert (a.sample_rate, a.system, a.first_frame, a.last_frame, a.drift) == \
+                (b.sample_rate, b.system, b.first_frame, b.last_frame, b.drift)
+
+
+def test_audio_is_held_without_a_copy():
+    tape = tessivox.open(SAMPLES / "pal-32k-stereo.dv")
+    audio = tape.segments[0].audio
+    assert audio.dtype == np.int16 and audio.ndim == 2
+    assert not audio.flags["OWNDATA"] and audio.base is not None
+
+
+def test_levels_follow_the_audio():
+    tape = tessivox.open(SAMPLES / "pal-32k-stereo.dv")
+    seg = tape.segments[0]
+    rows = tape.frames
+    first = seg.audio[:rows["sample_frames"][0]].astype(np.float64)
+    peak = 20 * np.log10(np.abs(first).max(axis=0) / 32768)
+    np.testing.assert_allclose(rows["peak_dbfs"][0][:seg.channels], peak, rtol=1e-5)
+    assert np.isnan(rows["peak_dbfs"][0][seg.channels:]).all()
+
+
+@pytest.mark.parametrize("size", [1, 3, 100])
+def test_stream_chunks_make_the_tape(size):
+    path = SAMPLES / "tape-damaged.dv"
+    tape = tessivox.open(path)
+    chunks = list(tessivox.stream(path, frames=size))
+    assert all(len(c.frames) <= size for c in chunks)
+    for segment_number, segment in enumerate(tape.segments, start=1):
+        audio = np.concatenate([c.audio for c in chunks if c.segment == segment_number])
+        np.testing.assert_array_equal(audio, segment.audio)
+    rows = np.concatenate([c.frames for c in chunks])
+    np.testing.assert_array_equal(rows["offset"], tape.frames["offset"])
+    np.testing.assert_array_equal(rows["invalid_samples"], tape.frames["invalid_samples"])
+
+
+def test_a_stream_left_early_stops_its_decode():
+    s = tessivox.stream(SAMPLES / "ntsc-48k-stereo.dv", frames=1)
+    assert next(s).audio.shape[1] == 2
+    del s
+
+
+def test_write_makes_what_the_tool_makes(tool, scratch):
+    sample = SAMPLES / "tape-damaged.dv"
+    tape = tessivox.open(sample)
+    tape.write(str(scratch / "py.wav"), report=str(scratch / "py.json"))
+    report, files = tool_decode(tool, sample, scratch)
+    py_files = sorted(scratch.glob("py-*.wav"))
+    assert len(py_files) == len(files) == 2
+    for a, b in zip(py_files, files):
+        assert read_wav_data(a) == read_wav_data(b)
+    with pytest.raises(ValueError, match="opened from a path"):
+        tessivox.open(sample.read_bytes()).write(str(scratch / "x.wav"))
+
+
+def test_two_threads_decode_at_once():
+    path = SAMPLES / "tape-damaged.dv"
+    expected = tessivox.open(path)
+    results, errors = [None] * 4, []
+
+    def work(i):
+        try:
+            results[i] = tessivox.open(path, jobs=2)
+        except Exception as e:  # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    for r in results:
+        assert r.report_json == expected.report_json
+        for a, b in zip(r.segments, expected.segments):
+            np.testing.assert_array_equal(a.audio, b.audio)

@@ -1,0 +1,51 @@
+// The analysis of one chunk of the stream: a frame's labels, its packs voted
+// over the DIF sequences, the arrangement they describe, its audio decoded and
+// concealed as the error mode says, and its error census.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "stream/analysis/census.h"
+#include "stream/analysis/error_samples.h"
+#include "stream/analysis/frame_labels.h"
+#include "stream/analysis/pack_recovery.h"
+#include "stream/analysis/segmenter.h"
+#include "stream/input/frame_finder.h"
+
+namespace tessivox::stream {
+
+struct AnalyzedFrame {
+    ChunkKind kind = ChunkKind::Junk;
+    int64_t offset = 0, length = 0, number = -1;
+    int system = 0;
+    bool dsfMismatch = false;
+    const uint8_t* frame = nullptr;  // the frame's bytes: `bytes`, or the mapped input
+    std::vector<uint8_t> bytes;
+    FramePacks packs;
+    Arrangement arr;
+    bool own = false;  // its own packs describe decodable audio
+    int samples = 0;
+    std::vector<int16_t> pcm;
+    std::vector<int> invalid;
+    FilledBlocks filled;
+    Timecode tc;
+    Recorded rec;
+
+    // Takes over a chunk found in the stream, numbered `number` (-1 for junk).
+    // `inPlace`: the chunk's bytes stay valid for the whole run and are not copied.
+    void Take(const Chunk& c, int64_t number, bool inPlace);
+};
+
+// Labels, packs and arrangement of a frame, and its audio when its own packs
+// describe it. pair: 0 = as recorded, 1 or 2.
+void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode);
+
+// Decodes `samples` sample frames of `it` with arrangement `a`, counts the
+// errors and applies the error mode.
+void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode);
+
+// `samples` sample frames of silence in arrangement `a`, none invalid.
+void SilenceFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples);
+
+}  // namespace tessivox::stream

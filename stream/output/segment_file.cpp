@@ -1,0 +1,79 @@
+#include "stream/output/segment_file.h"
+
+#include "stream/output/segment_request.h"
+
+namespace tessivox::stream {
+namespace {
+
+constexpr size_t WriteSamples = size_t{1} << 17;
+
+}  // namespace
+
+SegmentFile::SegmentFile(const std::string& path, const SegmentStart& start, const std::string& input,
+                         bool pairFallback)
+    : start_(start), input_(input), pairFallback_(pairFallback && start.arr.layout == Layout::Four12) {
+    main_ = Make(path);
+}
+
+SegmentFile::Target SegmentFile::Make(const std::string& path) const {
+    Target t;
+    t.writer = std::make_unique<AudioFileWriter>(SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_),
+                                                 std::vector<std::string>{input_});
+    if (pairFallback_) {
+        Arrangement pair = start_.arr;
+        pair.layout = Layout::Pair12;
+        pair.channels = 2;
+        t.pair = std::make_unique<AudioFileWriter>(SegmentRequest(path, pair, start_, pair.sampleRate, input_),
+                                                   std::vector<std::string>{input_});
+    }
+    return t;
+}
+
+void SegmentFile::AddCopy(const std::string& path) { copy_ = Make(path); }
+
+void SegmentFile::Write(const FrameAudio& audio) {
+    if (pairFallback_ && audio.invalid) {
+        secondPairInvalid_ += audio.invalid[2] + audio.invalid[3];
+        secondPairSamples_ += 2 * audio.sampleFrames;
+    }
+    pending_.insert(pending_.end(), audio.pcm, audio.pcm + static_cast<size_t>(audio.sampleFrames) * start_.arr.channels);
+    if (pending_.size() >= WriteSamples) Flush();
+}
+
+void SegmentFile::Flush() {
+    if (pending_.empty()) return;
+    const int64_t frames = static_cast<int64_t>(pending_.size()) / start_.arr.channels;
+    for (Target* t : {&main_, &copy_}) {
+        if (t->writer) t->writer->Write(pending_.data(), frames);
+    }
+    if (pairFallback_) {
+        pairBuffer_.resize(static_cast<size_t>(2 * frames));
+        for (int64_t i = 0; i < frames; ++i) {
+            pairBuffer_[2 * i] = pending_[4 * i];
+            pairBuffer_[2 * i + 1] = pending_[4 * i + 1];
+        }
+        for (Target* t : {&main_, &copy_}) {
+            if (t->pair) t->pair->Write(pairBuffer_.data(), frames);
+        }
+    }
+    pending_.clear();
+}
+
+bool SegmentFile::End() {
+    Flush();
+    const bool pairKept = pairFallback_ && secondPairSamples_ > 0 && secondPairInvalid_ == secondPairSamples_;
+    for (Target* t : {&main_, &copy_}) {
+        if (pairKept && t->writer) t->writer = std::move(t->pair);
+        t->pair.reset();
+    }
+    pairFallback_ = false;
+    return pairKept;
+}
+
+void SegmentFile::Commit() { main_.writer->Commit(); }
+
+void SegmentFile::Commit(const std::string& path) { main_.writer->Commit(path); }
+
+void SegmentFile::CommitCopy() { copy_.writer->Commit(); }
+
+}  // namespace tessivox::stream

@@ -1,0 +1,46 @@
+// What becomes of each settled frame: its sample count on the segment's
+// clock, its audio (decoded with borrowed packs, or silence), de-emphasis, the
+// audio sink, and the report's frame and segment records. A frame whose
+// arrangement differs from the open segment's starts a new segment.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "stream/analysis/deemphasis.h"
+#include "stream/analysis/error_samples.h"
+#include "stream/analysis/sample_clock.h"
+#include "stream/output/audio_sink.h"
+#include "stream/pipelines/pack_lender.h"
+#include "stream/report/frame_log.h"
+#include "stream/report/segment_log.h"
+
+namespace tessivox::stream {
+
+class FrameSettler : public SettledFrames {
+public:
+    FrameSettler(AudioSink& sink, ReportWriter* report, RunFacts& facts, ErrorMode errors, bool deemphasis)
+        : sink_(sink), frames_(report, facts), errors_(errors), deemphasis_(deemphasis) {}
+
+    void Audio(AnalyzedFrame& it, const Arrangement& arr, FrameStatus status, int64_t borrowedFrom) override;
+    void NoAudio(const AnalyzedFrame& it, FrameStatus status) override { frames_.Chunk(it, status); }
+
+    // Ends the last segment and the sink; the segments then name their files.
+    std::vector<SegmentRecord> Finish();
+
+private:
+    void OpenSegment(const Arrangement& arr, const AnalyzedFrame& first);
+    void CloseSegment();
+
+    AudioSink& sink_;
+    FrameLog frames_;
+    SegmentLog segments_;
+    ErrorMode errors_;
+    bool deemphasis_;
+    bool open_ = false;
+    Arrangement arr_;  // the open segment's
+    SampleClock clock_;
+    std::unique_ptr<Deemphasis> deemph_;
+};
+
+}  // namespace tessivox::stream

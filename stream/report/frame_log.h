@@ -1,0 +1,41 @@
+// The report's record of each chunk as the run settles it: frame entries and
+// junk runs (adjacent pieces of junk merged into one run), counted by status,
+// with a line for each frame to check, and passed to the report writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "stream/analysis/frame_analysis.h"
+#include "stream/report/report.h"
+
+namespace tessivox::stream {
+
+class FrameLog {
+public:
+    // `report` may be null.
+    FrameLog(ReportWriter* report, RunFacts& facts) : report_(report), facts_(facts) {}
+
+    // A chunk that carries no audio: junk, a truncated frame (`status`
+    // Truncated), or a frame without packs in a stream where no frame has any.
+    void Chunk(const AnalyzedFrame& it, FrameStatus status);
+    // A frame whose audio was written: its own, borrowed packs' or silence.
+    void Decoded(const AnalyzedFrame& it, FrameStatus status, int64_t borrowedFrom);
+    // Ends the last junk run.
+    void Finish();
+
+private:
+    void Report(const FrameRecord& r);
+    void FlushJunk();
+    void Counted(const FrameRecord& r);
+
+    ReportWriter* report_;
+    RunFacts& facts_;
+    std::optional<FrameRecord> junk_;
+};
+
+// The frames-to-check line of a frame or junk run.
+std::string Describe(const FrameRecord& r);
+
+}  // namespace tessivox::stream

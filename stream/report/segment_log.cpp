@@ -1,0 +1,34 @@
+#include "stream/report/segment_log.h"
+
+namespace tessivox::stream {
+
+void SegmentLog::Open(const Arrangement& arr, int64_t firstFrame, bool deemphasised) {
+    Close();
+    open_ = {};
+    open_.index = static_cast<int>(segments_.size()) + 1;
+    open_.firstFrame = open_.lastFrame = firstFrame;
+    open_.system = arr.system;
+    open_.sampleRate = arr.sampleRate;
+    open_.quantization = arr.quantization;
+    open_.channels = arr.channels;
+    open_.locked = arr.locked;
+    open_.channelNote = arr.note;
+    open_.deemphasised = deemphasised;
+    isOpen_ = true;
+}
+
+void SegmentLog::Frame(int64_t number, int sampleFrames, bool emphasis) {
+    if (emphasis) open_.emphasis = true;
+    open_.lastFrame = number;
+    ++open_.frames;
+    open_.sampleFrames += sampleFrames;
+}
+
+void SegmentLog::Close() {
+    if (!isOpen_) return;
+    open_.expectedSampleFrames = ExpectedSamples(open_.system, open_.sampleRate, open_.frames);
+    segments_.push_back(open_);
+    isOpen_ = false;
+}
+
+}  // namespace tessivox::stream
