@@ -77,6 +77,10 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
     }
     std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());
+    if (f.missingBlocks > 0) {
+        std::fprintf(out, "  missing DIF blocks: %lld (%lld audio)\n", static_cast<long long>(f.missingBlocks),
+                     static_cast<long long>(f.missingAudioBlocks));
+    }
     if (f.resampledTo > 0) std::fprintf(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
     if (f.notCleanCount > 0) {
         std::fprintf(out, "  to check:\n");

@@ -1,6 +1,7 @@
 #include "stream/analysis/frame_analysis.h"
 
 #include "api/kernel_table.h"
+#include "stream/analysis/missing_audio.h"
 
 namespace tessivox::stream {
 namespace {
@@ -63,20 +64,25 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     frame = nullptr;
     invalid.clear();
     filled = {};
+    missing = c.missing;
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
         return;
     }
-    if (inPlace) {
+    if (inPlace && !c.assembled) {
         frame = c.bytes;
     } else {
-        bytes.assign(c.bytes, c.bytes + c.length);
+        bytes.assign(c.bytes, c.bytes + LayoutFor(c.system).frameBytes);
         frame = bytes.data();
     }
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {
+    // A frame with missing blocks is always a copy of its own.
+    if (it.missing.audio > 0 && !it.bytes.empty() && it.frame == it.bytes.data()) {
+        MarkMissingAudio(it.bytes.data(), it.system, it.missing, a.quantization == 12);
+    }
     DecodeRaw(it.frame, it.system, a, it.pcm);
     const int code = InvalidCodeOf(a);
     it.samples = samples;
@@ -85,7 +91,8 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, Erro
     const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
     const int first = both ? 0 : a.block;
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
-                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
+                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16,
+                                  it.missing);
     for (const int n : it.invalid) {
         if (n > 0) {
             ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));

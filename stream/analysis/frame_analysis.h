@@ -11,7 +11,7 @@
 #include "stream/analysis/frame_labels.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/analysis/segmenter.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/chunk.h"
 
 namespace tessivox::stream {
 
@@ -29,11 +29,13 @@ struct AnalyzedFrame {
     std::vector<int16_t> pcm;
     std::vector<int> invalid;
     FilledBlocks filled;
+    MissingBlocks missing;  // DIF blocks the input lacks (all of them for a lost frame)
     Timecode tc;
     Recorded rec;
 
     // Takes over a chunk found in the stream, numbered `number` (-1 for junk).
-    // `inPlace`: the chunk's bytes stay valid for the whole run and are not copied.
+    // `inPlace`: the chunk's bytes stay valid for the whole run and are not
+    // copied (a frame the assembler put together is copied all the same).
     void Take(const Chunk& c, int64_t number, bool inPlace);
 };
 

@@ -1,6 +1,7 @@
 #include "stream/input/frame_assembler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +43,20 @@ bool ChainAt(const uint8_t* p, int place, size_t avail) {
     if (avail < 3 * B) return true;
     const int third = PlaceOf(p + 2 * B);
     return third >= 0 && Follows(next, third);
+}
+
+// Whether the 64 bytes at `p` repeat 80 bytes later: then no block starting at
+// any of the first 62 is followed by one whose place follows it (fill, sparse
+// files, long junk runs are skipped this way).
+bool RepeatsAfterBlock(const uint8_t* p) {
+    uint64_t diff = 0;
+    for (int w = 0; w < 8; ++w) {
+        uint64_t a, b;
+        std::memcpy(&a, p + 8 * w, 8);
+        std::memcpy(&b, p + B + 8 * w, 8);
+        diff |= a ^ b;
+    }
+    return diff == 0;
 }
 
 }  // namespace
@@ -103,8 +118,8 @@ bool FrameAssembler::TryWhole() {
 }
 
 void FrameAssembler::StartUnlocked() {
-    if (window_.Ensure(pos_, 1) == 1) gapByte_ = *window_.At(pos_);
-    const Search s = Locate(pos_, pos_);
+    // Nothing known lies before: the run is junk whatever it holds, so it is not measured.
+    const Search s = Locate(pos_, INT64_MAX);
     if (s.what != Search::Block) {
         EndAt(pos_, s);
         return;
@@ -267,6 +282,10 @@ FrameAssembler::Search FrameAssembler::Locate(int64_t from, int64_t gapStart) {
                 } else {
                     counting = false;
                 }
+            } else if ((!counting || i + static_cast<int64_t>(k) + 62 <= gapStart) && k + B + 64 <= have &&
+                       RepeatsAfterBlock(p + k)) {
+                k += 61;  // none of the 62 IDs from here differs from the one a block later
+                continue;
             }
             const int place = PlaceOf(p + k);
             if (place >= 0 && ChainAt(p + k, place, have - k)) {

@@ -16,13 +16,13 @@ constexpr int64_t MaxBatchJunk = 16 * 1024 * 1024;
 
 }  // namespace
 
-int64_t AnalyzeInBatches(FrameFinder& finder, MappedFile* map, bool inPlace, const DecodeOptions& o,
+int64_t AnalyzeInBatches(FrameAssembler& finder, MappedFile* map, bool inPlace, const DecodeOptions& o,
                          PackLender& lender, const ProgressFn& progress, int64_t total) {
     // Eight frames a thread, up to MaxBatchFrames, so many threads do not make
     // the resident size grow with them.
     const size_t batchFrames = std::min(MaxBatchFrames, static_cast<size_t>(std::max(1, o.threads)) * 8);
     // The bytes of the batch being analysed while the next is found.
-    const int64_t batchBytes = static_cast<int64_t>(batchFrames + 2) * Frame625Bytes;
+    const int64_t batchBytes = static_cast<int64_t>(batchFrames + 2) * System625::FrameBytes;
     // Items are reused from batch to batch, so frame buffers are not allocated per
     // frame. With more than one thread, one batch is decoded and sequenced while
     // the next is read; the lender still sees every item in stream order.

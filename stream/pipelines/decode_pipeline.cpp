@@ -6,7 +6,7 @@
 #include <streambuf>
 
 #include "stream/input/dv_input.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/frame_assembler.h"
 #include "stream/input/mapped_file.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
@@ -66,8 +66,8 @@ private:
 // throws when it holds no DV frame.
 void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunFacts& facts, const ProgressFn& progress) {
     MappedFile map(input.Kind() == "raw DV" ? o.input : "");
-    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                  : FrameFinder([&](uint8_t* b, size_t n) { return input.Read(b, n); });
+    FrameAssembler finder = map.Data() ? FrameAssembler(map.Data(), map.Size())
+                                       : FrameAssembler([&](uint8_t* b, size_t n) { return input.Read(b, n); });
     const int64_t number = AnalyzeInBatches(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, lender, progress,
                                           input.SizeHint());
     facts.frames = number;
@@ -92,7 +92,8 @@ void CheckOutput(const DecodeOptions& o) {
 
 bool DecodeResult::Clean() const {
     return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
-           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0;
+           facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0 &&
+           facts.missingBlocks == 0;
 }
 
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
@@ -187,7 +188,7 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.inputKind = "memory";
     facts.errors = ErrorModeName(o.errors);
     Run run(o, report, facts, &audio);
-    FrameFinder finder(data, size);
+    FrameAssembler finder(data, size);
     const int64_t number = AnalyzeInBatches(finder, nullptr, true, o, run.Lender(), {}, static_cast<int64_t>(size));
     facts.frames = number;
     facts.bytes = finder.BytesRead();

@@ -12,7 +12,7 @@ void FrameSettler::Audio(AnalyzedFrame& it, const Arrangement& arr, FrameStatus 
         SilenceFrameAudio(it, arr, samples);
     }
     if (deemph_ && arr.emphasis) deemph_->Process(it.pcm.data(), samples);
-    sink_.Write({it.pcm.data(), samples, status == FrameStatus::Silence ? nullptr : it.invalid.data()});
+    sink_.Write({it.pcm.data(), samples, status == FrameStatus::Silence || status == FrameStatus::Lost ? nullptr : it.invalid.data()});
     segments_.Frame(it.number, samples, arr.emphasis);
     frames_.Decoded(it, status, borrowedFrom);
 }

@@ -91,7 +91,10 @@ const char* const StatusKeys[FrameStatusCount] = {"ok", "recovered", "borrowed",
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
     for (int i = 0; i < FrameStatusCount; ++i) by[StatusKeys[i]] = f.byStatus[i];
-    return {{"frames_by_status", by}, {"invalid_samples", f.invalidSamples}, {"errors", f.errors}};
+    return {{"frames_by_status", by},
+            {"invalid_samples", f.invalidSamples},
+            {"missing_blocks", {{"all", f.missingBlocks}, {"audio", f.missingAudioBlocks}}},
+            {"errors", f.errors}};
 }
 
 class JsonReport : public ReportWriter {

@@ -9,6 +9,8 @@
 #include "dv_fixture.h"
 #include "format/dif_block_id.h"
 #include "stream/input/frame_assembler.h"
+#include "stream/pipelines/decode_pipeline.h"
+#include "tessivox.h"
 
 namespace {
 
@@ -201,6 +203,71 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Damage::Insert, 0, 300000, 0xFF}, {Damage::Insert, 300000 + 2 * N, 33, 0x00}},
                      {Junk(0, 300000), F525(300000), F525(300000 + N), Junk(300000 + 2 * N, 33)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Collected : tessivox::stream::SampleSink {
+    std::vector<int16_t> pcm;
+    int channels = 0;
+    void Write(int, int c, const int16_t* interleaved, int64_t frames) override {
+        channels = c;
+        pcm.insert(pcm.end(), interleaved, interleaved + frames * c);
+    }
+};
+
+// The whole decode of each damaged stream: one unit of audio per frame the
+// file holds, each the library's decode (with its concealment) of the frame's
+// surviving audio DIF blocks, missing ones carrying the invalid code; lost
+// frames silence.
+TEST_P(Assembly, DecodesTheSurvivingBlocks) {
+    const auto& c = GetParam();
+    const auto& original = Original(c.system);
+    std::vector<Frame> frames(original.begin(), original.begin() + c.frames);
+    const auto bytes = fixture::Damaged(fixture::Concat(frames), c.damage);
+    std::vector<int16_t> want;
+    int64_t count = 0, junk = 0;
+    FrameAssembler a(bytes.data(), bytes.size());
+    Chunk chunk;
+    while (a.Next(chunk)) {
+        if (chunk.kind == ChunkKind::Junk) {
+            ++junk;
+            continue;
+        }
+        const size_t index = c.numbers.empty() ? static_cast<size_t>(count) : c.numbers[static_cast<size_t>(count)];
+        ++count;
+        Frame ref = original[index];
+        for (int s = 0; s < fixture::FrameSequences(ref); ++s) {
+            for (int k = 0; k < 9; ++k) {
+                if (!chunk.missing.Audio(s, k)) continue;
+                uint8_t* data = ref.data() + tessivox::AudioBlockOffset(s, k) + 8;
+                for (int i = 0; i < 72; ++i) data[i] = i % 2 == 0 ? 0x80 : 0x00;
+            }
+        }
+        int16_t pcm[DV_AUDIO_DEC_PCM_BYTES / 2];
+        DV_AudioParam p{};
+        ASSERT_EQ(DV_AudioDec(original[index].data(), pcm, &p), DV_AUDIO_OK);
+        if (chunk.kind == ChunkKind::Lost) {
+            want.insert(want.end(), static_cast<size_t>(2 * p.samples), 0);
+            continue;
+        }
+        p = DV_AudioParam{};
+        ASSERT_EQ(DV_AudioDec(ref.data(), pcm, &p), DV_AUDIO_OK);
+        want.insert(want.end(), pcm, pcm + 2 * p.samples);
+    }
+    tessivox::stream::DecodeOptions o;
+    o.input = c.name;
+    Collected sink;
+    const auto r = tessivox::stream::DecodeMemory(bytes.data(), bytes.size(), o, nullptr, sink);
+    EXPECT_EQ(r.facts.frames, count);
+    EXPECT_EQ(r.facts.byStatus[static_cast<int>(tessivox::stream::FrameStatus::Junk)], junk);
+    ASSERT_EQ(r.segments.size(), 1u);
+    EXPECT_EQ(r.segments[0].frames, count);
+    EXPECT_EQ(r.segments[0].sampleFrames, static_cast<int64_t>(want.size() / 2));
+    ASSERT_EQ(sink.pcm.size(), want.size());
+    size_t wrong = 0, first = want.size();
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (sink.pcm[i] != want[i] && wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at sample frame " << first / 2;
+}
 
 TEST(Assembly, LongJunkComesInPiecesAndFramesAfterIt) {
     const auto& original = Original(1);

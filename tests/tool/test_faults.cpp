@@ -476,7 +476,10 @@ TEST(ToolEncodeDamaged, OnlyAudioBlocksOfWholeFramesChange) {
     int whole = 0;
     for (const auto& entry : report["frame_list"]) {
         const std::string status = entry["status"];
-        if (status == "junk" || status == "truncated") continue;
+        // Encode changes whole frames only; a frame missing blocks is not one.
+        if (status == "junk" || status == "truncated" || status == "lost" || entry["missing_blocks"]["all"] != 0) {
+            continue;
+        }
         ++whole;
         const size_t at = entry["offset"], size = entry["system"] == "625/50" ? 144000 : 120000;
         for (size_t i = 0; i < size; ++i) {
