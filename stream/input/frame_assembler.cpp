@@ -195,10 +195,12 @@ void FrameAssembler::Walk() {
             if (cur_.count > 1) {
                 Unmark();
                 expect_ = lastPlace_;
-                Gap(torn, s);
             } else {
-                Gap(pos_, s);
+                cur_.active = false;  // a frame of that one block was no frame
+                cur_.junk.clear();
+                lastBlock_ = -1;
             }
+            Gap(torn, s);
             return;
         }
         Gap(pos_, s);
@@ -348,6 +350,7 @@ void FrameAssembler::Gap(int64_t gapStart, const Search& found) {
         const int64_t lost = (length - room + frame / 2) / frame;
         if (std::llabs(length - room - lost * frame) >= B) continue;
         fillTear();
+        cur_.end = std::max(cur_.end, gapStart + tail);  // the fill over its tail is the frame's
         Finish(system);
         PushLost(gapStart + tail, system, lost);
         resume();
@@ -360,9 +363,10 @@ void FrameAssembler::Gap(int64_t gapStart, const Search& found) {
         resume();
         return;
     }
-    const int64_t room = B * (FrameBlocks(pref) - std::min(e, FrameBlocks(pref)) + next);
-    if (length < room + B) {
+    const int64_t tail = B * (FrameBlocks(pref) - std::min(e, FrameBlocks(pref)));
+    if (length < tail + B * next + B) {
         fillTear();
+        cur_.end = std::max(cur_.end, gapStart + std::min(length, tail));
         Finish(pref);
     } else {
         const int64_t at = SplitOrTear(gapStart, length, found.run);

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      5,
                      {{Damage::Fill, P + 50000, 2 * P + 12000, 0}},
-                     {F(0), Missing(P, 50000, 625, 1800), Lost(2 * P), Missing(3 * P, P, 0, 775), F(4 * P)}},
+                     {F(0), Missing(P, P, 625, 1800), Lost(2 * P), Missing(3 * P, P, 0, 775), F(4 * P)}},
         AssemblyCase{"fill_over_blocks_of_one_frame",
                      1,
                      3,
