@@ -2,7 +2,7 @@
 // AAUX source pack describes it, after the source control pack test.
 #include <cstring>
 
-#include "api/decode_run.h"
+#include "dispatch/decode_run.h"
 #include "conceal/conceal.h"
 #include "format/aaux_read.h"
 #include "platform/library_lock.h"

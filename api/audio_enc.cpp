@@ -1,6 +1,6 @@
 // DV_AudioEnc: PCM into the first channel block (both, for 16-bit stereo), then
 // the AAUX source and source control packs into every DIF sequence.
-#include "api/encode_run.h"
+#include "dispatch/encode_run.h"
 #include "format/aaux_write.h"
 #include "platform/library_lock.h"
 #include "tessivox.h"

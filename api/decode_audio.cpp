@@ -1,5 +1,5 @@
 // DVDecodeAudio: decodes the arrangement the caller states; reads no pack.
-#include "api/decode_run.h"
+#include "dispatch/decode_run.h"
 #include "conceal/conceal.h"
 #include "platform/library_lock.h"
 #include "tessivox.h"

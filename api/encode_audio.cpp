@@ -1,5 +1,5 @@
 // DVEncodeAudio: PCM into the channel block the caller names; writes no pack.
-#include "api/encode_run.h"
+#include "dispatch/encode_run.h"
 #include "platform/library_lock.h"
 #include "tessivox.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 #include "bench_support.h"
 #include "conceal/conceal.h"
 #include "platform/cpu_level.h"
@@ -273,8 +273,10 @@ void PrintTargets(FILE* out) {
         double limit;
     };
     const Target targets[] = {
-        {"DV_AudioDec 16-bit stereo", Case::Hot, Gather2, 2.0},
-        {"DV_AudioDec 12-bit pair", Case::Hot, Gather1, 6.0},
+        {"DV_AudioDec 16-bit stereo", Case::Hot, Gather2, 1.4},
+        {"DV_AudioDec 16-bit mono", Case::Hot, Gather1, 1.8},
+        {"DV_AudioDec 12-bit pair", Case::Hot, Gather1, 3.0},
+        {"DV_AudioEnc 12-bit pair", Case::Hot, Scatter1, 4.0},
         {"DV_AudioEnc 16-bit stereo", Case::Hot, Scatter2, 2.5},
         {"DV_AudioDec 16-bit stereo", Case::Dram, Gather2, 1.3},
         {"DV_AudioDec 12-bit pair", Case::Dram, Gather1, 1.3},
@@ -283,11 +285,11 @@ void PrintTargets(FILE* out) {
         {"DV_AudioDec 12-bit pair", Case::Warm, nullptr, 1.3},
         {"DV_AudioEnc 16-bit stereo", Case::Warm, nullptr, 1.3},
     };
-    std::fprintf(out, "\ntargets (shown, not asserted)\n");
+    std::fprintf(out, "\ngoals (shown, not asserted)\n");
     for (const Target& t : targets) {
-        std::string what = std::string(t.name) + ", " + CaseName(t.c) + " <= " + std::to_string(t.limit).substr(0, 3) +
+        std::string what = "goal " + std::string(t.name) + ", " + CaseName(t.c) + " <= " + std::to_string(t.limit).substr(0, 3) +
                            "x " + (t.bound ? "its bound" : "hot");
-        std::fprintf(out, "  %-52s", what.c_str());
+        std::fprintf(out, "  %-57s", what.c_str());
         for (int system = 0; system < 2; ++system) {
             const auto key = [&](Case c) { return std::string(t.name) + "/" + SystemName(system) + "/" + CaseName(c); };
             const double ns = Recorded(key(t.c));

@@ -3,7 +3,8 @@
 # folder: the folder is linked into build/layers/<folder>/ and that directory is
 # the include directory. A source that includes "x/y.h" therefore builds only
 # when layer x is this one or one it links to, so an include that runs up a
-# layer, or across to a sibling kernel family, fails to compile.
+# layer, or across to a sibling kernel family, fails to compile. A layer
+# without sources (simd/, headers only) is an interface library.
 function(tessivox_layer target folder)
     cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "SOURCES;LINKS")
     set(stage ${PROJECT_BINARY_DIR}/layers/${folder})
@@ -12,6 +13,12 @@ function(tessivox_layer target folder)
         get_filename_component(parent ${stage}/${folder} DIRECTORY)
         file(MAKE_DIRECTORY ${parent})
         file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${stage}/${folder} SYMBOLIC)
+    endif()
+    if(NOT LAYER_SOURCES)
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${stage}>)
+        target_link_libraries(${target} INTERFACE ${LAYER_LINKS})
+        return()
     endif()
     add_library(${target} STATIC ${LAYER_SOURCES})
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${stage}>)

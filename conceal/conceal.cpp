@@ -7,7 +7,7 @@ namespace tessivox {
 namespace {
 
 template <int Channels>
-void Conceal(int16_t* pcm, int32_t count, uint32_t code) {
+void ConcealChannels(int16_t* pcm, int32_t count, uint32_t code) {
     uint8_t* bytes = PcmBytes(pcm);
     const int16_t codes[2] = {static_cast<int16_t>(code & 0xFFFF), static_cast<int16_t>(code >> 16)};
     int16_t held[2] = {0, 0};
@@ -26,7 +26,7 @@ void Conceal(int16_t* pcm, int32_t count, uint32_t code) {
 
 }  // namespace
 
-void ConcealMono(int16_t* pcm, int32_t count, uint32_t code) { Conceal<1>(pcm, count, code); }
-void ConcealStereo(int16_t* pcm, int32_t count, uint32_t code) { Conceal<2>(pcm, count, code); }
+void Conceal::Mono(int16_t* pcm, int32_t count, uint32_t code) { ConcealChannels<1>(pcm, count, code); }
+void Conceal::Stereo(int16_t* pcm, int32_t count, uint32_t code) { ConcealChannels<2>(pcm, count, code); }
 
 }  // namespace tessivox

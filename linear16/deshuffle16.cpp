@@ -9,7 +9,7 @@ namespace tessivox {
 namespace {
 
 template <class System, int Channels>
-void Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
+void DeshuffleColumns(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
     uint8_t* out = PcmBytes(pcm);
     for (int32_t p = 0; p < System::P; ++p) {
         const uint8_t* column = block + offsets[p];
@@ -36,40 +36,15 @@ bool AnyInvalid(const int16_t* pcm, int32_t count, uint32_t code) {
     return found;
 }
 
+template <class System, int Channels, bool Scan>
+bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                     uint32_t code) {
+    DeshuffleColumns<System, Channels>(block, pcm, offsets, distance);
+    return Scan && AnyInvalid<Channels>(pcm, count, code);
+}
+
 }  // namespace
 
-void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<System525, 1>(block, pcm, offsets, 0);
-}
-void DeshuffleMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<System625, 1>(block, pcm, offsets, 0);
-}
-void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<System525, 2>(frame, pcm, offsets, distance);
-}
-void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<System625, 2>(frame, pcm, offsets, distance);
-}
-
-bool DeshuffleScanMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,
-                             uint32_t code) {
-    DeshuffleMono16_525(block, pcm, offsets);
-    return AnyInvalid<1>(pcm, count, code);
-}
-bool DeshuffleScanMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,
-                             uint32_t code) {
-    DeshuffleMono16_625(block, pcm, offsets);
-    return AnyInvalid<1>(pcm, count, code);
-}
-bool DeshuffleScanStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
-                               int32_t count, uint32_t code) {
-    DeshuffleStereo16_525(frame, pcm, offsets, distance);
-    return AnyInvalid<2>(pcm, count, code);
-}
-bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
-                               int32_t count, uint32_t code) {
-    DeshuffleStereo16_625(frame, pcm, offsets, distance);
-    return AnyInvalid<2>(pcm, count, code);
-}
+#include "linear16/deshuffle16_members.h"
 
 }  // namespace tessivox

@@ -9,6 +9,7 @@
 
 #include "format/dif_layout.h"
 #include "linear16/deshuffle16.h"
+#include "simd/rows_neon.h"
 
 namespace tessivox::neon {
 namespace {
@@ -19,46 +20,6 @@ constexpr int32_t Runs = 5;
 inline int16x8_t LoadRun(const uint8_t* column, int32_t r) {
     const uint8x16_t bytes = r < Runs - 1 ? vld1q_u8(column + 16 * r) : vcombine_u8(vld1_u8(column + 64), vdup_n_u8(0));
     return vreinterpretq_s16_u8(vrev16q_u8(bytes));
-}
-
-inline int16x8_t Zip32Lo(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s32(vzip1q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
-}
-inline int16x8_t Zip32Hi(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s32(vzip2q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
-}
-inline int16x8_t Zip64Lo(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s64(vzip1q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
-}
-inline int16x8_t Zip64Hi(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
-}
-
-// Rows of four columns (one row per 16-bit lane) to `rows` PCM rows of four
-// samples, row r at n + P*r.
-inline void StoreSampleRows(int16_t* pcm, int32_t n, int32_t P, int32_t rows, const int16x8_t (&c)[4]) {
-    const int16x8_t a[2] = {vzip1q_s16(c[0], c[1]), vzip2q_s16(c[0], c[1])};
-    const int16x8_t b[2] = {vzip1q_s16(c[2], c[3]), vzip2q_s16(c[2], c[3])};
-    for (int32_t h = 0; 4 * h < rows; ++h) {
-        const int16x8_t r01 = Zip32Lo(a[h], b[h]);
-        const int16x8_t r23 = Zip32Hi(a[h], b[h]);
-        const int32_t at = n + 4 * h * P;
-        vst1_s16(pcm + at, vget_low_s16(r01));
-        vst1_s16(pcm + at + P, vget_high_s16(r01));
-        vst1_s16(pcm + at + 2 * P, vget_low_s16(r23));
-        vst1_s16(pcm + at + 3 * P, vget_high_s16(r23));
-    }
-}
-
-// Four rows of sample frames (32-bit lanes) of four columns to four PCM rows
-// of four sample frames.
-inline void StoreFrameRows(int16_t* pcm, int32_t n, int32_t P, const int16x8_t (&c)[4]) {
-    const int16x8_t a0 = Zip32Lo(c[0], c[1]), a1 = Zip32Hi(c[0], c[1]);
-    const int16x8_t b0 = Zip32Lo(c[2], c[3]), b1 = Zip32Hi(c[2], c[3]);
-    vst1q_s16(pcm + 2 * n, Zip64Lo(a0, b0));
-    vst1q_s16(pcm + 2 * (n + P), Zip64Hi(a0, b0));
-    vst1q_s16(pcm + 2 * (n + 2 * P), Zip64Lo(a1, b1));
-    vst1q_s16(pcm + 2 * (n + 3 * P), Zip64Hi(a1, b1));
 }
 
 template <int32_t P, int Channels>
@@ -95,7 +56,7 @@ void DeshuffleColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets,
 }
 
 template <int32_t P, int Channels>
-void Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
+void DeshuffleColumns(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance) {
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) DeshuffleColumns4<P, Channels>(block, pcm, offsets, distance, p);
     for (; p < P; ++p) DeshuffleColumn<P, Channels>(block, pcm, offsets, distance, p);
@@ -121,40 +82,15 @@ bool AnyInvalid(const int16_t* pcm, int32_t count, uint32_t code) {
     return found;
 }
 
-constexpr int32_t P525 = System525::P;
-constexpr int32_t P625 = System625::P;
+template <class System, int Channels, bool Scan>
+bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                     uint32_t code) {
+    DeshuffleColumns<System::P, Channels>(block, pcm, offsets, distance);
+    return Scan && AnyInvalid<Channels>(pcm, count, code);
+}
 
 }  // namespace
 
-void DeshuffleMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<P525, 1>(block, pcm, offsets, 0);
-}
-void DeshuffleMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets) {
-    Deshuffle16<P625, 1>(block, pcm, offsets, 0);
-}
-void DeshuffleStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<P525, 2>(frame, pcm, offsets, distance);
-}
-void DeshuffleStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Deshuffle16<P625, 2>(frame, pcm, offsets, distance);
-}
-bool DeshuffleScanMono16_525(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code) {
-    Deshuffle16<P525, 1>(block, pcm, offsets, 0);
-    return AnyInvalid<1>(pcm, count, code);
-}
-bool DeshuffleScanMono16_625(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code) {
-    Deshuffle16<P625, 1>(block, pcm, offsets, 0);
-    return AnyInvalid<1>(pcm, count, code);
-}
-bool DeshuffleScanStereo16_525(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
-                               int32_t count, uint32_t code) {
-    Deshuffle16<P525, 2>(frame, pcm, offsets, distance);
-    return AnyInvalid<2>(pcm, count, code);
-}
-bool DeshuffleScanStereo16_625(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
-                               int32_t count, uint32_t code) {
-    Deshuffle16<P625, 2>(frame, pcm, offsets, distance);
-    return AnyInvalid<2>(pcm, count, code);
-}
+#include "linear16/deshuffle16_members.h"
 
 }  // namespace tessivox::neon

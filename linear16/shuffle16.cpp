@@ -12,7 +12,7 @@ constexpr int16_t AvoidInvalid16(int16_t v) {
 }
 
 template <class System, int Channels>
-void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+void ShuffleKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
     const uint8_t* in = PcmBytes(pcm);
     for (int32_t p = 0; p < System::P; ++p) {
         uint8_t* column = block + offsets[p];
@@ -30,17 +30,6 @@ void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32
 
 }  // namespace
 
-void ShuffleMono16_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<System525, 1>(block, pcm, offsets, 0);
-}
-void ShuffleMono16_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<System625, 1>(block, pcm, offsets, 0);
-}
-void ShuffleStereo16_525(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<System525, 2>(frame, pcm, offsets, distance);
-}
-void ShuffleStereo16_625(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<System625, 2>(frame, pcm, offsets, distance);
-}
+#include "linear16/shuffle16_members.h"
 
 }  // namespace tessivox

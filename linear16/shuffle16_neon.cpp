@@ -6,28 +6,13 @@
 
 #include "format/dif_layout.h"
 #include "linear16/shuffle16.h"
+#include "simd/rows_neon.h"
 
 namespace tessivox::neon {
 namespace {
 
 constexpr int32_t Runs = 5;
 
-// Rows at, at + stride, ... (8 or 4 of them): val[k] holds element k of each row.
-inline int16x8x4_t LoadRows(const int16_t* at, int32_t stride, int32_t rows) {
-    int16x8x4_t r;
-    for (auto& v : r.val) v = vdupq_n_s16(0);
-    r = vld4q_lane_s16(at, r, 0);
-    r = vld4q_lane_s16(at + stride, r, 1);
-    r = vld4q_lane_s16(at + 2 * stride, r, 2);
-    r = vld4q_lane_s16(at + 3 * stride, r, 3);
-    if (rows == 8) {
-        r = vld4q_lane_s16(at + 4 * stride, r, 4);
-        r = vld4q_lane_s16(at + 5 * stride, r, 5);
-        r = vld4q_lane_s16(at + 6 * stride, r, 6);
-        r = vld4q_lane_s16(at + 7 * stride, r, 7);
-    }
-    return r;
-}
 
 // Rows of one column into its audio DIF block, never as the invalid code 0x8000.
 inline void StoreRun(uint8_t* column, int32_t r, int16x8_t v) {
@@ -72,29 +57,16 @@ void ShuffleColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, i
     }
 }
 
-template <int32_t P, int Channels>
-void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+template <class System, int Channels>
+void ShuffleKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    constexpr int32_t P = System::P;
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) ShuffleColumns4<P, Channels>(block, pcm, offsets, distance, p);
     for (; p < P; ++p) ShuffleColumn<P, Channels>(block, pcm, offsets, distance, p);
 }
 
-constexpr int32_t P525 = System525::P;
-constexpr int32_t P625 = System625::P;
-
 }  // namespace
 
-void ShuffleMono16_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<P525, 1>(block, pcm, offsets, 0);
-}
-void ShuffleMono16_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    Shuffle16<P625, 1>(block, pcm, offsets, 0);
-}
-void ShuffleStereo16_525(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<P525, 2>(frame, pcm, offsets, distance);
-}
-void ShuffleStereo16_625(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
-    Shuffle16<P625, 2>(frame, pcm, offsets, distance);
-}
+#include "linear16/shuffle16_members.h"
 
 }  // namespace tessivox::neon

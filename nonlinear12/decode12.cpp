@@ -46,44 +46,18 @@ bool DecodeScanNonlinear12(const uint8_t* block, int16_t* pcm, int32_t count) {
     return found;
 }
 
+template <class System, SamplePlace Place, bool Scan>
+bool DecodeKernel(const uint8_t* block, int16_t* pcm, int32_t count) {
+    if constexpr (Scan) {
+        return DecodeScanNonlinear12<System, Place>(block, pcm, count);
+    } else {
+        DecodeNonlinear12<System, Place>(block, pcm);
+        return false;
+    }
+}
+
 }  // namespace
 
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12<System525, SamplePlace::Both>(block, pcm);
-}
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12<System525, SamplePlace::First>(block, pcm);
-}
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12<System525, SamplePlace::Second>(block, pcm);
-}
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12<System625, SamplePlace::Both>(block, pcm);
-}
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12<System625, SamplePlace::First>(block, pcm);
-}
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12<System625, SamplePlace::Second>(block, pcm);
-}
-
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeScanNonlinear12<System525, SamplePlace::Both>(block, pcm, count);
-}
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeScanNonlinear12<System525, SamplePlace::First>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeScanNonlinear12<System525, SamplePlace::Second>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeScanNonlinear12<System625, SamplePlace::Both>(block, pcm, count);
-}
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeScanNonlinear12<System625, SamplePlace::First>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeScanNonlinear12<System625, SamplePlace::Second>(block, pcm, count);
-}
+#include "nonlinear12/decode12_members.h"
 
 }  // namespace tessivox

@@ -1,87 +1,30 @@
 // 12-bit decoders: all sample groups of one channel block, expanded to 16 bits,
 // as pairs (both sample places) or as one sample place alone. The Scan forms
 // also tell whether any of the first `count` sample frames holds the invalid
-// code's sample (count clamped to the channel block). Vector variants carry
-// the same names in a namespace per instruction set.
+// code's sample (count clamped to the channel block). Every variant is
+// Decode12<System> of its instruction set's namespace.
 #pragma once
 
 #include <cstdint>
 
+#include "format/dif_layout.h"
+#include "simd/isa.h"
+
 namespace tessivox {
 
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count);
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count);
+#define TESSIVOX_DECLARE_DECODE12                                                  \
+    template <class System>                                                        \
+    struct Decode12 {                                                              \
+        static void Pair(const uint8_t* block, int16_t* pcm);                      \
+        static void First(const uint8_t* block, int16_t* pcm);                     \
+        static void Second(const uint8_t* block, int16_t* pcm);                    \
+        static bool ScanPair(const uint8_t* block, int16_t* pcm, int32_t count);   \
+        static bool ScanFirst(const uint8_t* block, int16_t* pcm, int32_t count);  \
+        static bool ScanSecond(const uint8_t* block, int16_t* pcm, int32_t count); \
+    };                                                                             \
+    TESSIVOX_EXTERN_SYSTEMS(Decode12)
 
-#if TESSIVOX_SIMD_X86
-namespace sse2 {
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count);
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count);
-}  // namespace sse2
-namespace ssse3 {
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count);
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count);
-}  // namespace ssse3
-namespace avx2 {
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count);
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count);
-}  // namespace avx2
-#endif
-
-#if TESSIVOX_SIMD_NEON
-namespace neon {
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count);
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm);
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm);
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count);
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count);
-}  // namespace neon
-#endif
+TESSIVOX_DECLARE_DECODE12
+TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_DECODE12)
 
 }  // namespace tessivox

@@ -12,6 +12,7 @@
 #include "nonlinear12/decode12.h"
 #include "nonlinear12/nonlinear12_code.h"
 #include "nonlinear12/sample_place.h"
+#include "simd/rows_neon.h"
 
 namespace tessivox::neon {
 namespace {
@@ -98,46 +99,6 @@ inline bool FoundInvalid(const int16_t* pcm, int32_t count, const Lowest& low) {
     return found || ScanPcm12(pcm, PerFrame * Known, PerFrame * frames);
 }
 
-inline int16x8_t Zip32Lo(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s32(vzip1q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
-}
-inline int16x8_t Zip32Hi(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s32(vzip2q_s32(vreinterpretq_s32_s16(a), vreinterpretq_s32_s16(b)));
-}
-inline int16x8_t Zip64Lo(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s64(vzip1q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
-}
-inline int16x8_t Zip64Hi(int16x8_t a, int16x8_t b) {
-    return vreinterpretq_s16_s64(vzip2q_s64(vreinterpretq_s64_s16(a), vreinterpretq_s64_s16(b)));
-}
-
-// Four rows of sample frames (32-bit lanes, one lane per row) of four columns
-// to four rows of four consecutive sample frames, stored at n, n + P, ...
-inline void StoreFrameRows(int16_t* pcm, int32_t n, int32_t P, int16x8_t c0, int16x8_t c1, int16x8_t c2,
-                           int16x8_t c3) {
-    const int16x8_t a0 = Zip32Lo(c0, c1), a1 = Zip32Hi(c0, c1);
-    const int16x8_t b0 = Zip32Lo(c2, c3), b1 = Zip32Hi(c2, c3);
-    vst1q_s16(pcm + 2 * n, Zip64Lo(a0, b0));
-    vst1q_s16(pcm + 2 * (n + P), Zip64Hi(a0, b0));
-    vst1q_s16(pcm + 2 * (n + 2 * P), Zip64Lo(a1, b1));
-    vst1q_s16(pcm + 2 * (n + 3 * P), Zip64Hi(a1, b1));
-}
-
-// Eight rows of one sample place of four columns to eight rows of four samples.
-inline void StoreSampleRows(int16_t* pcm, int32_t n, int32_t P, int16x8_t c0, int16x8_t c1, int16x8_t c2,
-                            int16x8_t c3) {
-    const int16x8_t a[2] = {vzip1q_s16(c0, c1), vzip2q_s16(c0, c1)};
-    const int16x8_t b[2] = {vzip1q_s16(c2, c3), vzip2q_s16(c2, c3)};
-    for (int h = 0; h < 2; ++h) {
-        const int16x8_t r01 = Zip32Lo(a[h], b[h]);
-        const int16x8_t r23 = Zip32Hi(a[h], b[h]);
-        const int32_t at = n + 4 * h * P;
-        vst1_s16(pcm + at, vget_low_s16(r01));
-        vst1_s16(pcm + at + P, vget_high_s16(r01));
-        vst1_s16(pcm + at + 2 * P, vget_low_s16(r23));
-        vst1_s16(pcm + at + 3 * P, vget_high_s16(r23));
-    }
-}
 
 template <class System, SamplePlace Place>
 void DecodeColumns4(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t p, Lowest& low) {
@@ -153,12 +114,12 @@ void DecodeColumns4(const uint8_t* block, int16_t* pcm, const int32_t* offsets, 
                 lo[i] = vzip1q_s16(c[i].first[o], c[i].second[o]);
                 hi[i] = vzip2q_s16(c[i].first[o], c[i].second[o]);
             }
-            StoreFrameRows(pcm, n, P, lo[0], lo[1], lo[2], lo[3]);
-            StoreFrameRows(pcm, n + 4 * P, P, hi[0], hi[1], hi[2], hi[3]);
+            StoreFrameRows(pcm, n, P, {lo[0], lo[1], lo[2], lo[3]});
+            StoreFrameRows(pcm, n + 4 * P, P, {hi[0], hi[1], hi[2], hi[3]});
         } else if constexpr (Place == SamplePlace::First) {
-            StoreSampleRows(pcm, n, P, c[0].first[o], c[1].first[o], c[2].first[o], c[3].first[o]);
+            StoreSampleRows(pcm, n, P, 8, {c[0].first[o], c[1].first[o], c[2].first[o], c[3].first[o]});
         } else {
-            StoreSampleRows(pcm, n, P, c[0].second[o], c[1].second[o], c[2].second[o], c[3].second[o]);
+            StoreSampleRows(pcm, n, P, 8, {c[0].second[o], c[1].second[o], c[2].second[o], c[3].second[o]});
         }
     }
 }
@@ -185,7 +146,7 @@ void DecodeColumn(const uint8_t* block, int16_t* pcm, const int32_t* offsets, in
 }
 
 template <class System, SamplePlace Place, bool Scan>
-bool DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm, int32_t count) {
+bool DecodeKernel(const uint8_t* block, int16_t* pcm, int32_t count) {
     const int32_t* offsets = System::P == System525::P ? BlockOffsets525.data() : BlockOffsets625.data();
     Lowest low;
     int32_t p = 0;
@@ -200,42 +161,6 @@ bool DecodeNonlinear12Neon(const uint8_t* block, int16_t* pcm, int32_t count) {
 
 }  // namespace
 
-void DecodeNonlinear12Pair_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::Both, false>(block, pcm, 0);
-}
-void DecodeNonlinear12First_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::First, false>(block, pcm, 0);
-}
-void DecodeNonlinear12Second_525(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System525, SamplePlace::Second, false>(block, pcm, 0);
-}
-void DecodeNonlinear12Pair_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::Both, false>(block, pcm, 0);
-}
-void DecodeNonlinear12First_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::First, false>(block, pcm, 0);
-}
-void DecodeNonlinear12Second_625(const uint8_t* block, int16_t* pcm) {
-    DecodeNonlinear12Neon<System625, SamplePlace::Second, false>(block, pcm, 0);
-}
-
-bool DecodeScanNonlinear12Pair_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System525, SamplePlace::Both, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12First_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System525, SamplePlace::First, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Second_525(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System525, SamplePlace::Second, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Pair_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System625, SamplePlace::Both, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12First_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System625, SamplePlace::First, true>(block, pcm, count);
-}
-bool DecodeScanNonlinear12Second_625(const uint8_t* block, int16_t* pcm, int32_t count) {
-    return DecodeNonlinear12Neon<System625, SamplePlace::Second, true>(block, pcm, count);
-}
+#include "nonlinear12/decode12_members.h"
 
 }  // namespace tessivox::neon

@@ -10,7 +10,7 @@ namespace tessivox {
 namespace {
 
 template <class System, SamplePlace Place>
-void EncodeNonlinear12(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     const uint8_t* in = PcmBytes(pcm);
     for (int32_t n = 0; n < count; ++n) {
         uint8_t* group = block + offsets[n % System::P] + 3 * (n / System::P);
@@ -24,17 +24,6 @@ void EncodeNonlinear12(uint8_t* block, const int16_t* pcm, const int32_t* offset
 
 }  // namespace
 
-void EncodeNonlinear12Pair_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    EncodeNonlinear12<System525, SamplePlace::Both>(block, pcm, offsets, System525::Groups12);
-}
-void EncodeNonlinear12First_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
-    EncodeNonlinear12<System525, SamplePlace::First>(block, pcm, offsets, count);
-}
-void EncodeNonlinear12Pair_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    EncodeNonlinear12<System625, SamplePlace::Both>(block, pcm, offsets, System625::Groups12);
-}
-void EncodeNonlinear12First_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
-    EncodeNonlinear12<System625, SamplePlace::First>(block, pcm, offsets, count);
-}
+#include "nonlinear12/encode12_members.h"
 
 }  // namespace tessivox

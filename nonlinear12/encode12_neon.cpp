@@ -8,7 +8,9 @@
 #include "format/dif_layout.h"
 #include "nonlinear12/encode12.h"
 #include "nonlinear12/nonlinear12_code.h"
+#include "nonlinear12/encode12_tail.h"
 #include "nonlinear12/sample_place.h"
+#include "simd/rows_neon.h"
 
 namespace tessivox::neon {
 namespace {
@@ -38,22 +40,6 @@ inline uint8x8x3_t PackGroups8(uint16x8_t first, uint16x8_t second) {
     return g;
 }
 
-// Rows n, n + P, ... n + 7P of four consecutive columns: val[k] holds, per row,
-// element k of the four (mono) or of the first two (frames: k/2 the column,
-// k%2 the place) of the row.
-inline int16x8x4_t LoadRows8(const int16_t* at, int32_t stride) {
-    int16x8x4_t r;
-    for (auto& v : r.val) v = vdupq_n_s16(0);
-    r = vld4q_lane_s16(at, r, 0);
-    r = vld4q_lane_s16(at + stride, r, 1);
-    r = vld4q_lane_s16(at + 2 * stride, r, 2);
-    r = vld4q_lane_s16(at + 3 * stride, r, 3);
-    r = vld4q_lane_s16(at + 4 * stride, r, 4);
-    r = vld4q_lane_s16(at + 5 * stride, r, 5);
-    r = vld4q_lane_s16(at + 6 * stride, r, 6);
-    r = vld4q_lane_s16(at + 7 * stride, r, 7);
-    return r;
-}
 
 template <class System, SamplePlace Place>
 void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t octets) {
@@ -62,8 +48,8 @@ void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, 
     for (int32_t o = 0; o < octets; ++o) {
         const int32_t n = p + 8 * o * P;
         if constexpr (Place == SamplePlace::Both) {
-            const int16x8x4_t a = LoadRows8(pcm + 2 * n, 2 * P);
-            const int16x8x4_t b = LoadRows8(pcm + 2 * n + 4, 2 * P);
+            const int16x8x4_t a = LoadRows(pcm + 2 * n, 2 * P, 8);
+            const int16x8x4_t b = LoadRows(pcm + 2 * n + 4, 2 * P, 8);
             const int16x8x4_t* half[2] = {&a, &b};
             for (int32_t c = 0; c < 4; ++c) {
                 const int16x8x4_t& h = *half[c / 2];
@@ -71,7 +57,7 @@ void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, 
                         PackGroups8(Compress(h.val[2 * (c % 2)]), Compress(h.val[2 * (c % 2) + 1])));
             }
         } else {
-            const int16x8x4_t r = LoadRows8(pcm + n, P);
+            const int16x8x4_t r = LoadRows(pcm + n, P, 8);
             for (int32_t c = 0; c < 4; ++c) {
                 vst3_u8(block + offsets[p + c] + 24 * o, PackGroups8(Compress(r.val[c]), zero));
             }
@@ -94,7 +80,7 @@ void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, in
 }
 
 template <class System, SamplePlace Place>
-void EncodeNonlinear12Neon(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     constexpr int32_t P = System::P;
     if (count <= 0) return;
     const int32_t rows = count / P;
@@ -116,29 +102,12 @@ void EncodeNonlinear12Neon(uint8_t* block, const int16_t* pcm, const int32_t* of
                 }
             }
         }
-        for (int32_t j = 8 * octets; j <= rows; ++j) {
-            for (int32_t c = j < rows ? P / 4 * 4 : 0; c < P; ++c) {
-                const int32_t n = P * j + c;
-                if (n >= count) break;
-                PackSampleGroup(block + offsets[c] + 3 * j, CompressNonlinear12(pcm[n]), 0);
-            }
-        }
+        EncodeFirstTail<System>(block, pcm, offsets, 8 * octets, rows, count);
     }
 }
 
 }  // namespace
 
-void EncodeNonlinear12Pair_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    EncodeNonlinear12Neon<System525, SamplePlace::Both>(block, pcm, offsets, System525::Groups12);
-}
-void EncodeNonlinear12First_525(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
-    EncodeNonlinear12Neon<System525, SamplePlace::First>(block, pcm, offsets, count);
-}
-void EncodeNonlinear12Pair_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    EncodeNonlinear12Neon<System625, SamplePlace::Both>(block, pcm, offsets, System625::Groups12);
-}
-void EncodeNonlinear12First_625(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
-    EncodeNonlinear12Neon<System625, SamplePlace::First>(block, pcm, offsets, count);
-}
+#include "nonlinear12/encode12_members.h"
 
 }  // namespace tessivox::neon

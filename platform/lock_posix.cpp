@@ -33,10 +33,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t MinBatchNs = 100000;
+// Long enough that a hand-over, and the new holder's start on a processor
+// whose caches and clock are cold, cost a few percent of a batch; short enough
+// that eight threads each get several batches in any 150 ms.
+constexpr int64_t MinBatchNs = 2000000;
 // A batch whose next head is slow to wake is closed after this long: the holder
-// and other newcomers then queue instead of taking the free lock.
-constexpr int64_t MaxBatchNs = 10 * MinBatchNs;
+// and other newcomers then queue instead of taking the free lock. Close to the
+// batch, so that a slow head costs the others little of their share.
+constexpr int64_t MaxBatchNs = 2 * MinBatchNs;
 constexpr uint32_t CallsPerBatchCheck = 64;
 constexpr int64_t SleepAboveNs = 10000;
 // A head whose request the holder leaves unanswered this long (preempted, or

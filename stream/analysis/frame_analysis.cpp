@@ -1,6 +1,6 @@
 #include "stream/analysis/frame_analysis.h"
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 #include "stream/analysis/missing_audio.h"
 
 namespace tessivox::stream {

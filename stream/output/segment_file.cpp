@@ -17,14 +17,14 @@ SegmentFile::SegmentFile(const std::string& path, const SegmentStart& start, con
 
 SegmentFile::Target SegmentFile::Make(const std::string& path) const {
     Target t;
-    t.writer = std::make_unique<AudioFileWriter>(SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_),
-                                                 std::vector<std::string>{input_});
+    const std::vector<std::string> inputs{input_};
+    t.writer = std::make_unique<AudioFileWriter>(
+        SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_), inputs);
     if (pairFallback_) {
         Arrangement pair = start_.arr;
         pair.layout = Layout::Pair12;
         pair.channels = 2;
-        t.pair = std::make_unique<AudioFileWriter>(SegmentRequest(path, pair, start_, pair.sampleRate, input_),
-                                                   std::vector<std::string>{input_});
+        t.pair = std::make_unique<AudioFileWriter>(SegmentRequest(path, pair, start_, pair.sampleRate, input_), inputs);
     }
     return t;
 }
@@ -36,7 +36,8 @@ void SegmentFile::Write(const FrameAudio& audio) {
         secondPairInvalid_ += audio.invalid[2] + audio.invalid[3];
         secondPairSamples_ += 2 * audio.sampleFrames;
     }
-    pending_.insert(pending_.end(), audio.pcm, audio.pcm + static_cast<size_t>(audio.sampleFrames) * start_.arr.channels);
+    const size_t values = static_cast<size_t>(audio.sampleFrames) * start_.arr.channels;
+    pending_.insert(pending_.end(), audio.pcm, audio.pcm + values);
     if (pending_.size() >= WriteSamples) Flush();
 }
 

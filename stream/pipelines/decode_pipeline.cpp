@@ -64,12 +64,13 @@ private:
 
 // Sequences every chunk of `input`, mapped in place when it is a raw DV file;
 // throws when it holds no DV frame.
-void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunFacts& facts, const ProgressFn& progress) {
+void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunFacts& facts,
+                const ProgressFn& progress) {
     MappedFile map(input.Kind() == "raw DV" ? o.input : "");
     FrameAssembler finder = map.Data() ? FrameAssembler(map.Data(), map.Size())
                                        : FrameAssembler([&](uint8_t* b, size_t n) { return input.Read(b, n); });
-    const int64_t number = AnalyzeInBatches(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, lender, progress,
-                                          input.SizeHint());
+    const int64_t number = AnalyzeInBatches(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, lender,
+                                            progress, input.SizeHint());
     facts.frames = number;
     facts.bytes = finder.BytesRead();
     if (number == 0) {

@@ -15,7 +15,7 @@ std::vector<int16_t> RunConceal(bool stereo, std::vector<int16_t> samples, int32
                                 bool* guardsIntact = nullptr) {
     oracle::Guarded buf(2 * samples.size());
     for (size_t i = 0; i < samples.size(); ++i) buf.SetSample(i, samples[i]);
-    (stereo ? ConcealStereo : ConcealMono)(buf.pcm(), count, code);
+    (stereo ? Conceal::Stereo : Conceal::Mono)(buf.pcm(), count, code);
     if (guardsIntact) *guardsIntact = buf.GuardsIntact();
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = buf.Sample(i);
     return samples;

@@ -80,8 +80,8 @@ TEST_P(Deshuffle16, KeepsValuesAndByteOrder) {
 TEST_P(Deshuffle16, ScanReportsOnlyCodesBelowTheCount) {
     const auto [system, k] = GetParam();
     const bool s525 = system == 0;
-    const auto scanStereo = s525 ? DeshuffleScanStereo16_525 : DeshuffleScanStereo16_625;
-    const auto scanMono = s525 ? DeshuffleScanMono16_525 : DeshuffleScanMono16_625;
+    const auto scanStereo = s525 ? tessivox::Deshuffle16<System525>::ScanStereo : tessivox::Deshuffle16<System625>::ScanStereo;
+    const auto scanMono = s525 ? tessivox::Deshuffle16<System525>::ScanMono : tessivox::Deshuffle16<System625>::ScanMono;
     const int p = k->samples16 / 36;
     std::vector<uint8_t> clean(oracle::Geo(system).frameBytes, 0);
     for (int block = 0; block < 2; ++block) {

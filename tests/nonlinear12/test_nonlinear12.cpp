@@ -88,9 +88,9 @@ TEST_P(Decode12, InvalidAndFullScaleCodes) {
 TEST_P(Decode12, ScanFindsAnInvalidCodeOnlyInItsPlaceAndBelowTheCount) {
     const auto [system, k] = GetParam();
     using Scan = bool (*)(const uint8_t*, int16_t*, int32_t);
-    const Scan scans[3] = {system == 0 ? DecodeScanNonlinear12Pair_525 : DecodeScanNonlinear12Pair_625,
-                           system == 0 ? DecodeScanNonlinear12First_525 : DecodeScanNonlinear12First_625,
-                           system == 0 ? DecodeScanNonlinear12Second_525 : DecodeScanNonlinear12Second_625};
+    const Scan scans[3] = {system == 0 ? tessivox::Decode12<System525>::ScanPair : tessivox::Decode12<System625>::ScanPair,
+                           system == 0 ? tessivox::Decode12<System525>::ScanFirst : tessivox::Decode12<System625>::ScanFirst,
+                           system == 0 ? tessivox::Decode12<System525>::ScanSecond : tessivox::Decode12<System625>::ScanSecond};
     const decltype(k->decode12Pair) plain[3] = {k->decode12Pair, k->decode12First, k->decode12Second};
     const int32_t groups = k->groups12, p = groups / 24;
     auto clean = oracle::RandomFrame(system, 33);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "api/encode_run.h"
+#include "dispatch/encode_run.h"
 #include "format/dif_layout.h"
 #include "tessivox.h"
 

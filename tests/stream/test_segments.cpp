@@ -62,7 +62,7 @@ TEST(ErrorModes, HoldIsTheLibrarysConcealment) {
     std::vector<int16_t> pcm(2 * 1620);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = i % 7 == 0 || (i / 2) % 45 < 3 ? X : static_cast<int16_t>(i * 31);
     std::vector<int16_t> library = pcm;
-    tessivox::ConcealStereo(library.data(), 1620, tessivox::InvalidCode16Pair);
+    tessivox::Conceal::Stereo(library.data(), 1620, tessivox::InvalidCode16Pair);
     ApplyErrorMode(ErrorMode::Hold, pcm.data(), 1620, 2, X);
     EXPECT_EQ(pcm, library);
     const auto counts = CountInvalid(library.data(), 1620, 2, X);

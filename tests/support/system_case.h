@@ -33,19 +33,16 @@ struct Kernels {
 using tessivox::Layout525;
 using tessivox::Layout625;
 
-inline constexpr Kernels Kernels525{
-    Layout525.secondBlock, Layout525.samples16, Layout525.groups12, Layout525.blockOffsets,
-    tessivox::DeshuffleMono16_525, tessivox::DeshuffleStereo16_525, tessivox::DecodeNonlinear12Pair_525,
-    tessivox::DecodeNonlinear12First_525, tessivox::DecodeNonlinear12Second_525, tessivox::ShuffleMono16_525,
-    tessivox::ShuffleStereo16_525, tessivox::EncodeNonlinear12Pair_525, tessivox::EncodeNonlinear12First_525,
-};
+template <class S>
+constexpr Kernels KernelsOf(const tessivox::SystemLayout& l) {
+    using namespace tessivox;
+    return {l.secondBlock,          l.samples16,       l.groups12,         l.blockOffsets,      Deshuffle16<S>::Mono,
+            Deshuffle16<S>::Stereo, Decode12<S>::Pair, Decode12<S>::First, Decode12<S>::Second, Shuffle16<S>::Mono,
+            Shuffle16<S>::Stereo,   Encode12<S>::Pair, Encode12<S>::First};
+}
 
-inline constexpr Kernels Kernels625{
-    Layout625.secondBlock, Layout625.samples16, Layout625.groups12, Layout625.blockOffsets,
-    tessivox::DeshuffleMono16_625, tessivox::DeshuffleStereo16_625, tessivox::DecodeNonlinear12Pair_625,
-    tessivox::DecodeNonlinear12First_625, tessivox::DecodeNonlinear12Second_625, tessivox::ShuffleMono16_625,
-    tessivox::ShuffleStereo16_625, tessivox::EncodeNonlinear12Pair_625, tessivox::EncodeNonlinear12First_625,
-};
+inline constexpr Kernels Kernels525 = KernelsOf<tessivox::System525>(Layout525);
+inline constexpr Kernels Kernels625 = KernelsOf<tessivox::System625>(Layout625);
 
 struct SystemCase {
     int system;

@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 
 namespace tessivox {
 
 enum class DecodeArrangement { Stereo16, Mono16, Pair12, First12, Second12 };
 
-// Stereo16 reads both channel blocks of `frame`; the others read `channelBlock`.
-void DecodeAndConceal(const SystemKernels& k, DecodeArrangement arrangement, const uint8_t* frame,
-                      int32_t channelBlock, int16_t* pcm, int32_t samples, uint32_t invalidCode);
+// Stereo16 reads both channel blocks of `frame`; the others read
+// `channelBlock`.
+void DecodeAndConceal(const SystemKernels& k, DecodeArrangement arrangement, const uint8_t* frame, int32_t channelBlock,
+                      int16_t* pcm, int32_t samples, uint32_t invalidCode);
 
 }  // namespace tessivox

@@ -1,4 +1,4 @@
-#include "api/decode_run.h"
+#include "dispatch/decode_run.h"
 
 #include <algorithm>
 

@@ -1,28 +1,29 @@
-// The x86 16-bit shuffle, shared by the SSE2, SSSE3 and AVX2 files: the inverse
-// of deshuffle16_x86.h. Each step reads runs of PCM rows (8, 8, 8, 8, 4) of a
-// group of four columns per lane (or, with row lanes, 16, 16, 4 rows of four
-// columns), replaces -32768 by saturating arithmetic, transposes, byte-swaps
-// and writes each audio DIF block's data front to back.
-#pragma once
+// The x86 16-bit shuffle, built once per instruction set as the de-shuffle is
+// (deshuffle16_x86.cpp), and its inverse. Each step reads runs of PCM rows
+// (8, 8, 8, 8, 4) of a group of four columns per lane (or, with row lanes,
+// 16, 16, 4 rows of four columns), replaces -32768 by saturating arithmetic,
+// transposes, byte-swaps and writes each audio DIF block's data front to back.
 
 #include <cstdint>
 
 #include "format/dif_layout.h"
-#include "linear16/vec_x86.h"
+#include "linear16/row_runs.h"
+#include "linear16/shuffle16.h"
+#include "simd/vec_x86.h"
+#if TESSIVOX_ISA_LEVEL >= 3
+#include "simd/vec_avx2.h"
+#endif
 
-namespace tessivox {
+namespace tessivox::TESSIVOX_ISA {
 namespace {
 
-inline constexpr int32_t ShuffleRows = 36;
-inline constexpr int32_t ShuffleRuns = 5;
-inline constexpr int32_t ShuffleRunRows = 8;
 
 // Rows 32-35 of a stereo group: the first channel's four samples of a column
 // in the low half, the second's in the high.
 template <class H, int32_t P>
 [[gnu::always_inline]] inline void ShuffleLastRunStereo(uint8_t* const (&a)[4], uint8_t* const (&b)[4],
                                                        const uint8_t* in, int32_t distance, int32_t p) {
-    constexpr int32_t j = ShuffleRunRows * (ShuffleRuns - 1);
+    constexpr int32_t j = RunRows * (RowRuns - 1);
     typename H::Reg r[4];
     #pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) r[k] = H::AvoidInvalid(H::LoadRow(in + 4 * (P * (j + k) + p)));
@@ -38,7 +39,7 @@ template <class H, int32_t P>
 template <class H, int32_t P>
 [[gnu::always_inline]] inline void ShuffleLastRunMono(uint8_t* const (&a)[4], uint8_t* const (&b)[4],
                                                      const uint8_t* in, int32_t p) {
-    constexpr int32_t j = ShuffleRunRows * (ShuffleRuns - 1);
+    constexpr int32_t j = RunRows * (RowRuns - 1);
     typename H::Reg r[4];
     #pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) r[k] = H::AvoidInvalid(H::LoadRowMono(in + 2 * (P * (j + k) + p)));
@@ -64,9 +65,9 @@ template <class V, int32_t P, int Channels>
     // Row lanes take two runs at a time.
     constexpr int RunStep = V::RowLanes ? 2 : 1;
     #pragma GCC unroll 8
-    for (int run = 0; run < ShuffleRuns; run += RunStep) {
-        const int32_t j = ShuffleRunRows * run;
-        const bool half = run == ShuffleRuns - 1;
+    for (int run = 0; run < RowRuns; run += RunStep) {
+        const int32_t j = RunRows * run;
+        const bool half = run == RowRuns - 1;
         if constexpr (Channels == 2) {
             if (half) {
                 ShuffleLastRunStereo<typename V::HalfRun, P>(a, b, in, distance, p);
@@ -74,7 +75,7 @@ template <class V, int32_t P, int Channels>
             }
             Reg r[8];
             #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) r[k] = V::AvoidInvalid(V::LoadRows(row(j + k), row(j + ShuffleRunRows + k)));
+            for (int k = 0; k < 8; ++k) r[k] = V::AvoidInvalid(V::LoadRows(row(j + k), row(j + RunRows + k)));
             // Column i: sample frames of rows j..j+3 in r[i], of rows j+4..j+7 in r[4 + i]
             // (and j+8.. in the high lane of row lanes).
             Transpose4x32<V>(r[0], r[1], r[2], r[3]);
@@ -94,7 +95,7 @@ template <class V, int32_t P, int Channels>
             Reg r[8];
             #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
-                r[k] = V::AvoidInvalid(V::LoadRowsMono(row(j + k), row(j + ShuffleRunRows + k)));
+                r[k] = V::AvoidInvalid(V::LoadRowsMono(row(j + k), row(j + RunRows + k)));
             }
             // Columns 0, 1 (u0) and 2, 3 (u1) of rows j..j+3; w0, w1 for rows j+4..j+7.
             const Reg t01 = V::Lo16(r[0], r[1]);
@@ -116,7 +117,7 @@ template <class V, int32_t P, int Channels>
 // Groups of 4 * Lanes columns; a last group that would run past column P - 1
 // is moved back to end there and writes columns of the group before again.
 template <class V, int32_t P, int Channels>
-void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+void ShuffleAll(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
     constexpr int32_t Group = 4 * V::Lanes;
     static_assert(P >= Group);
@@ -135,5 +136,19 @@ void Shuffle16(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32
     if constexpr (P % Group != 0) ShuffleGroup<V, P, Channels>(block, in, offsets, distance, P - Group);
 }
 
+#if TESSIVOX_ISA_LEVEL >= 3
+using ShuffleVec = Vec256Rows;
+#else
+using ShuffleVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
+#endif
+
+template <class System, int Channels>
+void ShuffleKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t distance) {
+    ShuffleAll<ShuffleVec, System::P, Channels>(block, pcm, offsets, distance);
+}
+
 }  // namespace
-}  // namespace tessivox
+
+#include "linear16/shuffle16_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA

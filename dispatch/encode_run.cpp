@@ -1,4 +1,4 @@
-#include "api/encode_run.h"
+#include "dispatch/encode_run.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/kernel_table.h"
+#include "dispatch/kernel_table.h"
 
 namespace tessivox {
 
@@ -15,8 +15,9 @@ constexpr EncodeArrangement EncodeArrangementOf(bool twelveBit, bool twoChannels
     return twoChannels ? EncodeArrangement::Stereo16 : EncodeArrangement::Mono16;
 }
 
-// Stereo16 fills both channel blocks of `frame`; the others fill `channelBlock`.
-// The first-place count is clamped to the channel block's sample groups.
+// Stereo16 fills both channel blocks of `frame`; the others fill
+// `channelBlock`. The first-place count is clamped to the channel block's
+// sample groups.
 void RunEncoder(const SystemKernels& k, EncodeArrangement arrangement, uint8_t* frame, int32_t channelBlock,
                 const int16_t* pcm, int32_t samples);
 

@@ -1,15 +1,17 @@
-// The 12-bit encoders on eight 16-bit lanes: four rows of four consecutive
+// The x86 12-bit encoders, built for SSE2 and SSSE3 (AVX2 gained nothing over
+// SSSE3), on eight 16-bit lanes: four rows of four consecutive
 // sample frames are loaded, transposed into four columns (audio DIF blocks) of
 // four groups each, compressed, packed into 12 bytes and stored into each
 // block. The first-place encoders take whole row quads this way, then whole
 // rows four columns at a time, then single groups up to the count.
-#pragma once
 
 #include "format/dif_layout.h"
+#include "nonlinear12/encode12.h"
 #include "nonlinear12/nonlinear12_x86.h"
+#include "nonlinear12/encode12_tail.h"
 #include "nonlinear12/sample_place.h"
 
-namespace tessivox {
+namespace tessivox::TESSIVOX_ISA {
 namespace {
 
 inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
@@ -82,16 +84,6 @@ inline void EncodeFirstRow4(uint8_t* block, const int16_t* pcm, const int32_t* o
     for (int32_t c = 0; c < 4; ++c) std::memcpy(block + offsets[p + c] + 3 * j, groups + 3 * c, 3);
 }
 
-// One group, first place only, through lane 0 of the vector compression.
-template <bool Ssse3>
-inline void EncodeFirstGroup(uint8_t* group, int16_t sample) {
-    const __m128i lane = _mm_cvtsi32_si128(static_cast<uint16_t>(sample));
-    const auto code = static_cast<uint32_t>(_mm_cvtsi128_si32(CompressSamples<Ssse3>(lane))) & 0xFFF;
-    group[0] = static_cast<uint8_t>(code >> 4);
-    group[1] = 0;
-    group[2] = static_cast<uint8_t>((code & 0xF) << 4);
-}
-
 template <class System, SamplePlace Place, bool Ssse3>
 void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     constexpr int32_t P = System::P;
@@ -105,15 +97,17 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
         for (int32_t j = 4 * quads; j < rows; ++j) {
             for (p = 0; p + 4 <= P; p += 4) EncodeFirstRow4<System, Ssse3>(block, pcm, offsets, p, j);
         }
-        for (int32_t j = 4 * quads; j <= rows; ++j) {
-            for (int32_t c = j < rows ? P / 4 * 4 : 0; c < P; ++c) {
-                const int32_t n = P * j + c;
-                if (n >= count) break;
-                EncodeFirstGroup<Ssse3>(block + offsets[c] + 3 * j, pcm[n]);
-            }
-        }
+        EncodeFirstTail<System>(block, pcm, offsets, 4 * quads, rows, count);
     }
 }
 
+template <class System, SamplePlace Place>
+void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
+}
+
 }  // namespace
-}  // namespace tessivox
+
+#include "nonlinear12/encode12_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA

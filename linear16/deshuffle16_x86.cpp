@@ -1,27 +1,31 @@
-// The x86 16-bit de-shuffle, shared by the SSE2, SSSE3 and AVX2 files. PCM is
-// written in order, one run of rows at a time (rows 0-7, 8-15, 16-23, 24-31,
-// 32-35); within a run each step takes a group of four columns per lane, loads
-// the run's bytes of their audio DIF blocks, byte-swaps, interleaves the
-// channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
+// The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
+// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 takes eight columns or 16
+// rows per step. PCM is written in order, one run of rows at a time (rows 0-7,
+// 8-15, 16-23, 24-31, 32-35); within a run each step takes a group of four
+// columns per lane, loads the run's bytes of their audio DIF blocks,
+// byte-swaps, interleaves the channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
 // two runs, rows j..j+7 and j+8..j+15 of the same four columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
 // rows 32-33 and 34-35). A slot wholly below `count` answers from its minimum;
 // only the slot that `count` cuts is read again.
-#pragma once
 
 #include <cstdint>
 
-#include "format/dif_layout.h"
-#include "linear16/vec_x86.h"
+#include <type_traits>
 
-namespace tessivox {
+#include "format/dif_layout.h"
+#include "linear16/deshuffle16.h"
+#include "linear16/row_runs.h"
+#include "simd/vec_x86.h"
+#if TESSIVOX_ISA_LEVEL >= 3
+#include "simd/vec_avx2.h"
+#endif
+
+namespace tessivox::TESSIVOX_ISA {
 namespace {
 
-inline constexpr int32_t Rows16 = 36;
-inline constexpr int32_t RowRuns = 5;
-inline constexpr int32_t RunRows = 8;
 inline constexpr int32_t Slots = 6;
 inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 34, 36};
 
@@ -155,7 +159,7 @@ inline bool ScanPcm(const uint8_t* pcm, int32_t from, int32_t to, uint32_t pair)
 }
 
 template <class V, int32_t P, int Channels, Find F>
-bool Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+bool DeshuffleAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
                  uint32_t code) {
     uint8_t* out = reinterpret_cast<uint8_t*>(pcm);
     // Mono compares every sample with the low half of the code.
@@ -189,12 +193,34 @@ bool Deshuffle16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int
 }
 
 template <class V, int32_t P, int Channels>
-bool DeshuffleScan16(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+bool DeshuffleScanAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
                      uint32_t code) {
     const bool lowest = Channels == 2 ? code == 0x80008000u : (code & 0xFFFF) == 0x8000u;
-    return lowest ? Deshuffle16<V, P, Channels, Find::Lowest>(block, pcm, offsets, distance, count, code)
-                  : Deshuffle16<V, P, Channels, Find::Shifted>(block, pcm, offsets, distance, count, code);
+    return lowest ? DeshuffleAll<V, P, Channels, Find::Lowest>(block, pcm, offsets, distance, count, code)
+                  : DeshuffleAll<V, P, Channels, Find::Shifted>(block, pcm, offsets, distance, count, code);
+}
+
+#if TESSIVOX_ISA_LEVEL >= 3
+using MonoVec = Vec256;
+using StereoVec = Vec256Rows;
+#else
+using MonoVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
+using StereoVec = MonoVec;
+#endif
+
+template <class System, int Channels, bool Scan>
+bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
+                     uint32_t code) {
+    using V = std::conditional_t<Channels == 1, MonoVec, StereoVec>;
+    if constexpr (Scan) {
+        return DeshuffleScanAll<V, System::P, Channels>(block, pcm, offsets, distance, count, code);
+    } else {
+        return DeshuffleAll<V, System::P, Channels, Find::None>(block, pcm, offsets, distance, 0, 0);
+    }
 }
 
 }  // namespace
-}  // namespace tessivox
+
+#include "linear16/deshuffle16_members.h"
+
+}  // namespace tessivox::TESSIVOX_ISA

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "linear16/vec_x86.h"
+#include "simd/vec_x86.h"
 
 namespace tessivox {
 namespace {
