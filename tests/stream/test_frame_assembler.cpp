@@ -59,7 +59,7 @@ Found Missing(int64_t at, int64_t length, int from, int to) {
 
 struct AssemblyCase {
     const char* name;
-    int system;
+    int system;  // 0: 525/60 16-bit stereo, 1: 625/50 16-bit stereo, 2: 625/50 12-bit pair
     int frames;
     std::vector<Damage> damage;
     std::vector<Found> expected;
@@ -71,7 +71,8 @@ void PrintTo(const AssemblyCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<Frame>& Original(int system) {
     static const auto pal = fixture::ToneFrames(1, fixture::Audio{}, 6);
     static const auto ntsc = fixture::ToneFrames(0, fixture::Audio{}, 6);
-    return system == 0 ? ntsc : pal;
+    static const auto twelve = fixture::ToneFrames(1, fixture::Audio{2, true}, 6);
+    return system == 0 ? ntsc : system == 1 ? pal : twelve;
 }
 
 // Every chunk, and for each frame (counting lost ones) that its audio DIF
@@ -184,6 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      {{Damage::Erase, P + 72040, 4030}},
                      {F(0), Missing(P, P - 4030, 900, 951), F(2 * P - 4030)}},
+        AssemblyCase{"hole_in_12_bit_audio",
+                     2,
+                     3,
+                     {{Damage::Erase, P + 24000, 12000}},
+                     {F(0), Missing(P, P - 12000, 300, 450), F(2 * P - 12000)}},
+        AssemblyCase{"fill_frame_between_525_frames",
+                     0,
+                     3,
+                     {{Damage::Fill, N, N, 0xFF}},
+                     {F525(0), {ChunkKind::Lost, N, N, 0, false, 1500, 90}, F525(2 * N)}},
         AssemblyCase{"cut_tail", 1, 3, {{Damage::Cut, 2 * P + 50000}}, {F(0), F(P), Missing(2 * P, 50000, 625, 1800)}},
         AssemblyCase{"cut_inside_a_block",
                      1,
@@ -238,7 +249,9 @@ TEST_P(Assembly, DecodesTheSurvivingBlocks) {
             for (int k = 0; k < 9; ++k) {
                 if (!chunk.missing.Audio(s, k)) continue;
                 uint8_t* data = ref.data() + tessivox::AudioBlockOffset(s, k) + 8;
-                for (int i = 0; i < 72; ++i) data[i] = i % 2 == 0 ? 0x80 : 0x00;
+                for (int i = 0; i < 72; ++i) {
+                    data[i] = c.system == 2 ? (i % 3 == 2 ? 0x00 : 0x80) : (i % 2 == 0 ? 0x80 : 0x00);
+                }
             }
         }
         int16_t pcm[DV_AUDIO_DEC_PCM_BYTES / 2];
