@@ -13,7 +13,7 @@ void AddDecodeCommand(CLI::App& app, int& exitCode) {
         "Write the audio of a DV stream to OUT (.wav, .flac, .aiff, .w64; - for WAV on standard output); "
         "several segments go to OUT-001.EXT, OUT-002.EXT, ...");
     cmd->add_option("input", o->run.input, "DV stream: .dv/.dif, AVI, MOV, MKV, or - for standard input")->required();
-    cmd->add_option("output", o->run.output, "Output sound file")->required();
+    cmd->add_option("output", o->run.output, "Output sound file")->required()->check(NamesAFile());
     cmd->add_flag("--de-emphasis", o->run.deemphasis, "Apply 50/15 us de-emphasis where the packs say EF 0");
     cmd->add_option("--resample", o->run.resample, "Write one file at RATE Hz (libsoxr)")
         ->check(CLI::Range(8000, 192000));

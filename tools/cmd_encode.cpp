@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "run_common.h"
 #include "stream/input/stream_error.h"
 #include "stream/pipelines/encode_pipeline.h"
 
@@ -51,7 +52,9 @@ void AddEncodeCommand(CLI::App& app, int& exitCode) {
     CLI::App* cmd = app.add_subcommand("encode", "Write a sound file's audio into the frames of a DV stream");
     cmd->add_option("IN", options->sound, "Sound file (WAV, FLAC, AIFF), 16-bit PCM")->required();
     cmd->add_option("FILE.dv", options->dv, "DV stream whose frames take the audio (- for standard input)")->required();
-    cmd->add_option("OUT.dv", options->out, "The DV stream written (- for standard output)")->required();
+    cmd->add_option("OUT.dv", options->out, "The DV stream written (- for standard output)")
+        ->required()
+        ->check(NamesAFile());
     cmd->add_option("--quantization", options->quantization, "16 (48, 44.1, 32 kHz) or 12 (32 kHz, up to 4 channels)")
         ->check(CLI::IsMember({16, 12}));
     cmd->add_option("--pair", options->pair, "12-bit: write one pair only; 2 = channels 3/4 (an audio dub)")

@@ -3,18 +3,29 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <exception>
 
 #include "stream/input/stream_error.h"
+#include "stream/output/text_output.h"
 
 namespace tool {
 namespace ts = tessivox::stream;
 
+CLI::Validator NamesAFile() {
+    return CLI::Validator(
+        [](std::string& name) { return name.empty() ? std::string("an empty name names no file") : std::string(); },
+        "NAME", "NamesAFile");
+}
+
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o) {
-    cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv");
-    cmd.add_option("--html", o.run.html, "Write the visual report, one self-contained page, to FILE.html");
+    cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
+        ->check(NamesAFile());
+    cmd.add_option("--html", o.run.html, "Write the visual report, one self-contained page, to FILE.html")
+        ->check(NamesAFile());
     cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
         ->check(CLI::Range(1, 64));
     cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
@@ -53,12 +64,23 @@ private:
     bool shown_ = false;
 };
 
-void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
+// Like fprintf, into `out`.
+__attribute__((format(printf, 2, 3))) void Append(std::string& out, const char* format, ...) {
+    char line[4096];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) out.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+std::string Summary(const ts::DecodeResult& r) {
+    std::string out;
     const auto& f = r.facts;
-    std::fprintf(out, "%s (%s): %lld frames in %zu segment(s)\n", f.input.c_str(), f.inputKind.c_str(),
+    Append(out, "%s (%s): %lld frames in %zu segment(s)\n", f.input.c_str(), f.inputKind.c_str(),
                  static_cast<long long>(f.frames), r.segments.size());
     for (const auto& s : r.segments) {
-        std::fprintf(out,
+        Append(out,
                      "  segment %d: frames %lld-%lld, %s %d Hz %d-bit, %d channel(s), %lld sample frames "
                      "(expected %lld, drift %+lld)%s%s\n",
                      s.index, static_cast<long long>(s.firstFrame), static_cast<long long>(s.lastFrame),
@@ -66,28 +88,29 @@ void PrintSummary(std::FILE* out, const ts::DecodeResult& r) {
                      static_cast<long long>(s.sampleFrames), static_cast<long long>(s.expectedSampleFrames),
                      static_cast<long long>(s.sampleFrames - s.expectedSampleFrames), s.file.empty() ? "" : " -> ",
                      s.file.c_str());
-        if (!s.channelNote.empty()) std::fprintf(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
+        if (!s.channelNote.empty()) Append(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
     }
-    std::fprintf(out, "  frames:");
+    Append(out, "  frames:");
     const int order[] = {0, 1, 2, 3, 4, 6, 5};  // junk runs last
     for (int i = 0; i < ts::FrameStatusCount; ++i) {
         const auto status = static_cast<ts::FrameStatus>(order[i]);
-        std::fprintf(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[order[i]]),
-                     status == ts::FrameStatus::Junk ? "junk runs" : ts::StatusName(status));
+        Append(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[order[i]]),
+               status == ts::FrameStatus::Junk ? "junk runs" : ts::StatusName(status));
     }
-    std::fprintf(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
+    Append(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());
     if (f.missingBlocks > 0) {
-        std::fprintf(out, "  missing DIF blocks: %lld (%lld audio)\n", static_cast<long long>(f.missingBlocks),
-                     static_cast<long long>(f.missingAudioBlocks));
+        Append(out, "  missing DIF blocks: %lld (%lld audio)\n", static_cast<long long>(f.missingBlocks),
+               static_cast<long long>(f.missingAudioBlocks));
     }
-    if (f.resampledTo > 0) std::fprintf(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
+    if (f.resampledTo > 0) Append(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
     if (f.notCleanCount > 0) {
-        std::fprintf(out, "  to check:\n");
-        for (const auto& line : f.notClean) std::fprintf(out, "    %s\n", line.c_str());
+        Append(out, "  to check:\n");
+        for (const auto& line : f.notClean) Append(out, "    %s\n", line.c_str());
         const auto more = f.notCleanCount - static_cast<int64_t>(f.notClean.size());
-        if (more > 0) std::fprintf(out, "    ... and %lld more (see --report)\n", static_cast<long long>(more));
+        if (more > 0) Append(out, "    ... and %lld more (see --report)\n", static_cast<long long>(more));
     }
+    return out;
 }
 
 }  // namespace
@@ -96,12 +119,20 @@ int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
     Progress progress(!o.quiet && !o.run.jsonToStdout && isatty(2));
     try {
-        const ts::DecodeResult r = ts::RunDecode(o.run, [&](int64_t f, int64_t b, int64_t t) { progress(f, b, t); });
+        // The summary on standard output is one of the run's outputs: if it
+        // cannot be written, the report is not committed either.
+        const ts::DecodeResult r = ts::RunDecode(
+            o.run, [&](int64_t f, int64_t b, int64_t t) { progress(f, b, t); },
+            [&](const ts::DecodeResult& result) {
+                if (writesAudio || o.run.jsonToStdout) return;
+                progress.Done();
+                ts::TextOutput out("-", {});
+                out.Stream() << Summary(result);
+                out.Commit();
+            });
         progress.Done();
-        if (!writesAudio && !o.run.jsonToStdout) {
-            PrintSummary(stdout, r);
-        } else if (!o.quiet) {
-            PrintSummary(stderr, r);
+        if ((writesAudio || o.run.jsonToStdout) && !o.quiet) {
+            std::fputs(Summary(r).c_str(), stderr);
         }
         if (writesAudio && r.segments.empty()) {
             std::fprintf(stderr, "tessivox: no frame of %s carries AAUX source packs; no audio written\n",

@@ -2,13 +2,10 @@
 // summary and the exit status.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <string>
 
 #include "stream/pipelines/decode_pipeline.h"
-
-namespace CLI {
-class App;
-}
 
 namespace tool {
 
@@ -18,6 +15,8 @@ struct CommonOptions {
     bool quiet = false;
 };
 
+// Refuses an empty output name (a usage error).
+CLI::Validator NamesAFile();
 // The options of both commands: --report, -j, --errors, --pair, --quiet.
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o);
 // Runs the pipeline, prints progress and the summary on stderr, and returns

@@ -1,5 +1,6 @@
 #include "stream/output/atomic_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ namespace {
 
 // Temporary files still open, for the signal handler: a slot holds a path
 // allocated before the file is created and freed only after it is gone.
-constexpr int Slots = 64;
+constexpr int Slots = 1024;
 std::atomic<char*> pending[Slots];
 
 int Register(const std::string& path) {
@@ -75,7 +76,49 @@ void InstallInterruptCleanup() {
         sa.sa_handler = RemovePending;
         sigemptyset(&sa.sa_mask);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGBUS}) sigaction(sig, &sa, nullptr);
+        signal(SIGPIPE, SIG_IGN);
     });
+}
+
+bool IsInPlaceOutput(const std::string& path) {
+    if (path == "-") return true;
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+std::string OutputName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// Only ".NAME.tessivox-PID-N.part" for this NAME, whose PID no process has.
+void AtomicOutput::RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
+    const std::string prefix = "." + name + ".tessivox-", suffix = ".part";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    auto digits = [](const std::string& s, size_t from, size_t to) {
+        if (from >= to || to - from > 18) return false;
+        for (size_t i = from; i < to; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+        }
+        return true;
+    };
+    while (const dirent* e = readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+            entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        const size_t from = prefix.size(), to = entry.size() - suffix.size();
+        const size_t dash = entry.find('-', from);
+        if (dash == std::string::npos || dash >= to || !digits(entry, from, dash) || !digits(entry, dash + 1, to)) {
+            continue;
+        }
+        const long long pid = std::stoll(entry.substr(from, dash - from));
+        if (pid <= 0 || pid > INT32_MAX || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = dir + "/" + entry;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+    closedir(d);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -144,6 +187,7 @@ AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::strin
     }
     const std::string dir = Dir(target_);
     const std::string name = std::filesystem::path(target_).filename().string();
+    RemoveStaleTemporaries(dir, name);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = dir + "/." + name + ".tessivox-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
@@ -164,7 +208,7 @@ AtomicOutput::AtomicOutput(const std::string& path, const std::vector<std::strin
         Fail("cannot create a temporary file in " + dir, EEXIST);
     }
     // A replaced file keeps its permissions.
-    if (target.mode >= 0) fchmod(fd_, static_cast<mode_t>(target.mode));
+    SetMode(target.mode);
     seekable_ = true;
 }
 
@@ -180,7 +224,7 @@ void AtomicOutput::Write(const void* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd_, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("cannot write " + path_, n < 0 ? errno : ENOSPC);
+        if (n <= 0) Fail("cannot write " + Name(), n < 0 ? errno : ENOSPC);
         p += n;
         size -= static_cast<size_t>(n);
         unsynced_ += n;
@@ -202,7 +246,7 @@ void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
     while (size > 0) {
         const ssize_t n = pwrite(fd_, p, size, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("cannot write " + path_, n < 0 ? errno : ENOSPC);
+        if (n <= 0) Fail("cannot write " + Name(), n < 0 ? errno : ENOSPC);
         p += n;
         size -= static_cast<size_t>(n);
         offset += n;
@@ -211,13 +255,22 @@ void AtomicOutput::WriteAt(const void* data, size_t size, int64_t offset) {
     StartWriteback();
 }
 
+void AtomicOutput::SetMode(int mode) {
+    if (mode < 0) return;
+    if (fd_ >= 0) {
+        fchmod(fd_, static_cast<mode_t>(mode));
+    } else {
+        chmod(temp_.c_str(), static_cast<mode_t>(mode));
+    }
+}
+
 void AtomicOutput::Commit(const std::string& path) {
     if (committed_ || temp_.empty() || path == path_) return Commit();
     const Target target = Resolve(path, inputs_);
     path_ = path;
     if (!target.inPlace) {
         target_ = target.path;
-        if (target.mode >= 0) fchmod(fd_, static_cast<mode_t>(target.mode));
+        SetMode(target.mode);
         return Commit();
     }
     // A device or FIFO takes the finished file's bytes; the temporary file goes.
@@ -226,8 +279,9 @@ void AtomicOutput::Commit(const std::string& path) {
     std::vector<uint8_t> buffer(1 << 20);
     sync_.reset();
     writeback_ = false;
-    const int in = fd_;
+    const int in = fd_ >= 0 ? fd_ : open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
     fd_ = out;
+    if (in < 0) Fail("cannot read back " + temp_, errno);
     for (off_t at = 0;;) {
         const ssize_t n = pread(in, buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
@@ -249,19 +303,29 @@ void AtomicOutput::Commit(const std::string& path) {
     unlink(temp_.c_str());
 }
 
+void AtomicOutput::Seal() {
+    if (sealed_ || committed_ || temp_.empty()) return;
+    if (sync_) {
+        const int error = sync_->Finish();
+        sync_.reset();
+        if (error != 0) Fail("cannot write " + Name(), error);
+    }
+    // The data reaches the disk before the name does: a crash never leaves a
+    // renamed file whose blocks were not written.
+    if (fsync(fd_) != 0) Fail("cannot flush " + Name() + " to disk", errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail("cannot write " + Name(), errno);
+    sealed_ = true;
+}
+
 void AtomicOutput::Commit() {
     if (committed_) return;
     if (temp_.empty()) {
         committed_ = true;
         return;
     }
-    if (sync_) {
-        if (const int error = sync_->Finish(); error != 0) Fail("cannot write " + path_, error);
-    }
-    if (fsync(fd_) != 0) Fail("cannot write " + path_, errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) Fail("cannot write " + path_, errno);
+    Seal();
     struct stat now {};
     if (stat(target_.c_str(), &now) == 0 && S_ISDIR(now.st_mode)) Fail(path_ + " is a directory", 0);
     if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot rename the finished file to " + path_, errno);

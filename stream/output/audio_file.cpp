@@ -1,6 +1,7 @@
 #include "stream/output/audio_file.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,10 @@ struct AudioFileWriter::Io {
     static sf_count_t Read(void* ptr, sf_count_t count, void* user) {
         Io& io = Of(user);
         const ssize_t n = pread(io.out->Fd(), ptr, static_cast<size_t>(count), io.pos);
+        if (n < 0 && !io.error) {
+            const std::string what = "cannot read back " + io.out->Name() + ": " + std::strerror(errno);
+            io.error = StreamError(ErrorKind::Output, what);
+        }
         if (n <= 0) return 0;
         io.pos += n;
         return n;
@@ -63,13 +68,21 @@ std::string Extension(const std::string& path) {
     return ext;
 }
 
+bool IsDevice(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A device takes WAV whatever its name (/dev/null, a terminal); a FIFO takes
+// WAV unless its name asks for a type that cannot be written as it goes.
 int FormatFor(const std::string& path) {
-    if (path == "-") return SF_FORMAT_WAV;
+    if (path == "-" || IsDevice(path)) return SF_FORMAT_WAV;
     const std::string ext = Extension(path);
     if (ext == ".wav") return SF_FORMAT_RF64;
     if (ext == ".flac") return SF_FORMAT_FLAC;
     if (ext == ".aiff" || ext == ".aif") return SF_FORMAT_AIFF;
     if (ext == ".w64") return SF_FORMAT_W64;
+    if (IsInPlaceOutput(path)) return SF_FORMAT_WAV;
     throw StreamError(ErrorKind::Output, path + ": unknown sound file type \"" + ext +
                                              "\"; use .wav, .flac, .aiff or .w64 (or - for WAV on standard output)");
 }
@@ -114,7 +127,9 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
     out_ = std::make_unique<AtomicOutput>(request.path, inputs);
     if (!out_->Seekable()) {
         if (container != SF_FORMAT_WAV && container != SF_FORMAT_RF64) {
-            out_->Fail(request.path + " cannot be written as it goes; only WAV can be written to a pipe or device", 0);
+            out_->Fail(OutputName(request.path) +
+                           " is a pipe or FIFO and is written as it goes, which only WAV can be; name it .wav",
+                       0);
         }
         // The sizes are not known until the end and cannot be written back.
         uint8_t header[44];
@@ -146,7 +161,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
     SNDFILE* file = sf_open_virtual(&vio, SFM_WRITE, &info, io_.get());
     if (!file) {
         if (io_->error) throw *io_->error;
-        out_->Fail("cannot write " + request.path + ": " + sf_strerror(nullptr), 0);
+        out_->Fail("cannot write " + out_->Name() + ": " + sf_strerror(nullptr), 0);
     }
     sndfile_ = file;
     if (container == SF_FORMAT_RF64) {
@@ -164,7 +179,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
             static_cast<uint32_t>(std::min(sizeof bext.coding_history, request.bext.codingHistory.size()));
         if (sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE) {
             Close();
-            out_->Fail("cannot write the bext chunk of " + request.path, 0);
+            out_->Fail("cannot write the bext chunk of " + out_->Name(), 0);
         }
     } else if (container == SF_FORMAT_FLAC) {
         std::string comment;
@@ -193,7 +208,7 @@ void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
         auto* file = static_cast<SNDFILE*>(sndfile_);
         const sf_count_t n = sf_writef_short(file, interleaved, sampleFrames);
         if (io_->error) throw *io_->error;
-        if (n != sampleFrames) out_->Fail("cannot write " + request_.path + ": " + sf_strerror(file), 0);
+        if (n != sampleFrames) out_->Fail("cannot write " + out_->Name() + ": " + sf_strerror(file), 0);
     }
     frames_ += sampleFrames;
 }
@@ -203,8 +218,13 @@ void AudioFileWriter::Close() {
         const int status = sf_close(static_cast<SNDFILE*>(sndfile_));
         sndfile_ = nullptr;
         if (io_ && io_->error) throw *io_->error;
-        if (status != 0) out_->Fail("cannot complete " + request_.path + ": " + sf_error_number(status), 0);
+        if (status != 0) out_->Fail("cannot complete " + out_->Name() + ": " + sf_error_number(status), 0);
     }
+}
+
+void AudioFileWriter::Seal() {
+    Close();
+    out_->Seal();
 }
 
 void AudioFileWriter::Commit() {

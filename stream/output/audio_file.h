@@ -38,6 +38,9 @@ public:
     AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs);
     // Throws StreamError(Output) on a write error (a full disk).
     void Write(const int16_t* interleaved, int64_t sampleFrames);
+    // Completes the file and flushes it to disk, not yet under its final name
+    // (AtomicOutput::Seal); Write may not follow.
+    void Seal();
     // Completes the file and renames it to its final name.
     void Commit();
     // The same to `path`, a name decided at the end, checked as the

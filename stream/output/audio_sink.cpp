@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "stream/output/atomic_output.h"
 #include "stream/output/memory_sink.h"
+#include "stream/output/one_place_sink.h"
 #include "stream/output/resampled_sink.h"
 #include "stream/output/segment_files_sink.h"
 
@@ -13,7 +15,7 @@ std::unique_ptr<AudioSink> MakeAudioSink(const SinkOptions& o) {
     if (o.memory) return std::make_unique<MemorySink>(*o.memory);
     if (o.output.empty()) return std::make_unique<NoAudioSink>();
     if (o.resample > 0) return std::make_unique<ResampledSink>(o.output, o.input, o.resample);
-    if (o.output == "-") return std::make_unique<StandardOutputSink>(o.input);
+    if (IsInPlaceOutput(o.output)) return std::make_unique<OnePlaceSink>(o.output, o.input);
     return std::make_unique<SegmentFilesSink>(o.output, o.input);
 }
 

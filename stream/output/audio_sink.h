@@ -54,8 +54,12 @@ public:
     virtual void Write(const FrameAudio& audio) = 0;
     // The open segment ends.
     virtual void Close() = 0;
-    // The run ends after its last Close: commits what is still uncommitted.
+    // The run ends after its last Close: every file is complete and flushed to
+    // disk, none yet under its final name.
     virtual void Finish() = 0;
+    // Once the whole run has succeeded (its reports too): the files take their
+    // final names. A sink destroyed without it leaves none of its files.
+    virtual void Commit() {}
     // One entry per segment opened; the files are final after Finish.
     const std::vector<SegmentOutput>& Outputs() const { return outputs_; }
 
@@ -64,7 +68,7 @@ protected:
 };
 
 struct SinkOptions {
-    std::string output;  // "" none, "-" standard output, else a path
+    std::string output;  // "" none, "-" standard output, else a path (a FIFO or device: in place)
     std::string input;   // the input's name, for the files' labels and checks
     int resample = 0;    // 0: each segment at its own rate
     SampleSink* memory = nullptr;  // set: the audio goes there and `output` is not used

@@ -40,6 +40,10 @@ void ResampledSink::Close() {
 }
 
 void ResampledSink::Finish() {
+    if (file_) file_->Seal();
+}
+
+void ResampledSink::Commit() {
     if (file_) file_->Commit();
 }
 

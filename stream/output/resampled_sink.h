@@ -20,6 +20,7 @@ public:
     void Write(const FrameAudio& audio) override;
     void Close() override;
     void Finish() override;
+    void Commit() override;
 
 private:
     std::string output_, input_;

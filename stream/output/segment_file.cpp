@@ -29,8 +29,6 @@ SegmentFile::Target SegmentFile::Make(const std::string& path) const {
     return t;
 }
 
-void SegmentFile::AddCopy(const std::string& path) { copy_ = Make(path); }
-
 void SegmentFile::Write(const FrameAudio& audio) {
     if (pairFallback_ && audio.invalid) {
         secondPairInvalid_ += audio.invalid[2] + audio.invalid[3];
@@ -44,18 +42,14 @@ void SegmentFile::Write(const FrameAudio& audio) {
 void SegmentFile::Flush() {
     if (pending_.empty()) return;
     const int64_t frames = static_cast<int64_t>(pending_.size()) / start_.arr.channels;
-    for (Target* t : {&main_, &copy_}) {
-        if (t->writer) t->writer->Write(pending_.data(), frames);
-    }
+    main_.writer->Write(pending_.data(), frames);
     if (pairFallback_) {
         pairBuffer_.resize(static_cast<size_t>(2 * frames));
         for (int64_t i = 0; i < frames; ++i) {
             pairBuffer_[2 * i] = pending_[4 * i];
             pairBuffer_[2 * i + 1] = pending_[4 * i + 1];
         }
-        for (Target* t : {&main_, &copy_}) {
-            if (t->pair) t->pair->Write(pairBuffer_.data(), frames);
-        }
+        main_.pair->Write(pairBuffer_.data(), frames);
     }
     pending_.clear();
 }
@@ -63,18 +57,14 @@ void SegmentFile::Flush() {
 bool SegmentFile::End() {
     Flush();
     const bool pairKept = pairFallback_ && secondPairSamples_ > 0 && secondPairInvalid_ == secondPairSamples_;
-    for (Target* t : {&main_, &copy_}) {
-        if (pairKept && t->writer) t->writer = std::move(t->pair);
-        t->pair.reset();
-    }
+    if (pairKept) main_.writer = std::move(main_.pair);
+    main_.pair.reset();
     pairFallback_ = false;
     return pairKept;
 }
 
-void SegmentFile::Commit() { main_.writer->Commit(); }
+void SegmentFile::Seal() { main_.writer->Seal(); }
 
 void SegmentFile::Commit(const std::string& path) { main_.writer->Commit(path); }
-
-void SegmentFile::CommitCopy() { copy_.writer->Commit(); }
 
 }  // namespace tessivox::stream

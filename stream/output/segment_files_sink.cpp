@@ -1,16 +1,7 @@
 #include "stream/output/segment_files_sink.h"
 
-#include <sys/stat.h>
-
-#include "stream/input/stream_error.h"
-
 namespace tessivox::stream {
 namespace {
-
-bool WrittenInPlace(const std::string& path) {
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-}
 
 constexpr const char* SecondPairNote = "every sample of the second pair is invalid throughout the segment";
 
@@ -18,25 +9,10 @@ constexpr const char* SecondPairNote = "every sample of the second pair is inval
 
 void SegmentFilesSink::Open(const SegmentStart& start) {
     if (start.index == 2) SettleFirst(false);
-    if (start.index == 1) {
-        outputs_.push_back(SegmentOutput{output_, 0, ""});
-        open_ = std::make_unique<SegmentFile>(output_, start, input_, true);
-        openIsFirst_ = true;
-        if (!WrittenInPlace(output_)) {
-            renameFirst_ = true;
-            return;
-        }
-        try {
-            open_->AddCopy(SegmentPath(output_, 1, 2));
-        } catch (const StreamError& e) {
-            copyError_ = e.what();
-        }
-        return;
-    }
-    const std::string file = SegmentPath(output_, start.index, 2);
+    const std::string file = start.index == 1 ? output_ : SegmentPath(output_, start.index, 2);
     outputs_.push_back(SegmentOutput{file, 0, ""});
     open_ = std::make_unique<SegmentFile>(file, start, input_, true);
-    openIsFirst_ = false;
+    openIsFirst_ = start.index == 1;
 }
 
 void SegmentFilesSink::Write(const FrameAudio& audio) { open_->Write(audio); }
@@ -47,48 +23,30 @@ void SegmentFilesSink::Close() {
         outputs_.back().channels = 2;
         outputs_.back().channelNote = SecondPairNote;
     }
+    open_->Seal();
     if (openIsFirst_) {
         first_ = std::move(open_);
         return;
     }
-    open_->Commit();
-    open_.reset();
+    Seal(std::move(open_), outputs_.back().file);
 }
 
 void SegmentFilesSink::Finish() { SettleFirst(true); }
 
+void SegmentFilesSink::Commit() {
+    for (auto& [file, path] : sealed_) file->Commit(path);
+    sealed_.clear();
+}
+
 void SegmentFilesSink::SettleFirst(bool only) {
     if (!first_) return;
-    const std::unique_ptr<SegmentFile> s = std::move(first_);
-    if (only) {
-        s->Commit();
-        return;
-    }
-    const std::string stem = SegmentPath(output_, 1, 2);
-    if (renameFirst_) {
-        s->Commit(stem);
-    } else {
-        if (!s->HasCopy()) throw StreamError(ErrorKind::Output, copyError_);
-        s->CommitCopy();
-    }
-    outputs_[0].file = stem;
+    if (!only) outputs_[0].file = SegmentPath(output_, 1, 2);
+    Seal(std::move(first_), outputs_[0].file);
 }
 
-void StandardOutputSink::Open(const SegmentStart& start) {
-    if (start.index > 1) {
-        throw StreamError(ErrorKind::Output,
-                          "the audio changes at frame " + std::to_string(start.firstFrame) +
-                              " and standard output takes one segment: name an output file or use --resample");
-    }
-    outputs_.push_back(SegmentOutput{"-", 0, ""});
-    open_ = std::make_unique<SegmentFile>("-", start, input_, false);
-}
-
-void StandardOutputSink::Close() {
-    if (!open_) return;
-    open_->End();
-    open_->Commit();
-    open_.reset();
+void SegmentFilesSink::Seal(std::unique_ptr<SegmentFile> file, const std::string& path) {
+    file->Seal();
+    sealed_.emplace_back(std::move(file), path);
 }
 
 }  // namespace tessivox::stream

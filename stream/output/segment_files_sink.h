@@ -1,11 +1,13 @@
 // Segment files: the first segment under OUT, renamed to STEM-001.EXT when a
-// second segment follows, which goes to STEM-002.EXT, and so on. A device or
-// FIFO named as OUT is written in place, so there the first segment goes to
-// OUT and to STEM-001.EXT from the start.
+// second segment follows, which goes to STEM-002.EXT, and so on. Each file is
+// sealed as its segment ends and renamed only by Commit, when the whole run
+// has succeeded.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "stream/output/audio_sink.h"
 #include "stream/output/segment_file.h"
@@ -19,31 +21,18 @@ public:
     void Write(const FrameAudio& audio) override;
     void Close() override;
     void Finish() override;
+    void Commit() override;
 
 private:
-    // Commits the first segment as OUT when it is the only one, else as STEM-001.EXT.
+    // The first segment is named OUT when it is the only one, else STEM-001.EXT.
     void SettleFirst(bool only);
+    void Seal(std::unique_ptr<SegmentFile> file, const std::string& path);
 
     std::string output_, input_;
     std::unique_ptr<SegmentFile> open_;
     bool openIsFirst_ = false;
-    std::unique_ptr<SegmentFile> first_;  // closed, not yet committed
-    bool renameFirst_ = false;            // the first segment is renamed at commit, else its copy is committed
-    std::string copyError_;               // why the first segment's copy could not be made
-};
-
-// One segment on standard output; a second one is refused.
-class StandardOutputSink : public AudioSink {
-public:
-    explicit StandardOutputSink(const std::string& input) : input_(input) {}
-    void Open(const SegmentStart& start) override;
-    void Write(const FrameAudio& audio) override { open_->Write(audio); }
-    void Close() override;
-    void Finish() override {}
-
-private:
-    std::string input_;
-    std::unique_ptr<SegmentFile> open_;
+    std::unique_ptr<SegmentFile> first_;  // sealed, its name not yet known
+    std::vector<std::pair<std::unique_ptr<SegmentFile>, std::string>> sealed_;  // each with its final name
 };
 
 }  // namespace tessivox::stream

@@ -1,47 +1,25 @@
 #include "stream/pipelines/decode_pipeline.h"
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
-#include <streambuf>
 
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_assembler.h"
 #include "stream/input/mapped_file.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
+#include "stream/output/one_place_sink.h"
+#include "stream/output/text_output.h"
 #include "stream/pipelines/batch_analysis.h"
 #include "stream/pipelines/frame_settler.h"
 #include "stream/pipelines/pack_lender.h"
+#include "stream/pipelines/segment_prescan.h"
 #include "stream/report/html_report.h"
 
 namespace tessivox::stream {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An ostream over an AtomicOutput.
-class OutputBuf : public std::streambuf {
-public:
-    explicit OutputBuf(AtomicOutput& out) : out_(out) { setp(buf_, buf_ + sizeof buf_); }
-    int sync() override {
-        out_.Write(pbase(), static_cast<size_t>(pptr() - pbase()));
-        setp(buf_, buf_ + sizeof buf_);
-        return 0;
-    }
-    int_type overflow(int_type c) override {
-        sync();
-        if (c != traits_type::eof()) {
-            *pptr() = static_cast<char>(c);
-            pbump(1);
-        }
-        return c;
-    }
-
-private:
-    AtomicOutput& out_;
-    char buf_[65536];
-};
 
 // The classes of one run, wired: lender -> settler -> sink and report.
 class Run {
@@ -51,10 +29,12 @@ public:
           settler_(*sink_, report, facts, o.errors, o.deemphasis),
           lender_(settler_) {}
     PackLender& Lender() { return lender_; }
+    // Every file written and sealed, none renamed yet.
     std::vector<SegmentRecord> Finish() {
         lender_.Finish();
         return settler_.Finish();
     }
+    void Commit() { sink_->Commit(); }
 
 private:
     std::unique_ptr<AudioSink> sink_;
@@ -80,6 +60,9 @@ void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunF
     }
 }
 
+// A FIFO or device named as a report takes it whatever its name; "-" is no report name.
+bool NamedDevice(const std::string& path) { return path != "-" && IsInPlaceOutput(path); }
+
 void CheckOutput(const DecodeOptions& o) {
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
@@ -97,8 +80,13 @@ bool DecodeResult::Clean() const {
            facts.missingBlocks == 0;
 }
 
-DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
+DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {
     CheckOutput(o);
+    if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && CanReadTwice(o.input)) {
+        if (const int64_t change = FirstSegmentChange(o.input, o.pair); change >= 0) {
+            throw StreamError(ErrorKind::Output, OnePlaceRefusal(o.output, change, false));
+        }
+    }
     std::unique_ptr<DvInput> input = DvInput::Open(o.input);
     DecodeResult result;
     RunFacts& facts = result.facts;
@@ -108,52 +96,51 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress) {
     facts.resampledTo = o.resample;
     if (o.resample > 0) facts.resampledFile = o.output;
 
-    std::unique_ptr<AtomicOutput> reportFile;
-    std::unique_ptr<OutputBuf> reportBuf;
-    std::unique_ptr<std::ostream> reportStream;
-    std::ostream* reportOut = nullptr;
+    std::unique_ptr<TextOutput> reportOut;
     bool csv = false;
     if (!o.report.empty()) {
         const std::string ext = fs::path(o.report).extension().string();
-        if (ext != ".json" && ext != ".csv") {
+        if (ext != ".json" && ext != ".csv" && !NamedDevice(o.report)) {
             throw StreamError(ErrorKind::Output, "the report " + o.report + " must end in .json or .csv");
         }
         csv = ext == ".csv";
-        reportFile = std::make_unique<AtomicOutput>(o.report, std::vector<std::string>{o.input});
-        reportBuf = std::make_unique<OutputBuf>(*reportFile);
-        reportStream = std::make_unique<std::ostream>(reportBuf.get());
-        reportOut = reportStream.get();
+        reportOut = std::make_unique<TextOutput>(o.report, std::vector<std::string>{o.input});
     } else if (o.jsonToStdout) {
-        reportOut = &std::cout;
+        reportOut = std::make_unique<TextOutput>("-", std::vector<std::string>{o.input});
     }
     std::unique_ptr<ReportWriter> document;
-    if (reportOut) document = MakeReportWriter(*reportOut, csv, o.input);
-    std::unique_ptr<AtomicOutput> htmlFile;
-    std::unique_ptr<OutputBuf> htmlBuf;
-    std::unique_ptr<std::ostream> htmlStream;
+    if (reportOut) document = MakeReportWriter(reportOut->Stream(), csv, o.input);
+    std::unique_ptr<TextOutput> htmlOut;
     std::unique_ptr<ReportWriter> page;
     if (!o.html.empty()) {
-        if (fs::path(o.html).extension() != ".html") {
+        if (fs::path(o.html).extension() != ".html" && !NamedDevice(o.html)) {
             throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
         }
-        htmlFile = std::make_unique<AtomicOutput>(o.html, std::vector<std::string>{o.input});
-        htmlBuf = std::make_unique<OutputBuf>(*htmlFile);
-        htmlStream = std::make_unique<std::ostream>(htmlBuf.get());
-        page = MakeHtmlReportWriter(*htmlStream, o.input);
+        htmlOut = std::make_unique<TextOutput>(o.html, std::vector<std::string>{o.input});
+        page = MakeHtmlReportWriter(htmlOut->Stream(), o.input);
     }
     std::unique_ptr<ReportWriter> report;
     if (document || page) report = MakeReportTee({document.get(), page.get()});
 
     Run run(o, report.get(), facts, nullptr);
-    DecodeFrom(*input, o, run.Lender(), facts, progress);
+    // A report that cannot be written stops the run at the next batch.
+    DecodeFrom(*input, o, run.Lender(), facts, [&](int64_t frames, int64_t bytes, int64_t total) {
+        for (const TextOutput* out : {reportOut.get(), htmlOut.get()}) {
+            if (out) out->Check();
+        }
+        if (progress) progress(frames, bytes, total);
+    });
     result.segments = run.Finish();
     if (report) {
         report->Finish(result.segments, facts);
-        if (reportOut) reportOut->flush();
-        if (htmlStream) htmlStream->flush();
+        if (reportOut) reportOut->Seal();
+        if (htmlOut) htmlOut->Seal();
     }
-    if (reportFile) reportFile->Commit();
-    if (htmlFile) htmlFile->Commit();
+    // Only once every output is written and flushed does any take its final name.
+    if (beforeCommit) beforeCommit(result);
+    run.Commit();
+    if (reportOut) reportOut->Commit();
+    if (htmlOut) htmlOut->Commit();
     return result;
 }
 

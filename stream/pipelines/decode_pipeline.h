@@ -38,9 +38,15 @@ struct DecodeResult {
 // Progress callback: frames so far, bytes so far, total bytes (-1 unknown).
 using ProgressFn = std::function<void(int64_t frames, int64_t bytes, int64_t total)>;
 
+// Called once every output of the run is written and flushed to disk, before
+// any is renamed to its final name: what it throws fails the whole run, which
+// then leaves none of its outputs (the summary on standard output goes here).
+using BeforeCommitFn = std::function<void(const DecodeResult&)>;
+
 // Throws StreamError on input that is unreadable or holds no DV frame, and on
-// output failures.
-DecodeResult RunDecode(const DecodeOptions& options, const ProgressFn& progress = {});
+// output failures; a run that throws leaves no output under its final name.
+DecodeResult RunDecode(const DecodeOptions& options, const ProgressFn& progress = {},
+                       const BeforeCommitFn& beforeCommit = {});
 
 // The decode run over a stream held in memory, making no file: frame entries
 // and segments go to `report` (may be null), the audio to `audio`. `input`

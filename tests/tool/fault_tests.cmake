@@ -10,3 +10,12 @@ target_compile_definitions(tessivox_fault_tests PRIVATE
 add_dependencies(tessivox_fault_tests tessivox_tool)
 gtest_discover_tests(tessivox_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
 
+
+# Fails write, pwrite, fsync or read after N calls when preloaded into the tool
+# (tests only); built without sanitizers, as the tool's own runtime comes after it.
+add_library(tessivox_io_fault_shim MODULE tool/io_fault_shim.c)
+set_property(TARGET tessivox_io_fault_shim PROPERTY COMPILE_OPTIONS -O2 -Wall -Wextra -Werror)
+set_property(TARGET tessivox_io_fault_shim PROPERTY LINK_OPTIONS "")
+target_link_libraries(tessivox_io_fault_shim PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(tessivox_fault_tests PRIVATE TESSIVOX_FAULT_SHIM="$<TARGET_FILE:tessivox_io_fault_shim>")
+add_dependencies(tessivox_fault_tests tessivox_io_fault_shim)

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,7 +23,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,9 +94,13 @@ struct Child {
     fs::path errPath;
 };
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Starts the tool with `args`; stdin and stdout from the given descriptors
-// (-1: /dev/null for stdin, a file for stdout), stderr to a file.
-Child Start(const std::vector<std::string>& args, const fs::path& dir, int in = -1, int out = -1) {
+// (-1: /dev/null for stdin, a file for stdout), stderr to a file; `env` is
+// added to its environment.
+Child Start(const std::vector<std::string>& args, const fs::path& dir, int in = -1, int out = -1,
+            const Environment& env = {}) {
     static int serial = 0;
     Child c;
     c.errPath = dir.parent_path() / (dir.filename().string() + ".stderr" + std::to_string(serial++));
@@ -107,6 +115,7 @@ Child Start(const std::vector<std::string>& args, const fs::path& dir, int in = 
         dup2(in >= 0 ? in : nul, 0);
         dup2(so, 1);
         dup2(err, 2);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(TESSIVOX_TOOL)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -497,6 +506,373 @@ TEST(ToolEncodeDamaged, OnlyAudioBlocksOfWholeFramesChange) {
         changed += after[i] != before[i];
     }
     EXPECT_GT(changed, 8 * 5000u);
+}
+
+// Faults injected into the tool's own calls by a preloaded shim
+// (io_fault_shim.c): one of write, pwrite, fsync or read fails after N calls.
+struct Injected {
+    const char* name;
+    const char* args;     // "@x" is the scratch directory's x
+    const char* call;     // TESSIVOX_FAIL_CALL
+    const char* match;    // TESSIVOX_FAIL_MATCH: the file the fault hits
+    long after;           // calls that succeed first
+    const char* names;    // what the message must name
+    int error = EIO;
+    const char* stdinFile = nullptr;
+    bool stdoutPipe = false;  // standard output a pipe the test drains, else a file
+};
+
+void PrintTo(const Injected& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> Words(const std::string& line, const fs::path& dir) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w[0] == '@' ? (dir / w.substr(1)).string() : w);
+    return words;
+}
+
+// What the shim says on standard error when it fails a call.
+bool FaultMet(const Finished& f) { return f.text.find("io_fault_shim: a call failed") != std::string::npos; }
+
+Environment FaultAt(const std::string& call, const std::string& match, long after, int error = EIO) {
+    const char* asan = getenv("ASAN_OPTIONS");
+    // The shim comes before a sanitized tool's runtime in the load order.
+    return {{"LD_PRELOAD", TESSIVOX_FAULT_SHIM},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"},
+            {"TESSIVOX_FAIL_CALL", call},
+            {"TESSIVOX_FAIL_MATCH", match},
+            {"TESSIVOX_FAIL_AFTER", std::to_string(after)},
+            {"TESSIVOX_FAIL_ERRNO", std::to_string(error)}};
+}
+
+// Inputs of every output kind, and an older file under every output name.
+void MakeInjectionFixture(const fs::path& dir) {
+    fs::copy_file(Sample("ntsc-48k-stereo.dv"), dir / "in.dv");
+    fs::copy_file(Sample("tape-damaged.dv"), dir / "tape.dv");
+    WriteTone(dir / "in.wav", 440, 30000);
+    SF_INFO info{};
+    info.samplerate = 32000;
+    info.channels = 4;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open((dir / "four.wav").c_str(), SFM_WRITE, &info);
+    std::vector<short> s(4 * 12000);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<short>(1000 * std::sin(0.01 * static_cast<double>(i)));
+    sf_writef_short(f, s.data(), 12000);
+    sf_close(f);
+    const Finished made = Wait(
+        Start({"encode", "--quantization", "12", (dir / "four.wav").string(), Sample("pal-32k-stereo.dv"),
+               (dir / "four.dv").string()},
+              dir));
+    ASSERT_EQ(made.status, 0) << made.text;
+    for (const char* name : {"out.wav", "out.flac", "out.aiff", "out.w64", "seg-001.wav", "seg-002.wav", "fo.wav",
+                             "rs.wav", "r.json", "r.csv", "p.html", "out.dv"}) {
+        WriteAll(dir / name, {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+    }
+}
+
+class ToolInjected : public testing::TestWithParam<Injected> {};
+
+// Exit 3, a message naming the output and the error, no temporary left, and
+// every older file of the run's output names as it was.
+TEST_P(ToolInjected, FailsAndLeavesEverythingAsItWas) {
+    const Injected& c = GetParam();
+    const fs::path dir = Scratch();
+    MakeInjectionFixture(dir);
+    const auto before = Snapshot(dir);
+    const int in = c.stdinFile ? open((dir / c.stdinFile).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    int out[2] = {-1, -1};
+    if (c.stdoutPipe) {
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    }
+    const Child child = Start(Words(c.args, dir), dir, in, out[1], FaultAt(c.call, c.match, c.after, c.error));
+    if (in >= 0) close(in);
+    std::optional<Drain> drain;
+    if (c.stdoutPipe) {
+        close(out[1]);
+        drain.emplace(out[0]);
+    }
+    const Finished f = Wait(child);
+    if (drain) drain->Join();
+    ASSERT_TRUE(FaultMet(f)) << "the fault was never met: " << f.text;
+    EXPECT_EQ(f.status, 3) << f.text;
+    EXPECT_NE(f.text.find(c.names), std::string::npos) << f.text;
+    EXPECT_NE(f.text.find(std::strerror(c.error)), std::string::npos) << f.text;
+    EXPECT_EQ(Snapshot(dir), before) << f.text;
+}
+
+const Injected injected[] = {
+    {"wav_first_write", "decode @in.dv @out.wav", "pwrite", "out.wav", 0, "out.wav"},
+    {"wav_later_write", "decode @in.dv @out.wav", "pwrite", "out.wav", 3, "out.wav"},
+    {"wav_full_disk", "decode @in.dv @out.wav", "pwrite", "out.wav", 2, "out.wav", ENOSPC},
+    {"wav_fsync", "decode @in.dv @out.wav", "fsync", "out.wav", 0, "out.wav"},
+    {"flac_write", "decode @in.dv @out.flac", "pwrite", "out.flac", 2, "out.flac"},
+    {"flac_fsync", "decode @in.dv @out.flac", "fsync", "out.flac", 0, "out.flac"},
+    {"aiff_write", "decode @in.dv @out.aiff", "pwrite", "out.aiff", 1, "out.aiff"},
+    {"w64_fsync", "decode @in.dv @out.w64", "fsync", "out.w64", 0, "out.w64"},
+    {"first_segment_fsync", "decode @tape.dv @seg.wav", "fsync", "seg.wav", 0, "seg.wav"},
+    {"second_segment_write", "decode @tape.dv @seg.wav", "pwrite", "seg-002", 2, "seg-002.wav"},
+    {"second_segment_fsync", "decode @tape.dv @seg.wav", "fsync", "seg-002", 0, "seg-002.wav"},
+    {"pair_files_first_write", "decode @four.dv @fo.wav", "pwrite", "fo.wav", 0, "fo.wav"},
+    {"pair_files_later_write", "decode @four.dv @fo.wav", "pwrite", "fo.wav", 5, "fo.wav"},
+    {"pair_files_fsync", "decode @four.dv @fo.wav", "fsync", "fo.wav", 0, "fo.wav"},
+    {"resampled_write", "decode @tape.dv @rs.wav --resample 44100", "pwrite", "rs.wav", 2, "rs.wav"},
+    {"resampled_fsync", "decode @tape.dv @rs.wav --resample 44100", "fsync", "rs.wav", 0, "rs.wav"},
+    {"json_report_write", "decode @in.dv @out.wav --report @r.json", "write", "r.json", 0, "r.json"},
+    {"json_report_fsync", "decode @in.dv @out.wav --report @r.json", "fsync", "r.json", 0, "r.json"},
+    {"csv_report_write", "decode @tape.dv @seg.wav --report @r.csv", "write", "r.csv", 0, "r.csv"},
+    {"html_page_write", "decode @tape.dv @seg.wav --html @p.html", "write", "p.html", 0, "p.html"},
+    {"html_page_fsync", "info @tape.dv --report @r.json --html @p.html", "fsync", "p.html", 0, "p.html"},
+    {"info_report_write", "info @tape.dv --report @r.json", "write", "r.json", 0, "r.json", ENOSPC},
+    {"info_report_fsync", "info @tape.dv --report @r.csv", "fsync", "r.csv", 0, "r.csv"},
+    {"info_json_on_stdout", "info --json @tape.dv", "write", ".stdout", 0, "standard output"},
+    {"info_summary_on_stdout", "info @tape.dv", "write", ".stdout", 0, "standard output"},
+    {"wav_on_stdout", "decode @in.dv -", "pwrite", ".stdout", 1, "standard output"},
+    {"wav_into_a_pipe", "decode @in.dv -", "write", "pipe:", 1, "standard output", EIO, nullptr, true},
+    {"dv_write", "encode @in.wav @in.dv @out.dv", "write", "out.dv", 2, "out.dv"},
+    {"dv_fsync", "encode @in.wav @in.dv @out.dv", "fsync", "out.dv", 0, "out.dv"},
+    {"dv_on_stdout", "encode @in.wav @in.dv -", "write", ".stdout", 1, "standard output"},
+    {"dv_read_from_stdin", "decode - @out.wav --report @r.json", "read", "in.dv", 1, "", EIO, "in.dv"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolInjected, testing::ValuesIn(injected),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every call of a kind failing in turn, until the run makes fewer calls than
+// that: each run that meets the fault fails whole, whichever output the call
+// was writing.
+TEST(ToolInjectedSweep, EveryCallFailsWhole) {
+    const fs::path dir = Scratch();
+    MakeInjectionFixture(dir);
+    const auto before = Snapshot(dir);
+    const std::string args = "decode @tape.dv @seg.wav --report @r.json";
+    for (const char* call : {"write", "pwrite", "fsync"}) {
+        long after = 0;
+        for (; after < 200; ++after) {
+            const Finished f = Wait(Start(Words(args, dir), dir, -1, -1, FaultAt(call, "", after)));
+            if (!FaultMet(f)) {
+                EXPECT_EQ(f.status, 1) << f.text;
+                break;
+            }
+            EXPECT_EQ(f.status, 3) << call << " " << after << ": " << f.text;
+            EXPECT_NE(f.text.find("Input/output error"), std::string::npos) << call << " " << after << ": " << f.text;
+            ASSERT_EQ(Snapshot(dir), before) << call << " " << after << ": " << f.text;
+        }
+        EXPECT_GT(after, 0) << call;
+        EXPECT_LT(after, 200) << call;
+        for (const char* name : {"seg-001.wav", "seg-002.wav", "r.json"}) {
+            WriteAll(dir / name, {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+        }
+    }
+}
+
+// Every read of an input failing in turn: the sound file encode reads through
+// libsndfile, and DV on standard input. No run that meets the fault takes it
+// for the end of the input.
+TEST(ToolInjectedSweep, EveryReadFailsWhole) {
+    const fs::path dir = Scratch();
+    MakeInjectionFixture(dir);
+    const auto before = Snapshot(dir);
+    struct Reads {
+        const char* args;
+        const char* file;  // read, and named in the message
+        bool fromStdin;
+    };
+    for (const Reads& r : {Reads{"encode @in.wav @in.dv @out.dv", "in.wav", false},
+                           Reads{"decode - @out.wav --report @r.json", "in.dv", true}}) {
+        long after = 0;
+        for (; after < 400; ++after) {
+            const int in = r.fromStdin ? open((dir / r.file).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            const Finished f = Wait(Start(Words(r.args, dir), dir, in, -1, FaultAt("read", r.file, after)));
+            if (in >= 0) close(in);
+            if (!FaultMet(f)) {
+                EXPECT_LE(f.status, 1) << f.text;
+                break;
+            }
+            EXPECT_EQ(f.status, 3) << r.args << " " << after << ": " << f.text;
+            EXPECT_NE(f.text.find(r.fromStdin ? "standard input" : r.file), std::string::npos)
+                << r.args << " " << after << ": " << f.text;
+            ASSERT_EQ(Snapshot(dir), before) << r.args << " " << after << ": " << f.text;
+        }
+        EXPECT_GT(after, 0) << r.args;
+        EXPECT_LT(after, 400) << r.args;
+        for (const char* name : {"out.dv", "out.wav", "r.json"}) {
+            WriteAll(dir / name, {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+        }
+    }
+}
+
+// A full disk, for real: a size-limited tmpfs in a mount namespace of its own,
+// too small for the first segment, for the second, or for the report.
+TEST(ToolFullDisk, TmpfsTooSmall) {
+    if (geteuid() != 0) GTEST_SKIP() << "not root: cannot mount a size-limited tmpfs, the full-disk cases are skipped";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace of our own (" << std::strerror(errno)
+                     << "): the full-disk cases are skipped";
+    }
+    const fs::path dir = Scratch();
+    fs::copy_file(Sample("tape-damaged.dv"), dir / "tape.dv");
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    // 4 KB blocks: the old report 1, segment 1 6, segment 2 8, the new report 7.
+    for (const char* size : {"8k", "40k", "64k", "256k"}) {
+        const bool fits = std::string(size) == "256k";
+        ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()), 0)
+            << std::strerror(errno);
+        WriteAll(disk / "r.json", {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+        const auto before = Snapshot(disk);
+        const Finished f = Wait(Start(
+            {"decode", (dir / "tape.dv").string(), (disk / "seg.wav").string(), "--report", (disk / "r.json").string()},
+            dir));
+        if (fits) {
+            EXPECT_EQ(f.status, 1) << size << ": " << f.text;
+            for (const char* name : {"seg-001.wav", "seg-002.wav"}) EXPECT_TRUE(fs::exists(disk / name)) << size;
+            const auto json = ReadAll(disk / "r.json");
+            EXPECT_TRUE(nlohmann::json::accept(json.begin(), json.end())) << size;
+        } else {
+            EXPECT_EQ(f.status, 3) << size << ": " << f.text;
+            EXPECT_NE(f.text.find("No space left on device"), std::string::npos) << size << ": " << f.text;
+            EXPECT_EQ(Snapshot(disk), before) << size << ": " << f.text;
+        }
+        ASSERT_EQ(umount2(disk.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+    }
+}
+
+// A reader that goes away before the output is written: an output error (exit
+// 3, "Broken pipe"), not death by SIGPIPE, and no temporary left beside the report.
+TEST(ToolPipes, ClosedEarlyIsAnOutputError) {
+    const fs::path dir = Scratch();
+    MakeInjectionFixture(dir);
+    const auto before = Snapshot(dir);
+    for (const char* args : {"decode @tape.dv - --resample 48000 --report @r.json", "decode @in.dv - --report @r.csv",
+                             "encode @in.wav @in.dv - ", "info --json @tape.dv", "info @tape.dv --report @r.json"}) {
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        close(out[0]);
+        const Child child = Start(Words(args, dir), dir, -1, out[1]);
+        close(out[1]);
+        const Finished f = Wait(child);
+        EXPECT_EQ(f.status, 3) << args << ": " << f.text;
+        EXPECT_NE(f.text.find("standard output: Broken pipe"), std::string::npos) << args << ": " << f.text;
+        EXPECT_EQ(Snapshot(dir), before) << args;
+    }
+}
+
+// The temporary files of a killed run of the same output go when the next run
+// writes that output; those of a live process, of another output, or not of
+// the exact pattern stay.
+TEST(ToolOutputs, StaleTemporariesOfDeadRunsRemoved) {
+    const fs::path dir = Scratch();
+    fs::copy_file(Sample("pal-32k-stereo.dv"), dir / "in.dv");
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string d = std::to_string(dead), live = std::to_string(getpid());
+    const std::vector<std::string> gone = {".out.wav.tessivox-" + d + "-0.part", ".out.wav.tessivox-" + d + "-17.part",
+                                           ".r.json.tessivox-" + d + "-3.part"};
+    const std::vector<std::string> kept = {
+        ".out.wav.tessivox-" + live + "-0.part", ".other.wav.tessivox-" + d + "-0.part",
+        ".out.wav.tessivox-" + d + "-x.part",    ".out.wav.tessivox-" + d + "-0.part~",
+        "out.wav.tessivox-" + d + "-0.part",     ".out.wav.tessivox-" + d + ".part"};
+    for (const auto& name : gone) WriteAll(dir / name, {1});
+    for (const auto& name : kept) WriteAll(dir / name, {1});
+    const Finished f = Wait(Start(Words("decode @in.dv @out.wav --report @r.json", dir), dir));
+    EXPECT_EQ(f.status, 0) << f.text;
+    for (const auto& name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
+// Reads a FIFO on a thread: opened for reading first, so the tool's open does not wait.
+struct FifoReader {
+    std::vector<uint8_t> bytes;
+    std::thread thread;
+    explicit FifoReader(const fs::path& fifo)
+        : thread([this, fifo] {
+              const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+              uint8_t buf[65536];
+              ssize_t n;
+              while ((n = read(fd, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+              close(fd);
+          }) {}
+    std::vector<uint8_t> Join() {
+        thread.join();
+        return bytes;
+    }
+};
+
+// Outputs that are not files: a device takes WAV whatever its name; a FIFO
+// or a device takes a two-segment decode only with --resample, and is refused
+// before any audio is written otherwise; an empty name is a usage error.
+TEST(ToolOutputs, SpecialOutputs) {
+    const fs::path dir = Scratch();
+    fs::copy_file(Sample("pal-32k-stereo.dv"), dir / "one.dv");
+    fs::copy_file(Sample("tape-damaged.dv"), dir / "tape.dv");
+    WriteTone(dir / "in.wav", 440, 30000);
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0644), 0);
+    const bool nodes = mknod((dir / "null.flac").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const auto before = Snapshot(dir);
+
+    for (const char* args : {"decode @one.dv /dev/null", "decode @tape.dv /dev/null --resample 48000"}) {
+        const Finished f = Wait(Start(Words(args, dir), dir));
+        EXPECT_LE(f.status, 1) << args << ": " << f.text;
+    }
+    if (nodes) {
+        const Finished f = Wait(Start(Words("decode @one.dv @null.flac", dir), dir));
+        EXPECT_EQ(f.status, 0) << f.text;
+    }
+    const Finished refusedDevice = Wait(Start(Words("decode @tape.dv /dev/null", dir), dir));
+    EXPECT_EQ(refusedDevice.status, 3) << refusedDevice.text;
+    const std::string deviceRefusal =
+        "/dev/null is a device and takes one sound file, but the audio changes at frame 4";
+    EXPECT_NE(refusedDevice.text.find(deviceRefusal), std::string::npos) << refusedDevice.text;
+
+    {
+        FifoReader reader(dir / "fifo.wav");
+        const Finished f = Wait(Start(Words("decode @tape.dv @fifo.wav --resample 32000", dir), dir));
+        EXPECT_EQ(f.status, 1) << f.text;
+        const auto bytes = reader.Join();
+        ASSERT_GT(bytes.size(), 44u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        // 4 frames at 32 kHz, 4 at 48 kHz resampled to 32 kHz: 8 x 1280 sample frames of two channels.
+        EXPECT_NEAR(static_cast<double>(bytes.size() - 44), 8 * 1280 * 4, 64);
+    }
+    // Refused before anything is written: the FIFO is never opened, and nothing appears beside it.
+    const int probe = open((dir / "fifo.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    const Finished refused = Wait(Start(Words("decode @tape.dv @fifo.wav", dir), dir));
+    EXPECT_EQ(refused.status, 3) << refused.text;
+    EXPECT_NE(refused.text.find("fifo.wav is a FIFO and takes one sound file, but the audio changes at frame 4 (a "
+                                "second segment); nothing was written"),
+              std::string::npos)
+        << refused.text;
+    EXPECT_NE(refused.text.find("--resample"), std::string::npos) << refused.text;
+    uint8_t byte;
+    EXPECT_EQ(read(probe, &byte, 1), 0);
+    close(probe);
+    EXPECT_EQ(Snapshot(dir), before);
+    {
+        // Standard input is read once: the run stops at the change and says the FIFO holds only the start.
+        FifoReader reader(dir / "fifo.wav");
+        const int in = open((dir / "tape.dv").c_str(), O_RDONLY | O_CLOEXEC);
+        const Finished f = Wait(Start(Words("decode - @fifo.wav", dir), dir, in));
+        close(in);
+        reader.Join();
+        EXPECT_EQ(f.status, 3) << f.text;
+        EXPECT_NE(f.text.find("it holds the audio before that frame, which is not the whole input"), std::string::npos)
+            << f.text;
+        EXPECT_EQ(Snapshot(dir), before);
+    }
+
+    for (const char* args : {"decode @one.dv \"\"", "decode @one.dv @out.wav --report \"\"",
+                             "encode @in.wav @one.dv \"\"", "info @one.dv --report \"\""}) {
+        std::vector<std::string> words = Words(args, dir);
+        for (auto& w : words) {
+            if (w == "\"\"") w.clear();
+        }
+        const Finished f = Wait(Start(words, dir));
+        EXPECT_EQ(f.status, 2) << args << ": " << f.text;
+        EXPECT_NE(f.text.find("an empty name names no file"), std::string::npos) << args << ": " << f.text;
+    }
+    EXPECT_EQ(Snapshot(dir), before);
 }
 
 // 20 GB of which only the first frames hold data, the rest a hole reading as
