@@ -100,7 +100,7 @@ def test_write_makes_what_the_tool_makes(tool, scratch):
     tape.write(str(scratch / "py.wav"), report=str(scratch / "py.json"))
     report, files = tool_decode(tool, sample, scratch)
     py_files = sorted(scratch.glob("py-*.wav"))
-    assert len(py_files) == len(files) == 3  # 32 kHz, 48 kHz, and the cut 32 kHz frame at the end
+    assert len(py_files) == len(files) == 2
     for a, b in zip(py_files, files):
         assert read_wav_data(a) == read_wav_data(b)
     with pytest.raises(ValueError, match="opened from a path"):

@@ -74,7 +74,7 @@ class ReportPage(unittest.TestCase):
     def test_draws_the_timeline_and_the_header(self):
         self.assertGreater(self.d.execute_script("return document.querySelector('#timeline canvas').width"), 100)
         self.assertEqual(self.d.find_element(By.ID, "verdict").text, "damaged")
-        self.assertIn("3 segment(s)", self.d.find_element(By.ID, "facts").text)
+        self.assertIn("2 segment(s)", self.d.find_element(By.ID, "facts").text)
 
 
 if __name__ == "__main__":

@@ -832,8 +832,9 @@ TEST(ToolOutputs, SpecialOutputs) {
         const auto bytes = reader.Join();
         ASSERT_GT(bytes.size(), 44u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
-        // 4 frames at 32 kHz, 4 at 48 kHz resampled to 32 kHz: 8 x 1280 sample frames of two channels.
-        EXPECT_NEAR(static_cast<double>(bytes.size() - 44), 8 * 1280 * 4, 64);
+        // 4 frames at 32 kHz, 5 at 48 kHz (the last one cut) resampled to 32 kHz: 9 x 1280 sample
+        // frames of two channels.
+        EXPECT_NEAR(static_cast<double>(bytes.size() - 44), 9 * 1280 * 4, 64);
     }
     // Refused before anything is written: the FIFO is never opened, and nothing appears beside it.
     const int probe = open((dir / "fifo.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
