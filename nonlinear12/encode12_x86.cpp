@@ -51,10 +51,10 @@ inline void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* of
     uint8_t* c3 = block + offsets[p + 3];
     for (int32_t q = 0; q < quads; ++q) {
         const int32_t n = p + P * 4 * q;
-        __m128i r0 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n));
-        __m128i r1 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n + P));
-        __m128i r2 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n + 2 * P));
-        __m128i r3 = CompressSamples<Ssse3>(LoadRow4<Place>(pcm, n + 3 * P));
+        __m128i r0 = CompressSamples(LoadRow4<Place>(pcm, n));
+        __m128i r1 = CompressSamples(LoadRow4<Place>(pcm, n + P));
+        __m128i r2 = CompressSamples(LoadRow4<Place>(pcm, n + 2 * P));
+        __m128i r3 = CompressSamples(LoadRow4<Place>(pcm, n + 3 * P));
         Transpose4x4(r0, r1, r2, r3);
         Store12(c0 + 12 * q, PackGroups4<Ssse3>(r0));
         Store12(c1 + 12 * q, PackGroups4<Ssse3>(r1));
@@ -72,7 +72,7 @@ inline void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offs
         const __m128i frames = _mm_setr_epi32(
             static_cast<int>(LoadFrame<Place>(pcm, n)), static_cast<int>(LoadFrame<Place>(pcm, n + P)),
             static_cast<int>(LoadFrame<Place>(pcm, n + 2 * P)), static_cast<int>(LoadFrame<Place>(pcm, n + 3 * P)));
-        Store12(column + 12 * q, PackGroups4<Ssse3>(CompressSamples<Ssse3>(frames)));
+        Store12(column + 12 * q, PackGroups4<Ssse3>(CompressSamples(frames)));
     }
 }
 
@@ -80,7 +80,7 @@ inline void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offs
 template <class System, bool Ssse3>
 inline void EncodeFirstRow4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t j) {
     uint8_t groups[16];
-    Store128(groups, PackGroups4<Ssse3>(CompressSamples<Ssse3>(LoadRow4<SamplePlace::First>(pcm, p + System::P * j))));
+    Store128(groups, PackGroups4<Ssse3>(CompressSamples(LoadRow4<SamplePlace::First>(pcm, p + System::P * j))));
     for (int32_t c = 0; c < 4; ++c) std::memcpy(block + offsets[p + c] + 3 * j, groups + 3 * c, 3);
 }
 

@@ -3,7 +3,8 @@
 // Each variant's file includes this once; the unnamed namespace keeps every
 // copy compiled with that file's instruction set. Ssse3 selects pshufb for
 // byte moves and small powers of two; without it the same results come from
-// SSE2 shifts, masks and the exponent field of a float.
+// SSE2 shifts, masks and the exponent field of a float. Compression takes the
+// segment and shift from the exponent and mantissa of a float on every set.
 #pragma once
 
 #include <emmintrin.h>
@@ -84,40 +85,25 @@ inline __m128i ExpandCodes(__m128i v) {
     return _mm_mullo_epi16(base, scale);
 }
 
-// Sixteen-bit samples to 12-bit codes (low 12 bits of each lane). m = x or ~x;
-// s counts the bit positions 9..14 at or below the highest set bit of m. The
-// per-lane arithmetic shift by s is a product with 2^(14 - s): the high half
-// shifted left by 2 and the top two bits of the low half.
-template <bool Ssse3>
+// Sixteen-bit samples to 12-bit codes (low 12 bits of each lane). With
+// w = x for x >= 0 and -x - 2 below, the code is C(w), or ~C(w) - 1 for a
+// negative x, where C(w) = (w >> s) + 256 s. For w >= 256 the float of w
+// holds floor(log2 w) + 127 in its exponent and the 8 bits after the leading
+// one at the top of its mantissa, so its bits >> 15, less 134 * 256, are C(w);
+// below 256, C(w) = w.
 inline __m128i CompressSamples(__m128i x) {
     const __m128i sign = _mm_srai_epi16(x, 15);
-    const __m128i m = _mm_xor_si128(x, sign);
-    __m128i s = _mm_setzero_si128();
-    const __m128i ge512 = _mm_cmpgt_epi16(m, _mm_set1_epi16(511));
-    s = _mm_sub_epi16(s, ge512);
-    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(1023)));
-    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(2047)));
-    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(4095)));
-    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(8191)));
-    s = _mm_sub_epi16(s, _mm_cmpgt_epi16(m, _mm_set1_epi16(16383)));
-    // 1 for negative samples from segment 1 on: added before the shift, and to the offset.
-    const __m128i one = _mm_and_si128(_mm_and_si128(ge512, sign), _mm_set1_epi16(1));
-    const __m128i xs = _mm_add_epi16(x, one);
-    __m128i scale;
-    if constexpr (Ssse3) {
-        // 2^(14 - s) = 64 >> s in the high byte; the low byte's index 0x80 selects zero.
-        scale = _mm_shuffle_epi8(_mm_setr_epi8(64, 32, 16, 8, 4, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                                 _mm_or_si128(_mm_slli_epi16(s, 8), _mm_set1_epi16(0x0080)));
-    } else {
-        scale = Pow2Sse2(_mm_sub_epi16(_mm_set1_epi16(14), s));
-    }
-    const __m128i q = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(xs, scale), 2),
-                                   _mm_srli_epi16(_mm_mullo_epi16(xs, scale), 14));
-    const __m128i offset = _mm_add_epi16(_mm_slli_epi16(s, 8), one);
-    __m128i y = _mm_add_epi16(q, _mm_sub_epi16(_mm_xor_si128(offset, sign), sign));
+    const __m128i w = _mm_add_epi16(_mm_xor_si128(x, sign), sign);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi32(134 << 23);
+    const __m128i lo = _mm_castps_si128(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero)));
+    const __m128i hi = _mm_castps_si128(_mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero)));
+    const __m128i c = _mm_packs_epi32(_mm_srai_epi32(_mm_sub_epi32(lo, bias), 15),
+                                      _mm_srai_epi32(_mm_sub_epi32(hi, bias), 15));
+    const __m128i big = _mm_cmpgt_epi16(w, _mm_set1_epi16(255));
+    const __m128i cw = _mm_or_si128(_mm_and_si128(big, c), _mm_andnot_si128(big, w));
     // Values below -2047 become -2047, so the invalid code 0x800 never appears.
-    const __m128i clamp = _mm_set1_epi16(30721);
-    y = _mm_adds_epi16(_mm_subs_epi16(y, clamp), clamp);
+    const __m128i y = _mm_max_epi16(_mm_add_epi16(_mm_xor_si128(cw, sign), sign), _mm_set1_epi16(-2047));
     return _mm_and_si128(y, _mm_set1_epi16(0x0FFF));
 }
 

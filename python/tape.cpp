@@ -24,8 +24,8 @@ namespace {
 namespace ts = tessivox::stream;
 
 constexpr int Channels = ts::MaxLevelChannels;
-constexpr const char* StatusNames[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "lost"};
-static_assert(std::size(StatusNames) == ts::FrameStatusCount);
+constexpr const char* StatusNames[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "filled", "lost"};
+static_assert(std::size(StatusNames) == ts::StatusCount);
 constexpr int StatusCount = static_cast<int>(std::size(StatusNames));
 
 // One row per report entry, column by column.
@@ -158,7 +158,7 @@ py::object FramesArray(const FrameRows& rows) {
     out["offset"] = Column(rows.offset);
     out["length"] = Column(rows.length);
     py::list names;
-    for (const char* n : StatusNames) names.append(n);
+    for (int i = 0; i < ts::StatusCount; ++i) names.append(ts::StatusName(static_cast<ts::FrameStatus>(i)));
     out["status"] = np.attr("array")(names)[Column(rows.status)];
     out["sample_frames"] = Column(rows.sampleFrames);
     out["invalid_samples"] = Column(rows.invalid, Channels);

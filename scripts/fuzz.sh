@@ -27,7 +27,8 @@ bin=build/fuzz/tests/fuzz
 work="$root/build/fuzz/run"
 rm -rf "$work" && mkdir -p "$work/artifacts"
 
-# The kernels are whatever the kernel families' libraries define; each target
+# The kernels are whatever the kernel families' libraries define (scalar names,
+# Family<System>::Member; a vector variant carries its set's namespace); each target
 # must reach all of them but those its entry points cannot run. The exports
 # de-shuffle 16-bit audio only through the kernels that also scan for invalid
 # samples; the plain de-shuffle is the stream layer's. Likewise 12-bit audio
@@ -36,13 +37,14 @@ rm -rf "$work" && mkdir -p "$work/artifacts"
 # every sample of their channel blocks and never an invalid one, so what
 # fuzz_audio_enc decodes back needs no stereo concealment.
 kernels_all=$(nm -C --defined-only build/fuzz/libtessivox_linear16.a build/fuzz/libtessivox_nonlinear12.a \
-    build/fuzz/libtessivox_conceal.a | sed -nE 's/.* T tessivox::([A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
+    build/fuzz/libtessivox_conceal.a |
+    sed -nE 's/.* [TW] tessivox::([A-Za-z0-9_]+(<tessivox::System[0-9]+>)?::[A-Za-z0-9_]+)\(.*/\1/p' | sort -u)
 [ -n "$kernels_all" ] || { echo "no kernels found in the fuzz build"; exit 1; }
 declare -A unreachable=(
-    [frames]='^(Shuffle|Encode|Deshuffle(Mono|Stereo)16_)'
-    [formats]='^Deshuffle(Mono|Stereo)16_'
-    [audio_enc]='^(DecodeNonlinear12|DecodeScanNonlinear12Second|Deshuffle(Mono|Stereo)16_|ConcealStereo)'
-    [stream]='^(Shuffle|Encode|DecodeNonlinear12Second|DecodeScanNonlinear12)'
+    [frames]='^(Shuffle16|Encode12|Deshuffle16<[^>]*>::(Mono|Stereo)$)'
+    [formats]='^Deshuffle16<[^>]*>::(Mono|Stereo)$'
+    [audio_enc]='^(Decode12<[^>]*>::(Pair|First|Second|ScanSecond)|Deshuffle16<[^>]*>::(Mono|Stereo)|Conceal::Stereo)$'
+    [stream]='^(Shuffle16|Encode12|Decode12<[^>]*>::(Second|Scan[A-Za-z]+)$)'
 )
 declare -A kernels
 for t in $targets; do

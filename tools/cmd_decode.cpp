@@ -17,7 +17,7 @@ void AddDecodeCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--de-emphasis", o->run.deemphasis, "Apply 50/15 us de-emphasis where the packs say EF 0");
     cmd->add_option("--resample", o->run.resample, "Write one file at RATE Hz (libsoxr)")
         ->check(CLI::Range(8000, 192000));
-    AddCommonOptions(*cmd, *o);
+    AddCommonOptions(*cmd, *o, true);
     cmd->callback([o, &exitCode] { exitCode = RunStream(*o, true); });
 }
 

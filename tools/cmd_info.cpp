@@ -11,7 +11,7 @@ void AddInfoCommand(CLI::App& app, int& exitCode) {
     CLI::App* cmd = app.add_subcommand("info", "Report the frames, segments and errors of a DV stream");
     cmd->add_option("input", o->run.input, "DV stream: .dv/.dif, AVI, MOV, MKV, or - for standard input")->required();
     cmd->add_flag("--json", o->run.jsonToStdout, "Print the JSON report on standard output");
-    AddCommonOptions(*cmd, *o);
+    AddCommonOptions(*cmd, *o, false);
     cmd->callback([o, &exitCode] { exitCode = RunStream(*o, false); });
 }
 

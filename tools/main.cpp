@@ -3,6 +3,7 @@
 
 #include "cmd_encode.h"
 #include "commands.h"
+#include "run_common.h"
 
 #ifndef TESSIVOX_VERSION
 #define TESSIVOX_VERSION "unknown"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     CLI::App app{"tessivox: find, check and convert the audio of 25 Mbit/s DV streams"};
     app.set_version_flag("--version", "tessivox " TESSIVOX_VERSION);
     app.require_subcommand(1);
+    app.footer(tool::ExitCodesHelp);
     int exitCode = 0;
     tool::AddInfoCommand(app, exitCode);
     tool::AddDecodeCommand(app, exitCode);

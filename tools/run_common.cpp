@@ -10,7 +10,10 @@
 #include <exception>
 
 #include "stream/input/stream_error.h"
+#include "stream/output/atomic_output.h"
+#include "stream/output/audio_file.h"
 #include "stream/output/text_output.h"
+#include "stream/report/event_report.h"
 
 namespace tool {
 namespace ts = tessivox::stream;
@@ -21,18 +24,49 @@ CLI::Validator NamesAFile() {
         "NAME", "NamesAFile");
 }
 
-void AddCommonOptions(CLI::App& cmd, CommonOptions& o) {
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A name that ends in one of `endings`, else a usage error saying so.
+CLI::Validator EndsIn(std::vector<std::string> endings, std::string what) {
+    return CLI::Validator(
+        [endings, what](std::string& name) {
+            for (const std::string& e : endings) {
+                if (EndsWith(name, e)) return std::string();
+            }
+            return what + " " + name + " must end in " + endings.front() +
+                   (endings.size() > 1 ? " or " + endings.back() : std::string());
+        },
+        "FILE" + endings.front());
+}
+
+constexpr size_t MaxEventLines = 20;
+
+}  // namespace
+
+void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
-        ->check(NamesAFile());
+        ->check(NamesAFile())
+        ->check(EndsIn({".json", ".csv"}, "the report"));
     cmd.add_option("--html", o.run.html, "Write the visual report, one self-contained page, to FILE.html")
-        ->check(NamesAFile());
+        ->check(NamesAFile())
+        ->check(EndsIn({".html"}, "the page"));
     cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
         ->check(CLI::Range(1, 64));
-    cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
-        ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
+    if (writesAudio) {
+        cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
+            ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
+    }
     cmd.add_option("--pair", o.run.pair, "Only channel block 1 or 2 (the pair of 12-bit four-channel audio)")
         ->check(CLI::IsMember({1, 2}));
+    cmd.add_flag("--fill-gaps", o.run.fillGaps,
+                 "Give each frame a timecode gap says is missing the silence of its nominal length");
+    cmd.add_flag("--no-clobber", o.run.noClobber, "Refuse to replace an output that exists");
     cmd.add_flag("-q,--quiet", o.quiet, "No progress and no summary on stderr");
+    cmd.footer(ExitCodesHelp);
 }
 
 namespace {
@@ -89,19 +123,32 @@ std::string Summary(const ts::DecodeResult& r) {
                      static_cast<long long>(s.sampleFrames - s.expectedSampleFrames), s.file.empty() ? "" : " -> ",
                      s.file.c_str());
         if (!s.channelNote.empty()) Append(out, "    %d channels: %s\n", s.channels, s.channelNote.c_str());
+        if (s.timecodeFrames >= 0 && s.timecodeFrames != s.frames) {
+            Append(out, "    its timecode spans %lld frames, %lld more than it has\n",
+                   static_cast<long long>(s.timecodeFrames), static_cast<long long>(s.timecodeFrames - s.frames));
+        }
     }
     Append(out, "  frames:");
-    const int order[] = {0, 1, 2, 3, 4, 6, 5};  // junk runs last
-    for (int i = 0; i < ts::FrameStatusCount; ++i) {
-        const auto status = static_cast<ts::FrameStatus>(order[i]);
-        Append(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[order[i]]),
-               status == ts::FrameStatus::Junk ? "junk runs" : ts::StatusName(status));
+    const int junk = static_cast<int>(ts::FrameStatus::Junk), filled = static_cast<int>(ts::FrameStatus::Filled);
+    for (int i = 0; i < ts::StatusCount; ++i) {
+        if (i == filled && f.byStatus[i] == 0) continue;
+        Append(out, "%s %lld %s", i ? "," : "", static_cast<long long>(f.byStatus[i]),
+               i == junk ? "junk runs" : ts::StatusName(static_cast<ts::FrameStatus>(i)));
     }
     Append(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());
     if (f.missingBlocks > 0) {
         Append(out, "  missing DIF blocks: %lld (%lld audio)\n", static_cast<long long>(f.missingBlocks),
                static_cast<long long>(f.missingAudioBlocks));
+    }
+    if (!f.events.empty()) {
+        Append(out, "  events: %lld timecode gap(s), %lld timecode back(s), %lld recording start(s)\n",
+               static_cast<long long>(f.EventCount(ts::EventKind::TimecodeGap)),
+               static_cast<long long>(f.EventCount(ts::EventKind::TimecodeBack)),
+               static_cast<long long>(f.EventCount(ts::EventKind::RecordingStart)));
+        const size_t shown = std::min<size_t>(f.events.size(), MaxEventLines);
+        for (size_t i = 0; i < shown; ++i) Append(out, "    %s\n", ts::EventText(f.events[i]).c_str());
+        if (f.events.size() > shown) Append(out, "    ... and %zu more (see --report)\n", f.events.size() - shown);
     }
     if (f.resampledTo > 0) Append(out, "  resampled to %d Hz -> %s\n", f.resampledTo, f.resampledFile.c_str());
     if (f.notCleanCount > 0) {
@@ -115,8 +162,23 @@ std::string Summary(const ts::DecodeResult& r) {
 
 }  // namespace
 
+const char* const ExitCodesHelp =
+    "Exit status: 0 every frame clean; 1 the output was written but some frames were not clean (or had invalid\n"
+    "samples, junk was skipped, or the timecode skipped frames); 2 a usage error; 3 the input is unreadable\n"
+    "or not DV, no frame carries audio, or an output cannot be written.\n"
+    "Example: tessivox decode tape.dv tape.wav --report tape.json";
+
 int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
+    // An unknown sound file type is a usage error; an output that is the input is refused as such (exit 3).
+    const std::string& out = o.run.output;
+    if (writesAudio && out != "-" && !ts::KnownSoundFile(out) && !ts::SameFile(out, o.run.input)) {
+        std::fprintf(stderr,
+                     "tessivox decode: %s: unknown sound file type; use .wav, .flac, .aiff, .aif or .w64 (or - for "
+                     "WAV on standard output)\n",
+                     out.c_str());
+        return 2;
+    }
     Progress progress(!o.quiet && !o.run.jsonToStdout && isatty(2));
     try {
         // The summary on standard output is one of the run's outputs: if it
@@ -137,7 +199,7 @@ int RunStream(CommonOptions& o, bool writesAudio) {
         if (writesAudio && r.segments.empty()) {
             std::fprintf(stderr, "tessivox: no frame of %s carries AAUX source packs; no audio written\n",
                          o.run.input.c_str());
-            return 1;
+            return 3;
         }
         return r.Clean() ? 0 : 1;
     } catch (const ts::StreamError& e) {

@@ -17,8 +17,12 @@ struct CommonOptions {
 
 // Refuses an empty output name (a usage error).
 CLI::Validator NamesAFile();
-// The options of both commands: --report, -j, --errors, --pair, --quiet.
-void AddCommonOptions(CLI::App& cmd, CommonOptions& o);
+// The options of both commands: --report, --html, -j, --pair, --fill-gaps,
+// --no-clobber, --quiet, and --errors for the one that writes audio; the help
+// ends with the exit codes.
+void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
+// The exit codes and an example, for the end of --help.
+extern const char* const ExitCodesHelp;
 // Runs the pipeline, prints progress and the summary on stderr, and returns
 // the exit status.
 int RunStream(CommonOptions& o, bool writesAudio);

@@ -24,12 +24,12 @@ def tool_decode(tool, sample, scratch, *options):
 def test_tape_matches_the_tool(tool, scratch, name, errors):
     sample = SAMPLES / name
     _, files = tool_decode(tool, sample, scratch, "--errors", errors)
-    # The tape writes no file, as info does: its report is info's, byte for byte.
+    # The tape writes no file, as info does: its report is info's, byte for byte, but for
+    # the errors mode it records (info writes no audio and takes no --errors).
     info = scratch / "info.json"
-    subprocess.run([tool, "info", "-q", str(sample), "--report", str(info), "--errors", errors],
-                   check=False, capture_output=True)
+    subprocess.run([tool, "info", "-q", str(sample), "--report", str(info)], check=False, capture_output=True)
     tape = tessivox.open(str(sample), errors=errors)
-    assert tape.report_json == info.read_text()
+    assert tape.report_json == info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"')
     assert len(tape.segments) == len(files)
     for segment, wav in zip(tape.segments, sorted(files, key=lambda p: (len(p.name), p.name))):
         data, channels = read_wav_data(wav)

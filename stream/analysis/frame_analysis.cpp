@@ -65,6 +65,8 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     invalid.clear();
     filled = {};
     missing = c.missing;
+    recSt = -1;
+    timeline = {};
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
@@ -93,6 +95,7 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, Erro
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
                                   a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16,
                                   it.missing);
+    if (mode == ErrorMode::Interpolate) return;
     for (const int n : it.invalid) {
         if (n > 0) {
             ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
@@ -112,6 +115,8 @@ void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
     it.rec = ReadRecorded(it.frame, it.system);
     it.packs = ReadFramePacks(it.frame, it.system);
     it.arr = ArrangementOf(it.packs, it.system, pair);
+    const BlockPacks& own = it.packs.block[0];
+    it.recSt = own.control.found ? ParseControl(own.control.body).recSt : -1;
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);

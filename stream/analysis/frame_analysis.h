@@ -11,6 +11,7 @@
 #include "stream/analysis/frame_labels.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/analysis/segmenter.h"
+#include "stream/analysis/timeline_events.h"
 #include "stream/input/chunk.h"
 
 namespace tessivox::stream {
@@ -32,6 +33,8 @@ struct AnalyzedFrame {
     MissingBlocks missing;  // DIF blocks the input lacks (all of them for a lost frame)
     Timecode tc;
     Recorded rec;
+    int recSt = -1;          // REC ST of its own source control pack, -1 without one
+    FrameTimeline timeline;  // what the timeline detector made of it (set as it is settled)
 
     // Takes over a chunk found in the stream, numbered `number` (-1 for junk).
     // `inPlace`: the chunk's bytes stay valid for the whole run and are not
@@ -44,7 +47,8 @@ struct AnalyzedFrame {
 void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode);
 
 // Decodes `samples` sample frames of `it` with arrangement `a`, counts the
-// errors and applies the error mode.
+// errors and applies the error mode (interpolation is left to the segment:
+// the codes stay).
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode);
 
 // `samples` sample frames of silence in arrangement `a`, none invalid.

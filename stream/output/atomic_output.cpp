@@ -332,4 +332,13 @@ void AtomicOutput::Commit() {
     committed_ = true;
 }
 
+void RefuseExisting(const std::string& path) {
+    if (path.empty() || path == "-") return;
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return;
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return;
+    throw StreamError(ErrorKind::Output, path + " exists; --no-clobber leaves it as it is");
+}
+
 }  // namespace tessivox::stream

@@ -100,6 +100,11 @@ private:
     std::unique_ptr<class BackgroundSync> sync_;
 };
 
+// --no-clobber: throws StreamError(Output) when `path` names anything that
+// exists (a dangling symlink too) other than a character device or FIFO, which
+// are written in place. "-" and "" pass.
+void RefuseExisting(const std::string& path);
+
 // Whether two paths name the same file ("-" is standard input).
 bool SameFile(const std::string& a, const std::string& b);
 

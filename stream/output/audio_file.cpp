@@ -118,6 +118,15 @@ int TagId(const std::string& key) {
 
 }  // namespace
 
+bool KnownSoundFile(const std::string& path) {
+    try {
+        FormatFor(path);
+        return true;
+    } catch (const StreamError&) {
+        return false;
+    }
+}
+
 AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs) : request_(request) {
     const int container = FormatFor(request.path);
     if (request.channels < 1 || request.sampleRate < 1) {

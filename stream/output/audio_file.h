@@ -31,6 +31,10 @@ struct AudioFileRequest {
 
 class AtomicOutput;
 
+// Whether AudioFileWriter writes a sound file of that name: a known extension,
+// "-", or a device or FIFO written in place (WAV).
+bool KnownSoundFile(const std::string& path);
+
 class AudioFileWriter {
 public:
     // Throws StreamError(Output) on an unknown extension, a path that is one of

@@ -72,6 +72,7 @@ struct SinkOptions {
     std::string input;   // the input's name, for the files' labels and checks
     int resample = 0;    // 0: each segment at its own rate
     SampleSink* memory = nullptr;  // set: the audio goes there and `output` is not used
+    bool noClobber = false;        // segment files refuse a file that exists
 };
 
 // Throws StreamError(Output) when a file cannot be made, and whenever the

@@ -1,5 +1,7 @@
 #include "stream/output/segment_files_sink.h"
 
+#include "stream/output/atomic_output.h"
+
 namespace tessivox::stream {
 namespace {
 
@@ -8,7 +10,11 @@ constexpr const char* SecondPairNote = "every sample of the second pair is inval
 }  // namespace
 
 void SegmentFilesSink::Open(const SegmentStart& start) {
-    if (start.index == 2) SettleFirst(false);
+    if (noClobber_ && start.index >= 2) RefuseExisting(SegmentPath(output_, start.index, 2));
+    if (start.index == 2) {
+        if (noClobber_) RefuseExisting(SegmentPath(output_, 1, 2));
+        SettleFirst(false);
+    }
     const std::string file = start.index == 1 ? output_ : SegmentPath(output_, start.index, 2);
     outputs_.push_back(SegmentOutput{file, 0, ""});
     open_ = std::make_unique<SegmentFile>(file, start, input_, true);

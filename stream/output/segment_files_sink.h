@@ -1,7 +1,8 @@
 // Segment files: the first segment under OUT, renamed to STEM-001.EXT when a
 // second segment follows, which goes to STEM-002.EXT, and so on. Each file is
 // sealed as its segment ends and renamed only by Commit, when the whole run
-// has succeeded.
+// has succeeded. With noClobber, a segment file that exists is refused before
+// anything is written.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,8 @@ namespace tessivox::stream {
 
 class SegmentFilesSink : public AudioSink {
 public:
-    SegmentFilesSink(const std::string& output, const std::string& input) : output_(output), input_(input) {}
+    SegmentFilesSink(const std::string& output, const std::string& input, bool noClobber)
+        : output_(output), input_(input), noClobber_(noClobber) {}
     void Open(const SegmentStart& start) override;
     void Write(const FrameAudio& audio) override;
     void Close() override;
@@ -29,6 +31,7 @@ private:
     void Seal(std::unique_ptr<SegmentFile> file, const std::string& path);
 
     std::string output_, input_;
+    bool noClobber_;
     std::unique_ptr<SegmentFile> open_;
     bool openIsFirst_ = false;
     std::unique_ptr<SegmentFile> first_;  // sealed, its name not yet known

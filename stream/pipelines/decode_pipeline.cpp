@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 class Run {
 public:
     Run(const DecodeOptions& o, ReportWriter* report, RunFacts& facts, SampleSink* memory)
-        : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory})),
-          settler_(*sink_, report, facts, o.errors, o.deemphasis),
+        : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber})),
+          settler_(*sink_, report, facts, o.errors, o.deemphasis, o.fillGaps),
           lender_(settler_) {}
     PackLender& Lender() { return lender_; }
     // Every file written and sealed, none renamed yet.
@@ -64,12 +64,17 @@ void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunF
 bool NamedDevice(const std::string& path) { return path != "-" && IsInPlaceOutput(path); }
 
 void CheckOutput(const DecodeOptions& o) {
+    if (o.noClobber) {
+        RefuseExisting(o.report);
+        RefuseExisting(o.html);
+    }
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
     if (fs::is_directory(o.output, ec)) throw StreamError(ErrorKind::Output, o.output + " is a directory");
     if (SameFile(o.output, o.input)) {
         throw StreamError(ErrorKind::Output, o.output + " is the input; name another output");
     }
+    if (o.noClobber) RefuseExisting(o.output);
 }
 
 }  // namespace
@@ -77,7 +82,7 @@ void CheckOutput(const DecodeOptions& o) {
 bool DecodeResult::Clean() const {
     return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
            facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0 &&
-           facts.missingBlocks == 0;
+           facts.missingBlocks == 0 && facts.EventCount(EventKind::TimecodeGap) == 0;
 }
 
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {

@@ -27,12 +27,14 @@ struct DecodeOptions {
     int pair = 0;      // 0 = as recorded, 1 or 2
     int resample = 0;  // 0 = never
     bool progress = false;
+    bool fillGaps = false;   // silence of the nominal length for each frame a timecode gap says is missing
+    bool noClobber = false;  // refuse an output that exists
 };
 
 struct DecodeResult {
     std::vector<SegmentRecord> segments;
     RunFacts facts;
-    bool Clean() const;  // every frame ok, no junk, no invalid sample
+    bool Clean() const;  // every frame ok, no junk, no invalid sample, no frame missing by the timecode
 };
 
 // Progress callback: frames so far, bytes so far, total bytes (-1 unknown).

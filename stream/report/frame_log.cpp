@@ -34,7 +34,7 @@ FrameRecord Base(const AnalyzedFrame& it, FrameStatus status) {
 
 }  // namespace
 
-void FrameLog::Chunk(const AnalyzedFrame& it, FrameStatus status) {
+void FrameLog::Chunk(const AnalyzedFrame& it, FrameStatus status, const std::vector<TimelineEvent>& events) {
     if (it.kind == ChunkKind::Junk) {
         FrameRecord r;
         r.status = FrameStatus::Junk;
@@ -43,7 +43,25 @@ void FrameLog::Chunk(const AnalyzedFrame& it, FrameStatus status) {
         Report(r);
         return;
     }
-    Report(Base(it, status));
+    FrameRecord r = Base(it, status);
+    Events(events, r);
+    Report(r);
+}
+
+// The frame's timecode and recording events, in stream order.
+void FrameLog::Events(const std::vector<TimelineEvent>& events, FrameRecord& r) {
+    r.events = events;
+    facts_.events.insert(facts_.events.end(), events.begin(), events.end());
+}
+
+void FrameLog::Filled(int64_t offset, int system, int sampleFrames, const Timecode& tc) {
+    FrameRecord r;
+    r.status = FrameStatus::Filled;
+    r.offset = offset;
+    r.system = system;
+    r.sampleFrames = sampleFrames;
+    r.timecode = tc.Text();
+    Report(r);
 }
 
 void FrameLog::Decoded(const AnalyzedFrame& it, FrameStatus status, int64_t borrowedFrom) {
@@ -65,6 +83,10 @@ void FrameLog::Decoded(const AnalyzedFrame& it, FrameStatus status, int64_t borr
         r.agreed = b.source.Agreed() && b.control.Agreed() && b.source.copies == sequences &&
                    b.control.copies == sequences;
     }
+    if (it.arr.quantization == 12 && it.arr.sampleRate != 32000 && status != FrameStatus::Silence) {
+        r.noDvMode = "12-bit at " + std::to_string(it.arr.sampleRate) + " Hz";
+    }
+    Events(it.timeline.events, r);
     Report(r);
 }
 
@@ -98,7 +120,9 @@ void FrameLog::Counted(const FrameRecord& r) {
         facts_.missingBlocks += r.missingBlocks;
         facts_.missingAudioBlocks += r.missingAudioBlocks;
     }
-    if (r.status != FrameStatus::Ok || InvalidOf(r) > 0 || r.filled.even + r.filled.odd > 0 || r.missingBlocks > 0) {
+    const bool filled = r.status == FrameStatus::Filled;  // the events say why
+    if (!filled && (r.status != FrameStatus::Ok || InvalidOf(r) > 0 || r.filled.even + r.filled.odd > 0 ||
+                    !r.noDvMode.empty() || r.missingBlocks > 0)) {
         if (facts_.notClean.size() < MaxNotCleanLines) facts_.notClean.push_back(Describe(r));
         ++facts_.notCleanCount;
     }
@@ -120,6 +144,7 @@ std::string Describe(const FrameRecord& r) {
     if (r.dsfMismatch) s += ", DSF bit contradicted by its blocks";
     const int64_t invalid = InvalidOf(r);
     if (invalid > 0) s += ", " + std::to_string(invalid) + " invalid samples";
+    if (!r.noDvMode.empty()) s += ", " + r.noDvMode + " (no DV mode)";
     if (r.filled.even + r.filled.odd > 0) {
         char value[16] = "";
         if (r.filled.value >= 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "stream/analysis/frame_analysis.h"
 #include "stream/report/report.h"
@@ -19,9 +20,13 @@ public:
 
     // A chunk that carries no audio: junk, a truncated frame (`status`
     // Truncated), or a frame without packs in a stream where no frame has any.
-    void Chunk(const AnalyzedFrame& it, FrameStatus status);
+    // `events`: the timeline's events at that frame.
+    void Chunk(const AnalyzedFrame& it, FrameStatus status, const std::vector<TimelineEvent>& events = {});
     // A frame whose audio was written: its own, borrowed packs' or silence.
     void Decoded(const AnalyzedFrame& it, FrameStatus status, int64_t borrowedFrom);
+    // A frame the file lacks but its timecode says the tape had, given silence
+    // (--fill-gaps): at the offset of the frame after the gap.
+    void Filled(int64_t offset, int system, int sampleFrames, const Timecode& tc);
     // Ends the last junk run.
     void Finish();
 
@@ -29,6 +34,7 @@ private:
     void Report(const FrameRecord& r);
     void FlushJunk();
     void Counted(const FrameRecord& r);
+    void Events(const std::vector<TimelineEvent>& events, FrameRecord& r);
 
     ReportWriter* report_;
     RunFacts& facts_;

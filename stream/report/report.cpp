@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "stream/report/event_report.h"
+
 namespace tessivox::stream {
 namespace {
 
@@ -33,8 +35,43 @@ std::string FillValue(const FrameRecord& r) {
     return Hex(r.filled.value, r.source.qu != 0 ? 3 : 4);
 }
 
+ordered_json Text(const std::string& s) { return s.empty() ? ordered_json(nullptr) : ordered_json(s); }
+
+ordered_json EventJson(const TimelineEvent& e) {
+    ordered_json j{{"frame", e.frame}, {"kind", EventKindName(e.kind)}};
+    switch (e.kind) {
+        case EventKind::TimecodeGap:
+            j["from"] = e.from.Text();
+            j["to"] = e.to.Text();
+            j["missing"] = e.missing;
+            if (e.filled >= 0) j["filled"] = e.filled;
+            break;
+        case EventKind::TimecodeBack:
+            j["from"] = e.from.Text();
+            j["to"] = e.to.Text();
+            break;
+        case EventKind::RecordingStart:
+            j["cause"] = e.recStart ? "rec_start" : "recorded_jump";
+            j["from"] = Text(e.from.Text());
+            j["to"] = Text(e.to.Text());
+            j["recorded_from"] = Text(e.recordedFrom);
+            j["recorded_to"] = Text(e.recordedTo);
+            break;
+    }
+    return j;
+}
+
 ordered_json FrameJson(const FrameRecord& r) {
     ordered_json j;
+    if (r.status == FrameStatus::Filled) {
+        j["frame"] = nullptr;
+        j["offset"] = r.offset;
+        j["system"] = SystemName(r.system);
+        j["status"] = StatusName(r.status);
+        j["sample_frames"] = r.sampleFrames;
+        j["timecode"] = r.timecode;
+        return j;
+    }
     if (r.status == FrameStatus::Junk) {
         j["status"] = "junk";
         j["offset"] = r.offset;
@@ -64,6 +101,7 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["aaux_source_control"] = r.hasControl ? ControlJson(r.control) : ordered_json(nullptr);
     j["pack_copies"] = r.copies;
     j["copies_agreed"] = r.agreed;
+    if (!r.noDvMode.empty()) j["no_dv_mode"] = r.noDvMode;
     return j;
 }
 
@@ -79,6 +117,7 @@ ordered_json SegmentJson(const SegmentRecord& s) {
                    {"sample_frames", s.sampleFrames},
                    {"expected_sample_frames", s.expectedSampleFrames},
                    {"drift", s.sampleFrames - s.expectedSampleFrames},
+                   {"timecode_frames", s.timecodeFrames < 0 ? ordered_json(nullptr) : ordered_json(s.timecodeFrames)},
                    {"locked", s.locked},
                    {"emphasis", s.emphasis},
                    {"deemphasised", s.deemphasised}};
@@ -86,15 +125,21 @@ ordered_json SegmentJson(const SegmentRecord& s) {
     return j;
 }
 
-const char* const StatusKeys[FrameStatusCount] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "lost"};
+const char* const StatusKeys[StatusCount] = {"ok",   "recovered", "borrowed", "silence",
+                                             "truncated", "junk", "filled",   "lost"};
 
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
-    for (int i = 0; i < FrameStatusCount; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    for (int i = 0; i < StatusCount; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    ordered_json events;
+    for (const EventKind k : {EventKind::TimecodeGap, EventKind::TimecodeBack, EventKind::RecordingStart}) {
+        events[EventKindName(k)] = f.EventCount(k);
+    }
     return {{"frames_by_status", by},
             {"invalid_samples", f.invalidSamples},
             {"missing_blocks", {{"all", f.missingBlocks}, {"audio", f.missingAudioBlocks}}},
-            {"errors", f.errors}};
+            {"errors", f.errors},
+            {"events", events}};
 }
 
 class JsonReport : public ReportWriter {
@@ -108,6 +153,11 @@ public:
     }
     void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
         out_ << (first_ ? "],\n" : "\n  ],\n");
+        out_ << "  \"events\": [";
+        for (size_t i = 0; i < facts.events.size(); ++i) {
+            out_ << (i ? ",\n    " : "\n    ") << EventJson(facts.events[i]).dump();
+        }
+        out_ << (facts.events.empty() ? "],\n" : "\n  ],\n");
         out_ << "  \"input_kind\": " << ordered_json(facts.inputKind).dump() << ",\n";
         out_ << "  \"frames\": " << facts.frames << ",\n";
         out_ << "  \"bytes\": " << facts.bytes << ",\n";
@@ -127,14 +177,20 @@ private:
 
 const char* const CsvColumns =
     "frame,offset,length,system,status,sample_frames,pack_sequence,borrowed_from,invalid_samples,filled_even,"
-    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,missing_blocks,missing_audio_blocks,AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,"
-    "50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,DRF,SPEED,GENRE";
+    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,missing_blocks,missing_audio_blocks,"
+    "AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,"
+    "DRF,SPEED,GENRE,no_dv_mode,events";
 
 class CsvReport : public ReportWriter {
 public:
     explicit CsvReport(std::ostream& out) : out_(out) { out_ << CsvColumns << "\n"; }
     void Frame(const FrameRecord& r) override {
         const bool junk = r.status == FrameStatus::Junk;
+        if (r.status == FrameStatus::Filled) {
+            out_ << ',' << r.offset << ",0," << SystemName(r.system) << ',' << StatusName(r.status) << ','
+                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(31, ',') << "\n";
+            return;
+        }
         const bool whole = !junk && r.status != FrameStatus::Truncated;
         out_ << (junk ? "" : std::to_string(r.frame)) << ',' << r.offset << ',' << r.length << ','
              << (junk ? "" : SystemName(r.system)) << ',' << StatusName(r.status) << ',';
@@ -170,6 +226,8 @@ public:
         } else {
             out_ << ",,,,,,,,,,,";
         }
+        out_ << ',' << r.noDvMode << ',';
+        for (size_t i = 0; i < r.events.size(); ++i) out_ << (i ? ";" : "") << EventCsv(r.events[i]);
         out_ << "\n";
     }
     void Finish(const std::vector<SegmentRecord>&, const RunFacts&) override {}
@@ -201,6 +259,12 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
 
 const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
+
+int64_t RunFacts::EventCount(EventKind kind) const {
+    int64_t n = 0;
+    for (const TimelineEvent& e : events) n += e.kind == kind;
+    return n;
+}
 
 std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {
     if (csv) return std::make_unique<CsvReport>(out);

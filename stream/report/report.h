@@ -11,11 +11,14 @@
 
 #include "stream/analysis/census.h"
 #include "stream/analysis/segmenter.h"
+#include "stream/analysis/timeline_events.h"
 
 namespace tessivox::stream {
 
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Lost };
-inline constexpr int FrameStatusCount = 7;
+// Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
+// Lost: a run without DIF blocks in the file that spans a whole frame.
+enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled, Lost };
+inline constexpr int StatusCount = 8;
 const char* StatusName(FrameStatus status);
 
 struct FrameRecord {
@@ -36,6 +39,8 @@ struct FrameRecord {
     ControlFields control;
     int copies = 0;
     bool agreed = false;
+    std::string noDvMode;                   // an arrangement no DV mode has (12-bit at 48 kHz), or ""
+    std::vector<TimelineEvent> events;      // the events that show at this frame
 };
 
 struct SegmentRecord {
@@ -44,6 +49,7 @@ struct SegmentRecord {
     int64_t firstFrame = 0, lastFrame = 0, frames = 0;
     int system = 0, sampleRate = 0, quantization = 16, channels = 0;
     int64_t sampleFrames = 0, expectedSampleFrames = 0;
+    int64_t timecodeFrames = -1;  // the span the segment's timecode covers; -1 without timecode
     bool locked = false;
     std::string channelNote;
     bool deemphasised = false, emphasis = false;
@@ -52,7 +58,7 @@ struct SegmentRecord {
 struct RunFacts {
     std::string input, inputKind, errors;
     int64_t frames = 0, bytes = 0;
-    int64_t byStatus[FrameStatusCount] = {};
+    int64_t byStatus[StatusCount] = {};
     int64_t invalidSamples = 0;
     int64_t missingBlocks = 0, missingAudioBlocks = 0;  // over the frames found, lost ones not counted
     int resampledTo = 0;  // 0: not resampled
@@ -61,6 +67,9 @@ struct RunFacts {
     // blocks, one line each, for a terminal; the report has them all.
     std::vector<std::string> notClean;
     int64_t notCleanCount = 0;
+    // Every timecode and recording event, in stream order.
+    std::vector<TimelineEvent> events;
+    int64_t EventCount(EventKind kind) const;
 };
 
 class ReportWriter {

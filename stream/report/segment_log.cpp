@@ -24,6 +24,17 @@ void SegmentLog::Frame(int64_t number, int sampleFrames, bool emphasis) {
     open_.sampleFrames += sampleFrames;
 }
 
+void SegmentLog::Filled(int sampleFrames) {
+    ++open_.frames;
+    open_.sampleFrames += sampleFrames;
+}
+
+void SegmentLog::Timecode(const FrameTimeline& t, int system) {
+    if (t.timecodeAdvance == 0 || system != open_.system) return;
+    const bool first = open_.timecodeFrames < 0;
+    open_.timecodeFrames = (first ? 0 : open_.timecodeFrames) + (first || t.newRun ? 1 : t.timecodeAdvance);
+}
+
 void SegmentLog::Close() {
     if (!isOpen_) return;
     open_.expectedSampleFrames = ExpectedSamples(open_.system, open_.sampleRate, open_.frames);

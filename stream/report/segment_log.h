@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stream/analysis/segmenter.h"
+#include "stream/analysis/timeline_events.h"
 #include "stream/report/report.h"
 
 namespace tessivox::stream {
@@ -13,6 +14,11 @@ class SegmentLog {
 public:
     void Open(const Arrangement& arr, int64_t firstFrame, bool deemphasised);
     void Frame(int64_t number, int sampleFrames, bool emphasis);
+    // A frame the file lacks, given silence (--fill-gaps).
+    void Filled(int sampleFrames);
+    // The span of the segment's timecode: each run of timecode from its first
+    // frame to its last, a gap's missing frames included.
+    void Timecode(const FrameTimeline& t, int system);
     void Close();
     int OpenIndex() const { return open_.index; }
     std::vector<SegmentRecord>& Segments() { return segments_; }

@@ -196,7 +196,7 @@ bool InPlace(const ts::FrameRecord& r) {
 
 void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const ts::RunFacts& facts) {
     int64_t covered = 0, lastOffset = 0, junkEnd = 0, number = 0;
-    int64_t byStatus[ts::FrameStatusCount] = {};
+    int64_t byStatus[ts::StatusCount] = {};
     auto noStartIn = [&](int64_t from, int64_t to, const char* what) {
         for (int64_t p = from; p < to && p + static_cast<int64_t>(StartBytes) <= static_cast<int64_t>(size); ++p) {
             if (data[p] < 0x20 && StartsFrame(data + p)) {
@@ -237,7 +237,7 @@ void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const t
              (long long)facts.bytes, size);
     }
     if (facts.frames != number) Fail("%lld frames counted, %lld listed", (long long)facts.frames, (long long)number);
-    for (int i = 0; i < ts::FrameStatusCount; ++i) {
+    for (int i = 0; i < ts::StatusCount; ++i) {
         if (facts.byStatus[i] != byStatus[i]) {
             Fail("%lld entries of status %s counted, %lld listed", (long long)facts.byStatus[i],
                  ts::StatusName(static_cast<ts::FrameStatus>(i)), (long long)byStatus[i]);

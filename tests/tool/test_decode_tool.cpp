@@ -141,7 +141,7 @@ TEST(ToolMessages, SayWhatIsWrong) {
         {"info /nonexistent/tape.dv", 3, "cannot open"},
         {"info " + fakeAvi, 3, "as AVI: "},
         {"info " + fakeAvi, 3, "scanned as raw DV, it holds no DV frame"},
-        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 3,
+        {"decode " + std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv " + Scratch("x.mp3"), 2,
          "unknown sound file type"},
     };
     for (const auto& c : cases) {
@@ -217,6 +217,115 @@ TEST(ToolOptions, ParsedByNameInAnyPosition) {
         EXPECT_EQ(out.status, c.status) << c.args << ": " << out.text;
         EXPECT_NE(out.text.find(c.text), std::string::npos) << c.args << ": " << out.text;
     }
+}
+
+// The exit codes of the tryout's fixes: nothing written is 3, a name the tool cannot
+// write is a usage error, --no-clobber leaves an existing output as it was.
+TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
+    const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
+    auto packless = SampleFrames(1);
+    for (auto& f : packless) LoseAllPacks(f);
+    const std::string noAudio = Scratch("exit_no_audio.dv");
+    WriteFile(noAudio, Concat(packless));
+    const std::string existing = Scratch("exit_existing.wav"), report = Scratch("exit_existing.json");
+    WriteFile(existing, {'k', 'e', 'e', 'p'});
+    WriteFile(report, {'k', 'e', 'e', 'p'});
+    const std::string fresh = Scratch("exit_fresh.wav");
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const std::string secondSegment = Scratch("exit_segments-002.wav");
+    std::filesystem::remove(Scratch("exit_segments.wav"));
+    std::filesystem::remove(Scratch("exit_segments-001.wav"));
+    WriteFile(secondSegment, {'k', 'e', 'e', 'p'});
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;
+        std::string untouched;  // a file that must still be what it was, or ""
+    } cases[] = {
+        {"decode " + noAudio + " " + Scratch("exit_no_audio.wav"), 3, "no audio written", ""},
+        {"decode " + pal + " " + Scratch("exit.mp3"), 2, "unknown sound file type", ""},
+        {"decode " + pal + " " + Scratch("exit.wav") + " --report " + Scratch("exit.txt"), 2, ".json or .csv", ""},
+        {"info " + pal + " --report " + Scratch("exit.xml"), 2, ".json or .csv", ""},
+        {"decode --no-clobber " + pal + " " + existing, 3, "exists", existing},
+        {"decode --no-clobber " + pal + " " + fresh + " --report " + report, 3, "exists", report},
+        {"info --no-clobber " + pal + " --report " + report, 3, "exists", report},
+        {"decode --no-clobber " + tape + " " + Scratch("exit_segments.wav"), 3, "exists", secondSegment},
+        {"decode " + pal + " " + existing, 0, "", ""},
+        {"info --errors zero " + pal, 2, "--errors", ""},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args << ": " << out.text;
+        EXPECT_NE(out.text.find(c.message), std::string::npos) << c.args << ": " << out.text;
+        if (!c.untouched.empty()) EXPECT_EQ(ReadFile(c.untouched), (std::vector<uint8_t>{'k', 'e', 'e', 'p'})) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit_no_audio.wav")));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit.mp3")));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit_segments.wav")));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("exit_segments-001.wav")));
+    EXPECT_EQ(ReadSound(existing).Frames(), 12800);
+}
+
+// Frames a capture skipped: the audio follows the file, or with --fill-gaps the tape's timeline.
+TEST(ToolOptions, FillGapsFollowsTheTimecode) {
+    auto f = SampleFrames(1);
+    f.erase(f.begin() + 3, f.begin() + 5);
+    const std::string dv = Scratch("tool_skipped.dv"), wav = Scratch("tool_skipped.wav");
+    WriteFile(dv, Concat(f));
+    struct Case {
+        const char* option;
+        int64_t sampleFrames;
+        const char* line;
+    } cases[] = {
+        {"", 8 * 1280, "frame 3: timecode gap 00:00:00:02 -> 00:00:00:05, 2 frames missing"},
+        {"--fill-gaps", 10 * 1280, "2 frames missing (2 frames filled with silence)"},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool("decode " + std::string(c.option) + " " + dv + " " + wav);
+        EXPECT_EQ(out.status, 1) << c.option << ": " << out.text;
+        EXPECT_NE(out.text.find(c.line), std::string::npos) << c.option << ": " << out.text;
+        EXPECT_EQ(ReadSound(wav).Frames(), c.sampleFrames) << c.option;
+    }
+}
+
+// Each command's help lists what it takes; the help ends with the exit codes and an example.
+TEST(ToolHelp, OptionsOfTheCommandExitCodesAndAnExample) {
+    struct Case {
+        const char* args;
+        std::vector<const char*> has, hasNot;
+    } cases[] = {
+        {"info --help", {"--json", "--report", "--fill-gaps", "--no-clobber"}, {"--errors", "--resample", "--de-emphasis"}},
+        {"decode --help", {"--errors", "--resample", "--fill-gaps", "--no-clobber"}, {"--json"}},
+        {"--help", {"decode", "info", "encode"}, {}},
+    };
+    for (const auto& c : cases) {
+        const Output out = RunTool(c.args);
+        EXPECT_EQ(out.status, 0) << c.args;
+        for (const char* s : c.has) EXPECT_NE(out.text.find(s), std::string::npos) << c.args << " lacks " << s;
+        for (const char* s : c.hasNot) EXPECT_EQ(out.text.find(s), std::string::npos) << c.args << " has " << s;
+        const auto exits = out.text.rfind("Exit status: 0");
+        const auto example = out.text.rfind("Example: tessivox decode");
+        ASSERT_NE(exits, std::string::npos) << c.args;
+        ASSERT_NE(example, std::string::npos) << c.args;
+        EXPECT_LT(exits, example);
+        EXPECT_EQ(out.text.find_first_not_of(" \n", out.text.find('\n', example)), std::string::npos) << c.args;
+    }
+}
+
+// info prints the timeline's events as decode does, and its JSON carries them.
+TEST(ToolReports, InfoReportsTheEvents) {
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const Output out = RunTool("info " + tape);
+    EXPECT_EQ(out.status, 1) << out.text;
+    EXPECT_NE(out.text.find("events: 0 timecode gap(s), 1 timecode back(s), 0 recording start(s)"), std::string::npos)
+        << out.text;
+    EXPECT_NE(out.text.find("frame 4: timecode back 00:00:00:03 -> 00:00:00:00"), std::string::npos) << out.text;
+    const Output json = RunTool("info --json --quiet " + tape);
+    const auto report = nlohmann::json::parse(json.text);
+    ASSERT_EQ(report["events"].size(), 1u);
+    EXPECT_EQ(report["events"][0]["kind"], "timecode_back");
+    EXPECT_EQ(report["segments"][1]["timecode_frames"], 5);  // frames 4-8, the cut last one included
 }
 
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {

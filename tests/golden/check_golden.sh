@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The report formats pinned: decode's JSON report and terminal summary (with its
+# exit status) and info's CSV report of samples/tape-damaged.dv, compared with
+# the files in this directory. --update rewrites them (scripts/update_golden.sh).
+#   check_golden.sh TOOL SAMPLE GOLDEN_DIR SCRATCH [--update]
+set -euo pipefail
+tool="$1" sample="$2" golden="$3" scratch="$4" update="${5:-}"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cp "$sample" "$scratch/tape-damaged.dv"
+cd "$scratch"
+status=0
+"$tool" decode tape-damaged.dv tape.wav --report tape.json 2> summary.raw || status=$?
+"$tool" info --quiet tape-damaged.dv --report tape.csv > /dev/null || true
+# Paths are the only thing that could vary from run to run.
+normalise() { sed -e "s|$scratch/||g" "$1"; }
+normalise tape.json > tape-damaged.json
+normalise tape.csv > tape-damaged.csv
+{ normalise summary.raw; echo "exit status: $status"; } > tape-damaged.summary.txt
+failed=0
+for f in tape-damaged.json tape-damaged.csv tape-damaged.summary.txt; do
+    if [ "$update" = "--update" ]; then
+        cp "$f" "$golden/$f"
+    elif ! diff -u "$golden/$f" "$f"; then
+        echo "$f differs from $golden/$f (scripts/update_golden.sh rewrites it when the change is meant)" >&2
+        failed=1
+    fi
+done
+exit "$failed"
