@@ -25,7 +25,8 @@ std::vector<uint8_t> Stream(const char* sample, bool damaged) {
         out.insert(out.end(), one.begin(), one.end());
         if (!damaged) continue;
         const size_t at = out.size() - one.size();
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(at + 72000), out.begin() + static_cast<std::ptrdiff_t>(at + 76000));
+        const auto hole = out.begin() + static_cast<std::ptrdiff_t>(at + 72000);
+        out.erase(hole, hole + 4000);
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(at + 300033), 777, 0x5A);
         std::memset(out.data() + at + 500000, 0, 20000);
     }

@@ -94,7 +94,9 @@ std::vector<Found> Assemble(FrameAssembler& a, const std::vector<Frame>& origina
             for (int k = 0; k < 9; ++k) {
                 const uint8_t* got = c.bytes + tessivox::AudioBlockOffset(s, k);
                 if (c.missing.Audio(s, k)) {
-                    if (got[3] != 0xFF) faults.push_back("frame " + std::to_string(index) + ": a missing block holds a pack");
+                    if (got[3] != 0xFF) {
+                        faults.push_back("frame " + std::to_string(index) + ": a missing block holds a pack");
+                    }
                 } else if (std::memcmp(got, want.data() + tessivox::AudioBlockOffset(s, k), 80) != 0) {
                     faults.push_back("frame " + std::to_string(index) + ": audio DIF block " + std::to_string(k) +
                                      " of sequence " + std::to_string(s) + " differs");
@@ -207,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Damage::Erase, P, 2 * P}},
                      {F(0), F(P), F(2 * P)},
                      {0, 3, 4}},
-        AssemblyCase{"frame_cut_by_the_next", 1, 3, {{Damage::Erase, P + 70000, P - 70000}}, {F(0), Missing(P, 70000, 875, 1800), F(P + 70000)}},
+        AssemblyCase{"frame_cut_by_the_next",
+                     1,
+                     3,
+                     {{Damage::Erase, P + 70000, P - 70000}},
+                     {F(0), Missing(P, 70000, 875, 1800), F(P + 70000)}},
         AssemblyCase{"junk_before_and_after",
                      0,
                      2,
