@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream/input/chunk.h"
+#include "stream/input/chunk_source.h"
 
 namespace tessivox::stream {
 

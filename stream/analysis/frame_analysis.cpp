@@ -52,7 +52,7 @@ void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vect
 
 }  // namespace
 
-void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
+void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     kind = c.kind;
     offset = c.offset;
     length = c.length;
@@ -62,6 +62,7 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     own = false;
     samples = 0;
     frame = nullptr;
+    hold.reset();
     invalid.clear();
     filled = {};
     missing = c.missing;
@@ -70,14 +71,26 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
+        c.hold.reset();
         return;
     }
-    if (inPlace && !c.assembled) {
-        frame = c.bytes;
-    } else {
-        bytes.assign(c.bytes, c.bytes + LayoutFor(c.system).frameBytes);
+    frame = c.bytes;
+    hold = std::move(c.hold);
+    // A frame put together from displaced or missing blocks lies in the
+    // assembler's buffer until its next chunk, and its missing audio DIF blocks
+    // take the invalid code before decoding: it is copied at once.
+    if (c.assembled) {
+        bytes.assign(frame, frame + LayoutFor(system).frameBytes);
         frame = bytes.data();
+        hold.reset();
     }
+}
+
+void AnalyzedFrame::KeepBytes() {
+    if (!hold || !frame) return;
+    bytes.assign(frame, frame + (kind == ChunkKind::Frame ? LayoutFor(system).frameBytes : length));
+    frame = bytes.data();
+    hold.reset();
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {

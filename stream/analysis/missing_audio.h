@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "stream/input/chunk.h"
+#include "stream/input/chunk_source.h"
 
 namespace tessivox::stream {
 

@@ -13,7 +13,11 @@ constexpr size_t Window = 32 * static_cast<size_t>(System625::FrameBytes);
 // In-place blocks whose IDs are damaged are taken as their frame's when no more
 // than this many lie between blocks that name the places around them.
 constexpr int MaxDamagedRun = 4;
-constexpr int64_t SearchPiece = int64_t{1} << 20;
+constexpr int64_t SearchPiece = int64_t{64} << 10;
+// An in-place frame is copied before the search for the next block reaches this
+// far past its start, so what the window carries from block to block stays
+// within a read block's headroom.
+constexpr int64_t MaxInPlaceSpan = int64_t{128} << 10;
 
 int64_t FrameBytesOf(int system) { return B * FrameBlocks(system); }
 
@@ -65,12 +69,19 @@ FrameAssembler::FrameAssembler(Reader read) : window_(std::move(read), Window) {
 
 FrameAssembler::FrameAssembler(const uint8_t* data, size_t size) : window_(data, size) {}
 
+FrameAssembler::FrameAssembler(BlockReader& blocks) : window_(blocks) {}
+
 bool FrameAssembler::Next(Chunk& chunk) {
     while (ready_.empty() && !done_) Step();
     if (ready_.empty()) return false;
     chunk = ready_.front();
     ready_.pop_front();
-    if (chunk.kind == ChunkKind::Frame && !chunk.assembled) chunk.bytes = window_.At(chunk.offset);
+    if (chunk.kind == ChunkKind::Frame && !chunk.assembled) {
+        chunk.bytes = window_.At(chunk.offset);
+        chunk.hold = window_.Hold();
+        // Read blocks that had to be joined in a buffer of the window's own: like an assembled frame.
+        if (window_.FromBlocks() && !chunk.hold) chunk.assembled = true;
+    }
     return true;
 }
 
@@ -264,7 +275,7 @@ FrameAssembler::Search FrameAssembler::Locate(int64_t from, int64_t gapStart) {
     Search s;
     bool counting = true;
     for (int64_t i = from;;) {
-        if (cur_.active && !cur_.copied && i - cur_.start > static_cast<int64_t>(Window / 2)) CopyFrame();
+        if (cur_.active && !cur_.copied && i + SearchPiece + 4 * B - cur_.start > MaxInPlaceSpan) CopyFrame();
         int64_t keep = i - B;
         if (cur_.active && !cur_.copied) keep = std::min(keep, cur_.start);
         window_.Drop(keep);

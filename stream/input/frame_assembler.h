@@ -19,22 +19,28 @@
 #include <vector>
 
 #include "format/dif_block_id.h"
+#include "stream/input/block_reader.h"
 #include "stream/input/byte_window.h"
-#include "stream/input/chunk.h"
+#include "stream/input/chunk_source.h"
 
 namespace tessivox::stream {
 
-class FrameAssembler {
+class FrameAssembler : public ChunkSource {
 public:
     using Reader = ByteWindow::Reader;
+    // Chunk bytes are valid until the next call of Next, and hold nothing.
     explicit FrameAssembler(Reader read);
     // A stream wholly in memory; in-place frames' bytes stay valid as long as `data`.
     FrameAssembler(const uint8_t* data, size_t size);
+    // The blocks of `blocks`: an in-place frame's bytes lie where they were read
+    // and stay valid as long as its hold.
+    explicit FrameAssembler(BlockReader& blocks);
 
     // The next frame, junk run or lost frame, in stream order; false at the end.
-    // Frames come as ChunkKind::Frame only (a cut frame is a frame with missing blocks).
-    bool Next(Chunk& chunk);
-    int64_t BytesRead() const { return window_.Horizon(); }
+    // Frames come as ChunkKind::Frame only (a cut frame is a frame with missing
+    // blocks); an assembled frame's bytes are valid until the next call.
+    bool Next(Chunk& chunk) override;
+    int64_t BytesRead() const override { return window_.Horizon(); }
 
     // Junk and runs without blocks are searched at most this far for the next
     // block before they are given up on and reported in pieces.

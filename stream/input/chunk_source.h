@@ -1,10 +1,13 @@
-// What the stream is cut into: whole frames, junk runs between or inside them,
-// frames cut short, and frames lost to fill.
+// What the pipeline reads a stream as: frames, junk runs, lost frames (and, from
+// the header-block finder, truncated frames) in stream order, each frame's bytes
+// held where they lie for as long as the chunk's `hold` lives (when it is empty,
+// as the source says).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tessivox::stream {
 
@@ -32,11 +35,20 @@ struct Chunk {
     int64_t length = 0;
     int system = 0;                  // Frame, Truncated, Lost: 0 = 525/60, 1 = 625/50
     bool dsfMismatch = false;        // a frame whose system contradicts its DSF bit
-    const uint8_t* bytes = nullptr;  // Frame, Truncated: valid until the next call of Next
-    // Frame: its bytes are a frame put together from blocks that were displaced
-    // or missing, in a buffer of the assembler's own (else they lie in the input).
+    const uint8_t* bytes = nullptr;  // Frame, Truncated
+    std::shared_ptr<const void> hold;  // keeps `bytes` valid
+    // Frame: put together from blocks that were displaced or missing, in a buffer
+    // of the assembler's own, valid until its next chunk whatever `hold` says.
     bool assembled = false;
     MissingBlocks missing;
+};
+
+class ChunkSource {
+public:
+    virtual ~ChunkSource() = default;
+    // The next frame, junk run or truncated frame; false at the end.
+    virtual bool Next(Chunk& chunk) = 0;
+    virtual int64_t BytesRead() const = 0;
 };
 
 }  // namespace tessivox::stream
