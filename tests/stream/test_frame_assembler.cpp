@@ -3,6 +3,7 @@
 // block that survived reaches its frame unchanged, from memory and from a pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -126,6 +127,15 @@ TEST_P(Assembly, EveryBlockInItsFrame) {
         return k;
     });
     EXPECT_EQ(Assemble(piped, original, c.numbers, faults), c.expected) << "read through a pipe";
+    at = 0;
+    tessivox::stream::BlockReader blocks([&](uint8_t* b, size_t n) {
+        const size_t k = std::min(n, bytes.size() - at);
+        std::memcpy(b, bytes.data() + at, k);
+        at += k;
+        return k;
+    });
+    FrameAssembler inBlocks(blocks);
+    EXPECT_EQ(Assemble(inBlocks, original, c.numbers, faults), c.expected) << "read in blocks";
     for (const auto& f : faults) ADD_FAILURE() << f;
 }
 
@@ -286,6 +296,42 @@ TEST_P(Assembly, DecodesTheSurvivingBlocks) {
         if (sink.pcm[i] != want[i] && wrong++ == 0) first = i;
     }
     EXPECT_EQ(wrong, 0u) << "first at sample frame " << first / 2;
+}
+
+// Read in blocks, a frame across two blocks is whole, and damage where one
+// block ends is found as it is in memory.
+TEST(Assembly, BlocksJoinAcrossReads) {
+    const auto& original = Original(1);
+    std::vector<Frame> frames;
+    for (int i = 0; i < 40; ++i) frames.push_back(original[static_cast<size_t>(i) % original.size()]);
+    const int64_t edge = int64_t{4} << 20;
+    const auto bytes = fixture::Damaged(fixture::Concat(frames), {{Damage::Noise, edge - 300, 777},
+                                                                  {Damage::Erase, edge + 2 * P, 4000},
+                                                                  {Damage::Fill, edge - 3 * P, 2 * P, 0}});
+    std::vector<std::string> faults;
+    FrameAssembler inMemory(bytes.data(), bytes.size());
+    const std::vector<Found> want = Assemble(inMemory, {}, {}, faults);
+    size_t at = 0;
+    tessivox::stream::BlockReader blocks([&](uint8_t* b, size_t n) {
+        const size_t k = std::min(n, bytes.size() - at);
+        std::memcpy(b, bytes.data() + at, k);
+        at += k;
+        return k;
+    });
+    FrameAssembler inBlocks(blocks);
+    Chunk c;
+    std::vector<Found> got;
+    while (inBlocks.Next(c)) {
+        got.push_back({c.kind, c.offset, c.length, c.kind == ChunkKind::Junk ? 0 : c.system, c.dsfMismatch,
+                       c.missing.all, c.missing.audio});
+        if (c.kind == ChunkKind::Frame && !c.assembled) {
+            EXPECT_TRUE(c.hold) << "frame at " << c.offset;
+            EXPECT_EQ(std::memcmp(c.bytes, bytes.data() + c.offset, static_cast<size_t>(c.length)), 0);
+        }
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(std::count_if(want.begin(), want.end(), [](const Found& f) { return f.kind == ChunkKind::Lost; }), 1);
+    EXPECT_EQ(inBlocks.BytesRead(), static_cast<int64_t>(bytes.size()));
 }
 
 TEST(Assembly, LongJunkComesInPiecesAndFramesAfterIt) {
