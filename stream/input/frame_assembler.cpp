@@ -135,20 +135,29 @@ void FrameAssembler::StartUnlocked() {
         EndAt(pos_, s);
         return;
     }
-    int64_t at = s.at;
-    // A header block whose ID is damaged, right before the rest of its sequence.
-    const bool header = s.place == 1 && at - B >= pos_ && !IsFill(window_.At(at - B));
-    if (header) at -= B;
+    const int back = RunStart(pos_, s.at, s.place);
+    const int64_t at = s.at - B * back;
     PushJunk(pos_, at - pos_, false);
     floor_ = at;
     pos_ = at;
     known_ = true;
-    expect_ = header ? 0 : s.place;
-    if (header) {
-        Accept(at, 0, true);
-        pos_ += B;
-        expect_ = 1;
+    expect_ = s.place - back;
+}
+
+int FrameAssembler::RunStart(int64_t floor, int64_t at, int place) {
+    int back = 0;
+    for (int j = 1; j <= std::min(place, MaxDamagedRun + 2) && at - B * j >= floor; ++j) {
+        if (window_.Ensure(at - B * j, B) < static_cast<size_t>(B)) break;
+        const uint8_t* p = window_.At(at - B * j);
+        if (IsFill(p)) break;
+        if (PlaceOf(p) == place - j) back = j;
     }
+    // A header block whose ID is damaged, right before the rest of its sequence.
+    if ((place - back) % BlocksPerSequence == 1 && at - B * (back + 1) >= floor &&
+        window_.Ensure(at - B * (back + 1), B) == static_cast<size_t>(B) && !IsFill(window_.At(at - B * (back + 1)))) {
+        ++back;
+    }
+    return back;
 }
 
 void FrameAssembler::Walk() {
@@ -276,7 +285,7 @@ FrameAssembler::Search FrameAssembler::Locate(int64_t from, int64_t gapStart) {
     bool counting = true;
     for (int64_t i = from;;) {
         if (cur_.active && !cur_.copied && i + SearchPiece + 4 * B - cur_.start > MaxInPlaceSpan) CopyFrame();
-        int64_t keep = i - B;
+        int64_t keep = i - B * (MaxDamagedRun + 4);  // a run found may begin a few blocks back
         if (cur_.active && !cur_.copied) keep = std::min(keep, cur_.start);
         window_.Drop(keep);
         const size_t have = window_.Ensure(i, static_cast<size_t>(SearchPiece + 3 * B));
@@ -382,7 +391,11 @@ void FrameAssembler::Gap(int64_t gapStart, const Search& found) {
     } else {
         const int64_t at = SplitOrTear(gapStart, length, found.run);
         Finish(pref);
-        PushJunk(at, length, false);
+        const int back = RunStart(gapStart, found.at, next);
+        PushJunk(at, length - B * back, false);
+        pos_ = found.at - B * back;
+        expect_ = next - back;
+        return;
     }
     resume();
 }
@@ -403,7 +416,10 @@ void FrameAssembler::GapBetweenFrames(int64_t gapStart, const Search& found) {
         }
         if (head > 0 && length < head + B) return;  // the next frame's head is missing
     }
-    PushJunk(gapStart, length, false);
+    const int back = RunStart(gapStart, found.at, next);
+    pos_ = found.at - B * back;
+    expect_ = next - back;
+    PushJunk(gapStart, pos_ - gapStart, false);
 }
 
 int64_t FrameAssembler::SplitOrTear(int64_t gapStart, int64_t length, int64_t run) {

@@ -77,6 +77,10 @@ private:
     void GapBetweenFrames(int64_t gapStart, const Search& found);
     Search Locate(int64_t from, int64_t gapStart);
     int DamagedRun(int64_t at, int want);
+    // How many blocks before the run found at `at` (not before `floor`) belong to
+    // it: blocks naming the places before it, damaged ones between them, and a
+    // header with a damaged ID.
+    int RunStart(int64_t floor, int64_t at, int place);
     bool Continues(int want, int ahead, int place) const;
     void Unmark();
     int64_t SplitOrTear(int64_t gapStart, int64_t length, int64_t run);
