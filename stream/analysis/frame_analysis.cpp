@@ -4,6 +4,7 @@
 
 #include "dispatch/decode_run.h"
 #include "dispatch/kernel_table.h"
+#include "stream/analysis/missing_audio.h"
 
 namespace tessivox::stream {
 namespace {
@@ -49,6 +50,7 @@ void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     hold.reset();
     invalid.clear();
     filled = {};
+    missing = c.missing;
     recSt = -1;
     timeline = {};
     if (c.kind != ChunkKind::Frame) {
@@ -59,16 +61,28 @@ void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     }
     frame = c.bytes;
     hold = std::move(c.hold);
+    // A frame put together from displaced or missing blocks lies in the
+    // assembler's buffer until its next chunk, and its missing audio DIF blocks
+    // take the invalid code before decoding: it is copied at once.
+    if (c.assembled) {
+        bytes.assign(frame, frame + LayoutFor(system).frameBytes);
+        frame = bytes.data();
+        hold.reset();
+    }
 }
 
 void AnalyzedFrame::KeepBytes() {
     if (!hold || !frame) return;
-    bytes.assign(frame, frame + length);
+    bytes.assign(frame, frame + (kind == ChunkKind::Frame ? LayoutFor(system).frameBytes : length));
     frame = bytes.data();
     hold.reset();
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {
+    // A frame with missing blocks is always a copy of its own.
+    if (it.missing.audio > 0 && !it.bytes.empty() && it.frame == it.bytes.data()) {
+        MarkMissingAudio(it.bytes.data(), it.system, it.missing, a.quantization == 12);
+    }
     const bool invalid = DecodeRaw(it.frame, it.system, a, samples, it.pcm);
     const int16_t code = a.quantization == 12 ? Invalid12 : Invalid16;
     it.samples = samples;
@@ -81,7 +95,8 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, Erro
     const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
     const int first = both ? 0 : a.block;
     it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
-                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
+                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16,
+                                  it.missing);
     if (mode == ErrorMode::Interpolate) return;
     for (const int n : it.invalid) {
         if (n > 0) {

@@ -55,6 +55,7 @@ struct FrameRecord {
     bool dsfMismatch = false;
     std::vector<int> invalid;
     FilledBlocks filled;
+    int missingBlocks = 0, missingAudioBlocks = 0;  // DIF blocks the frame lacks in the input
     std::string timecode, recorded;
     bool hasSource = false, hasControl = false;
     SourceFields source;
@@ -83,6 +84,7 @@ struct RunFacts {
     int64_t frames = 0, bytes = 0;
     int64_t byStatus[StatusCount] = {};
     int64_t invalidSamples = 0;
+    int64_t missingBlocks = 0, missingAudioBlocks = 0;  // over the frames found, lost ones not counted
     int resampledTo = 0;  // 0: not resampled
     std::string resampledFile;
     // The first frames and junk runs that were not clean or had filled audio DIF

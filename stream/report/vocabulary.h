@@ -10,12 +10,13 @@
 namespace tessivox::stream {
 
 // Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled };
+// Lost: a run without DIF blocks in the file that spans a whole frame.
+enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled, Lost };
 
-inline constexpr int StatusCount = 7;
-inline constexpr std::array<const char*, StatusCount> StatusNames{"ok",        "recovered", "borrowed", "silence",
-                                                                  "truncated", "junk",      "filled"};
-static_assert(static_cast<int>(FrameStatus::Filled) == StatusCount - 1);
+inline constexpr int StatusCount = 8;
+inline constexpr std::array<const char*, StatusCount> StatusNames{"ok",   "recovered", "borrowed", "silence",
+                                                                  "truncated", "junk", "filled",   "lost"};
+static_assert(static_cast<int>(FrameStatus::Lost) == StatusCount - 1);
 
 constexpr const char* StatusName(FrameStatus status) { return StatusNames[static_cast<int>(status)]; }
 

@@ -15,7 +15,7 @@ using namespace fixture;
 // A: a head clog (even sequences filled with the error code) in tape frame 2,
 // the packs of frame 4 lost. B: a tape dropout (a nulled sequence) in frame 3,
 // scattered error codes in frame 5. Both: the same four samples of frame 6.
-void Damage(Frame& f, int k, bool b) {
+void DamageCapture(Frame& f, int k, bool b) {
     switch (k % 25) {
         case 2:
             if (!b) FillBlocks(f, [](int s) { return s % 2 == 0; }, 0x8000);
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             if ((c == 0 && k == frames - 1) || (c == 1 && k == 0)) continue;
             Frame f = base[static_cast<size_t>(k % 25)];
             StampFrame(f, t, static_cast<int>(k));
-            Damage(f, static_cast<int>(k), c == 1);
+            DamageCapture(f, static_cast<int>(k), c == 1);
             if (std::fwrite(f.data(), 1, f.size(), out[c]) != f.size()) return 1;
         }
     }
