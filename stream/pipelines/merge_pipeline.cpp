@@ -243,15 +243,19 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     }
     if (held > 1) ++shared_;
     // Packs from the majority of the copies that carry them.
+    // Among copies that agree, the one with the fewest damaged blocks lends its pack bytes.
     const AnalyzedFrame* packs = nullptr;
-    int most = 0;
-    for (const AnalyzedFrame* a : copies) {
+    int most = 0, packsDamage = 0;
+    for (size_t k = 0; k < copies.size(); ++k) {
+        const AnalyzedFrame* a = copies[k];
         if (!a->own) continue;
         int votes = 0;
         for (const AnalyzedFrame* b : copies) votes += b->own && SamePacks(*a, *b);
-        if (votes > most) {
+        const int damage = held_[from[k]].front().damagedBlocks;
+        if (votes > most || (votes == most && damage < packsDamage)) {
             most = votes;
             packs = a;
+            packsDamage = damage;
         }
     }
     bool lent = false;

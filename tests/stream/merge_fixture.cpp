@@ -130,11 +130,11 @@ std::vector<std::vector<int64_t>> MergeOutcome::Copies() const {
 }
 
 MergeOutcome Merge(const std::string& name, const std::vector<std::vector<Frame>>& captures,
-                   tessivox::stream::MergeOptions o) {
+                   tessivox::stream::MergeOptions o, const std::vector<std::vector<Damage>>& damage) {
     o.inputs.clear();
     for (size_t k = 0; k < captures.size(); ++k) {
         o.inputs.push_back(Scratch(name + "-" + std::to_string(k + 1) + ".dv"));
-        WriteFile(o.inputs.back(), Concat(captures[k]));
+        WriteFile(o.inputs.back(), k < damage.size() ? Damaged(Concat(captures[k]), damage[k]) : Concat(captures[k]));
     }
     o.output = Scratch(name + ".wav");
     o.report = Scratch(name + ".json");

@@ -47,8 +47,9 @@ struct MergeOutcome {
     std::vector<std::vector<int64_t>> Copies() const;  // per tape frame, -1 where an input lacks it
 };
 
-// Writes each capture to NAME-k.dv and merges them to NAME.wav, NAME.json and NAME-merged.dv.
+// Writes each capture to NAME-k.dv (with `damage[k]` done to its bytes, when
+// given) and merges them to NAME.wav, NAME.json and NAME-merged.dv.
 MergeOutcome Merge(const std::string& name, const std::vector<std::vector<Frame>>& captures,
-                   tessivox::stream::MergeOptions o = {});
+                   tessivox::stream::MergeOptions o = {}, const std::vector<std::vector<Damage>>& damage = {});
 
 }  // namespace fixture

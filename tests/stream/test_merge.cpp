@@ -287,6 +287,26 @@ const MergeCase Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Captures whose bytes the chain lost or garbled: the frame assembler keeps
+// each frame a frame, its missing audio DIF blocks invalid, and the merge takes
+// those samples from the other copy.
+TEST(MergeAssembled, MissingBlocksComeFromTheOtherCopy) {
+    const std::vector<Frame> tape = Moving();
+    const int64_t f = 144000;
+    const std::vector<std::vector<Damage>> damage = {
+        {{Damage::Erase, 3 * f + 12000 * 4, 12000}},               // a DIF sequence of frame 3 lost
+        {{Damage::Fill, 7 * f + 12000 * 9 + 480, 80 * 16 * 3, 0}},  // blocks of frame 7 nulled, IDs too
+    };
+    MergeOptions o;
+    o.errors = ErrorMode::Keep;
+    const MergeOutcome m = Merge("assembled", {tape, tape}, o, damage);
+    EXPECT_EQ(m.Copies(), Whole(12, 2));
+    EXPECT_EQ(m.sound.samples, DecodedAudio(tape, ErrorMode::Keep));
+    EXPECT_EQ(m.report["summary"]["invalid_samples"], 0);
+    EXPECT_EQ(AudioBlocks(m.dv, 1), AudioBlocks(Concat(tape), 1));
+    EXPECT_GT(m.report["summary"]["invalid_samples_by_input"][0].get<int64_t>(), 0);
+}
+
 // The README's worked example, on the shipped captures.
 TEST(MergeSample, TheWorkedExample) {
     MergeOptions o;
