@@ -15,6 +15,10 @@
 
 namespace tessivox::stream {
 
+// The report's schema_version: what schema/report.schema.json describes. It
+// changes when a field changes meaning or goes away, not when one is added.
+inline constexpr int ReportSchemaVersion = 1;
+
 // Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
 enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled };
 inline constexpr int StatusCount = 7;
