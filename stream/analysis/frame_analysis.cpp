@@ -51,7 +51,7 @@ void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vect
 
 }  // namespace
 
-void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
+void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     kind = c.kind;
     offset = c.offset;
     length = c.length;
@@ -61,6 +61,7 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     own = false;
     samples = 0;
     frame = nullptr;
+    hold.reset();
     invalid.clear();
     filled = {};
     recSt = -1;
@@ -68,14 +69,18 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
+        c.hold.reset();
         return;
     }
-    if (inPlace) {
-        frame = c.bytes;
-    } else {
-        bytes.assign(c.bytes, c.bytes + c.length);
-        frame = bytes.data();
-    }
+    frame = c.bytes;
+    hold = std::move(c.hold);
+}
+
+void AnalyzedFrame::KeepBytes() {
+    if (!hold || !frame) return;
+    bytes.assign(frame, frame + length);
+    frame = bytes.data();
+    hold.reset();
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {

@@ -5,7 +5,7 @@
 
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_finder.h"
-#include "stream/input/mapped_file.h"
+#include "stream/input/input_chunks.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/one_place_sink.h"
@@ -42,17 +42,20 @@ private:
     PackLender lender_;
 };
 
-// Sequences every chunk of `input`, mapped in place when it is a raw DV file;
+// Sequences every chunk of `input`, each frame decoded where the input put it;
 // throws when it holds no DV frame.
 void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunFacts& facts,
                 const ProgressFn& progress) {
-    MappedFile map(input.Kind() == "raw DV" ? o.input : "");
-    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                  : FrameFinder([&](uint8_t* b, size_t n) { return input.Read(b, n); });
-    const int64_t number = AnalyzeInBatches(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, lender,
-                                            progress, input.SizeHint());
+    const std::unique_ptr<ChunkSource> chunks = ChunksOf(input);
+    const int64_t number = AnalyzeInBatches(*chunks, o, lender, progress, input.SizeHint());
     facts.frames = number;
-    facts.bytes = finder.BytesRead();
+    facts.bytes = chunks->BytesRead();
+    if (const auto change = input.Changed()) {
+        facts.sizeChanged = true;
+        facts.sizeAtOpen = change->atOpen;
+        facts.bytesReadOfInput = change->read;
+        facts.sizeAtEnd = change->atEnd;
+    }
     if (number == 0) {
         const std::string note = input.Note();
         throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
@@ -80,7 +83,7 @@ void CheckOutput(const DecodeOptions& o) {
 }  // namespace
 
 bool DecodeResult::Clean() const {
-    return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
+    return !facts.sizeChanged && facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
            facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0 &&
            facts.EventCount(EventKind::TimecodeGap) == 0;
 }
@@ -182,7 +185,7 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.errors = ErrorModeName(o.errors);
     Run run(o, report, facts, &audio);
     FrameFinder finder(data, size);
-    const int64_t number = AnalyzeInBatches(finder, nullptr, true, o, run.Lender(), {}, static_cast<int64_t>(size));
+    const int64_t number = AnalyzeInBatches(finder, o, run.Lender(), {}, static_cast<int64_t>(size));
     facts.frames = number;
     facts.bytes = finder.BytesRead();
     if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");

@@ -40,6 +40,8 @@ VALID = {
                             disagreements=3,
                             recapture=[{"first_frame": 2, "last_frame": 2, "first_timecode": "00:00:00:02",
                                         "last_timecode": None, "invalid_samples": 12}])),
+    "an input that changed": lambda r: r.update(
+        input_changed={"offset": 1000000, "size_at_open": 1203000, "bytes_read": 1203000, "size_at_end": 1000000}),
     "the sound's own fields": lambda r: (
         first(r, "ok").update(peak_dbfs=[-6.5, None], rms_dbfs=[-20.25, None], missing_blocks=0),
         r["segments"][0].update(loudness={"integrated": -23.0, "range": 4.5, "true_peak": -1.0,
@@ -76,6 +78,9 @@ INVALID = {
     "a status count missing": lambda r: r["summary"]["frames_by_status"].pop("filled"),
     "an unknown error mode": lambda r: r["summary"].update(errors="mute"),
     "resampled without its file": lambda r: r.update(resampled={"sample_rate": 48000}),
+    "input_changed missing": lambda r: r.pop("input_changed"),
+    "input_changed without its offset": lambda r: r.update(
+        input_changed={"size_at_open": 1203000, "bytes_read": 1203000, "size_at_end": 1000000}),
 }
 
 
