@@ -44,9 +44,12 @@ def reports(root, since):
 
 def scratch_of(path, root):
     """The scratch directory a report lies in, as counted: tests/stream/stream_scratch."""
+    root = pathlib.Path(root)
     parts = path.relative_to(root).parts[:-1]
-    upto = next((i + 1 for i, p in enumerate(parts) if p.endswith("scratch")), len(parts))
-    return "/".join((pathlib.Path(root).name,) + parts[:upto])
+    upto = next((i + 1 for i, p in enumerate(parts) if p.endswith("scratch")), None)
+    if upto is None:
+        return f"{root.parent.name}/{root.name}"
+    return "/".join((root.name,) + parts[:upto])
 
 
 def main():
