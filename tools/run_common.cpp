@@ -308,10 +308,13 @@ int RunCommand(CommonOptions& o, bool writesAudio) {
     if (!o.outDir.empty()) return RunCollection(o, writesAudio);
     const size_t wanted = writesAudio ? 2 : 1;
     if (o.files.size() != wanted) {
-        return UsageError(writesAudio, writesAudio ? "takes IN OUT, the input and its output sound file, or IN... --out-dir DIR"
-                                                   : "takes one input IN, or IN... --out-dir DIR");
+        return UsageError(writesAudio, writesAudio
+                                           ? "takes IN OUT, the input and its output sound file, or IN... --out-dir DIR"
+                                           : "takes one input IN, or IN... --out-dir DIR");
     }
-    if (!o.format.empty()) return UsageError(writesAudio, "--format goes with --out-dir; OUT's extension names the type");
+    if (!o.format.empty()) {
+        return UsageError(writesAudio, "--format goes with --out-dir; OUT's extension names the type");
+    }
     if (o.html->count() > 0 && o.run.html.empty()) {
         return UsageError(writesAudio, "--html needs FILE.html (--html alone goes with --out-dir)");
     }

@@ -167,7 +167,8 @@ TEST(ToolCollection, ExitStatusIsTheWorstInputs) {
         ASSERT_EQ(table.size(), c.verdicts.size()) << args;
         for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].at("verdict"), c.verdicts[i]) << args;
     }
-    EXPECT_EQ(Files(dir / "out3"), (std::set<std::string>{"collection.csv", "packless.json", "clean.wav", "clean.json"}));
+    EXPECT_EQ(Files(dir / "out3"),
+              (std::set<std::string>{"collection.csv", "packless.json", "clean.wav", "clean.json"}));
     EXPECT_EQ(Files(dir / "out4"), (std::set<std::string>{"collection.csv", "packless.json", "clean.json"}));
 }
 
