@@ -43,7 +43,7 @@ VALID = {
     "an input that changed": lambda r: r.update(
         input_changed={"offset": 1000000, "size_at_open": 1203000, "bytes_read": 1203000, "size_at_end": 1000000}),
     "the sound's own fields": lambda r: (
-        first(r, "ok").update(peak_dbfs=[-6.5, None], rms_dbfs=[-20.25, None], missing_blocks=0),
+        first(r, "ok").update(peak_dbfs=[-6.5, None], rms_dbfs=[-20.25, None]),
         r["segments"][0].update(loudness={"integrated": -23.0, "range": 4.5, "true_peak": -1.0,
                                           "max_momentary": -18.0, "max_short_term": None},
                                 channel_stats=[{"peak_dbfs": -6.5, "clipped_samples": 0, "dc_offset": 0.001}],
@@ -75,7 +75,8 @@ INVALID = {
     "an event field renamed": lambda r: rename(r["events"][0], "from", "from_timecode"),
     "a segment rate no DV has": lambda r: r["segments"][0].update(sample_rate=22050),
     "a segment field missing": lambda r: r["segments"][1].pop("drift"),
-    "a status count missing": lambda r: r["summary"]["frames_by_status"].pop("filled"),
+    "a status count missing": lambda r: r["summary"]["frames_by_status"].pop("lost"),
+    "missing blocks as one number": lambda r: first(r, "ok").update(missing_blocks=0),
     "an unknown error mode": lambda r: r["summary"].update(errors="mute"),
     "resampled without its file": lambda r: r.update(resampled={"sample_rate": 48000}),
     "input_changed missing": lambda r: r.pop("input_changed"),
