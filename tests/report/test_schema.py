@@ -30,6 +30,9 @@ VALID = {
                                 "sample_frames": 1920, "timecode": "00:00:00:05"}),
         r["events"].append({"frame": 5, "kind": "timecode_gap", "from": "00:00:00:03", "to": "00:00:00:05",
                             "missing": 1, "filled": 1})),
+    "a truncated frame and a lost one": lambda r: r["frame_list"].extend([
+        {"frame": 9, "offset": 1203000, "system": "625/50", "status": "truncated", "length": 50000},
+        dict(first(r, "ok"), frame=10, status="lost", missing_blocks={"all": 1800, "audio": 108})]),
     "recording start without timecode": lambda r: r["events"].append(
         {"frame": 2, "kind": "recording_start", "cause": "recorded_jump", "from": None, "to": None,
          "recorded_from": "1970-01-01 00:00:00", "recorded_to": "2004-05-06"}),
@@ -69,7 +72,8 @@ INVALID = {
     "a pack field out of its bits": lambda r: first(r, "ok")["aaux_source"].update(LF=2),
     "a pack field renamed": lambda r: rename(first(r, "ok")["aaux_source_control"], "REC_ST", "REC_START"),
     "junk with a frame's fields": lambda r: first(r, "junk").update(sample_frames=0),
-    "a truncated frame without its length": lambda r: first(r, "truncated").pop("length"),
+    "a truncated frame without its length": lambda r: r["frame_list"].append(
+        {"frame": 9, "offset": 1203000, "system": "625/50", "status": "truncated"}),
     "a merge entry without its choice": lambda r: first(r, "ok").update(copies=[0]),
     "an unknown event": lambda r: r["events"].append({"frame": 1, "kind": "timecode_skip"}),
     "an event field renamed": lambda r: rename(r["events"][0], "from", "from_timecode"),

@@ -101,7 +101,7 @@ TEST(ToolCollection, AFolderRunsEachInputAsItsOwnRunWould) {
         // name, verdict, frames, frames_to_check, segments, invalid_samples, events, outputs
         {"bad", "failed", "", "", "", "", "", ""},
         {"pal", "clean", "10", "0", "1", "0", "0", "pal.wav;pal.json;pal.html"},
-        {"tape", "damaged", "9", "6", "2", "1282", "1", "tape-001.wav;tape-002.wav;tape.json;tape.html"},
+        {"tape", "damaged", "9", "6", "2", "3771", "1", "tape-001.wav;tape-002.wav;tape.json;tape.html"},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto& row = table[i];
