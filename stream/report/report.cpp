@@ -166,7 +166,8 @@ ordered_json SummaryJson(const RunFacts& f) {
 class JsonReport : public ReportWriter {
 public:
     JsonReport(std::ostream& out, const std::string& input) : out_(out) {
-        out_ << "{\n  \"input\": " << ordered_json(input).dump() << ",\n  \"frame_list\": [";
+        out_ << "{\n  \"schema_version\": " << ReportSchemaVersion << ",\n  \"input\": " << ordered_json(input).dump()
+             << ",\n  \"frame_list\": [";
     }
     void Frame(const FrameRecord& r) override {
         out_ << (first_ ? "\n    " : ",\n    ") << FrameJson(r).dump();

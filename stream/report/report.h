@@ -18,6 +18,9 @@
 
 namespace tessivox::stream {
 
+// The report's schema_version: what schema/report.schema.json describes. It
+// changes when a field changes meaning or goes away, not when one is added.
+inline constexpr int ReportSchemaVersion = 1;
 
 // A tape frame of a merge: per input, its frame number there (-1 none); per
 // channel block, the input that gave most of its samples (-1 none); the
