@@ -104,6 +104,7 @@ constexpr void InitAvx2(SystemKernels& k) {
     UseDeshuffle16<avx2::Deshuffle16<System>>(k);
     UseDecode12<avx2::Decode12<System>>(k);
     UseShuffle16<avx2::Shuffle16<System>>(k);
+    UseEncode12<avx2::Encode12<System>>(k);
 }
 #endif
 #if TESSIVOX_SIMD_NEON

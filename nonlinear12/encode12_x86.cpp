@@ -1,5 +1,5 @@
-// The x86 12-bit encoders, built for SSE2 and SSSE3 (AVX2 gained nothing over
-// SSSE3), on eight 16-bit lanes: four rows of four consecutive
+// The x86 12-bit encoders, built for SSE2, SSSE3 and AVX2, on eight 16-bit
+// lanes (the AVX2 pair encoder on sixteen): four rows of four consecutive
 // sample frames are loaded, transposed into four columns (audio DIF blocks) of
 // four groups each, compressed, packed into 12 bytes and stored into each
 // block. The first-place encoders take whole row quads this way, then whole
@@ -101,8 +101,57 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
     }
 }
 
+#if TESSIVOX_ISA_LEVEL >= 3
+// Eight consecutive columns from p, every row: a row quad of them is four
+// 32-byte PCM loads, transposed in each 128-bit lane into the four groups of
+// columns p + i (low lane) and p + 4 + i (high lane). A column's 12 bytes are
+// stored as 16, the extra 4 rewritten by the next quad; the last quad of a
+// column, which ends its data run, stores only its 12.
+template <class System>
+inline void EncodePairColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p) {
+    constexpr int32_t P = System::P;
+    constexpr int32_t Quads = System::Groups12 / P / 4;
+    uint8_t* columns[8];
+    for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
+    for (int32_t q = 0; q < Quads; ++q) {
+        const int16_t* row = pcm + 2 * (p + P * 4 * q);
+        __m256i r[4];
+        for (int32_t k = 0; k < 4; ++k) r[k] = CompressSamples16(Load256(row + 2 * P * k));
+        Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
+        for (int32_t k = 0; k < 4; ++k) {
+            const __m256i bytes = PackGroups8(r[k]);
+            const __m128i lo = _mm256_castsi256_si128(bytes);
+            const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+            if (q + 1 < Quads) {
+                Store128(columns[k] + 12 * q, lo);
+                Store128(columns[k + 4] + 12 * q, hi);
+            } else {
+                Store12(columns[k] + 12 * q, lo);
+                Store12(columns[k + 4] + 12 * q, hi);
+            }
+        }
+    }
+}
+
+// P is 45 or 54: steps of eight columns, the last step moved back to end at
+// the last column, so that it rewrites a few columns with the same bytes.
+template <class System>
+void EncodePairAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
+    constexpr int32_t P = System::P;
+    static_assert(P >= 8 && System::Groups12 % (4 * P) == 0);
+    for (int32_t p = 0; p + 8 <= P; p += 8) EncodePairColumns8<System>(block, pcm, offsets, p);
+    if constexpr (P % 8 != 0) EncodePairColumns8<System>(block, pcm, offsets, P - 8);
+}
+#endif
+
 template <class System, SamplePlace Place>
 void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+#if TESSIVOX_ISA_LEVEL >= 3
+    if constexpr (Place == SamplePlace::Both) {
+        EncodePairAvx2<System>(block, pcm, offsets);
+        return;
+    }
+#endif
     EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
 }
 
