@@ -112,6 +112,13 @@ inline __m128i CompressSamples(__m128i x) {
 // those groups, in the low 12 bytes of the result.
 template <bool Ssse3>
 inline __m128i PackGroups4(__m128i codes) {
+    if constexpr (Ssse3) {
+        // As PackGroups8: g0 in byte 1, g1 in byte 3 and g2 in byte 0 of each dword.
+        const __m128i high = _mm_and_si128(_mm_slli_epi16(codes, 4), _mm_set1_epi32(static_cast<int>(0xFF00FF00u)));
+        const __m128i g2 = _mm_madd_epi16(_mm_and_si128(codes, _mm_set1_epi16(0xF)), _mm_set1_epi32(0x00010010));
+        return _mm_shuffle_epi8(_mm_or_si128(high, g2),
+                                _mm_setr_epi8(1, 3, 0, 5, 7, 4, 9, 11, 8, 13, 15, 12, -1, -1, -1, -1));
+    }
     // Dword: g0 = first >> 4, g1 = second >> 4, g2 = (first & 15) << 4 | (second & 15).
     const __m128i first = _mm_and_si128(codes, _mm_set1_epi32(0xFFFF));
     const __m128i second = _mm_srli_epi32(codes, 16);
@@ -119,15 +126,11 @@ inline __m128i PackGroups4(__m128i codes) {
     w = _mm_or_si128(w, _mm_and_si128(_mm_slli_epi32(second, 4), _mm_set1_epi32(0xFF00)));
     w = _mm_or_si128(w, _mm_slli_epi32(_mm_and_si128(first, _mm_set1_epi32(0xF)), 20));
     w = _mm_or_si128(w, _mm_slli_epi32(_mm_and_si128(second, _mm_set1_epi32(0xF)), 16));
-    if constexpr (Ssse3) {
-        return _mm_shuffle_epi8(w, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    } else {
-        const __m128i mask = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
-        __m128i out = _mm_and_si128(w, mask);
-        out = _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 4)), 1));
-        out = _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 8)), 2));
-        return _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 12)), 3));
-    }
+    const __m128i mask = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+    __m128i out = _mm_and_si128(w, mask);
+    out = _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 4)), 1));
+    out = _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 8)), 2));
+    return _mm_or_si128(out, _mm_srli_si128(_mm_and_si128(w, _mm_slli_si128(mask, 12)), 3));
 }
 
 inline void Store12(uint8_t* p, __m128i bytes) {
