@@ -20,8 +20,8 @@ inline constexpr int64_t Frame525Bytes = System525::FrameBytes;
 inline constexpr int64_t Frame625Bytes = System625::FrameBytes;
 
 // The bytes IsFrameStart reads: the header, subcode and VAUX blocks, and the
-// first audio DIF block's ID.
-inline constexpr size_t FrameProbeBytes = 481;
+// first two ID bytes (section type, DIF sequence) of the first audio DIF block.
+inline constexpr size_t FrameProbeBytes = 482;
 
 // Whether the FrameProbeBytes at `p` open a frame's first DIF sequence.
 bool IsFrameStart(const uint8_t* p);

@@ -1,6 +1,7 @@
-// One segment's sound file, gathered into fewer, larger writes. Four-channel
-// 12-bit audio is also written as its first pair, and that file is the one kept
-// when every sample of the second pair turned out invalid.
+// One segment's sound file, gathered into fewer, larger writes. When every
+// sample of the second pair of four-channel 12-bit audio turned out invalid,
+// the file keeps the first pair only: a WAV is rewritten in place; other
+// formats are also written as the first pair, and that file is the one kept.
 #pragma once
 
 #include <cstdint>

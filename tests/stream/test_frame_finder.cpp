@@ -151,6 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 50000)});
                                },
                                {F625(0), {ChunkKind::Truncated, P, 50000, 1, false}}},
+                    FinderCase{"header_blocks_then_the_end",
+                               [] {
+                                   // A frame start is 482 bytes: the first audio DIF block's ID is two.
+                                   return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 481)});
+                               },
+                               {F625(0), Junk(P, 481)}},
+                    FinderCase{"frame_start_then_the_end",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 482)});
+                               },
+                               {F625(0), {ChunkKind::Truncated, P, 482, 1, false}}},
                     FinderCase{
                         "cut_by_next_header",
                         [] {
