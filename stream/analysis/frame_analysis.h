@@ -13,7 +13,7 @@
 #include "stream/analysis/pack_recovery.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/analysis/timeline_events.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/chunk_source.h"
 
 namespace tessivox::stream {
 
@@ -32,6 +32,7 @@ struct AnalyzedFrame {
     std::vector<int16_t> pcm;
     std::vector<int> invalid;
     FilledBlocks filled;
+    MissingBlocks missing;  // DIF blocks the input lacks (all of them for a lost frame)
     Timecode tc;
     Recorded rec;
     int recSt = -1;          // REC ST of its own source control pack, -1 without one
