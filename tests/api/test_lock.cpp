@@ -83,9 +83,11 @@ TEST(ThreadsLock, OneHolderAtATimeAndNoCallLost) {
 
 // A thread that releases the lock and asks for it again at once must not keep
 // it from the others: with every thread calling back to back until a shared
-// total is reached, each gets a fair part of the calls.
+// total is reached, each gets a fair part of the calls. There are no more
+// threads than processors, so a thread the scheduler keeps off every processor
+// (the lock's doing or not) does not decide the test.
 TEST(ThreadsLock, BackToBackCallersShareTheLock) {
-    constexpr int Threads = 8;
+    const int Threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     constexpr uint64_t Total = 16000;
     std::vector<uint64_t> calls(Threads, 0);
     uint64_t done = 0;
