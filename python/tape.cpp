@@ -525,14 +525,17 @@ public:
             Decode([&] { return ts::DecodeResult(ts::RunMerge(m)); });
             return;
         }
-        if (!source_.path) {
-            throw py::value_error("write() needs a tape opened from a path; this one was read from " + source_.name);
-        }
         ts::DecodeOptions o = options_;
-        o.input = *source_.path;
+        o.input = source_.path ? *source_.path : source_.name;
         o.output = output;
         o.report = report;
         o.resample = resample;
+        std::unique_ptr<BufferView> bytes;
+        if (!source_.path) {
+            bytes = std::make_unique<BufferView>(source_.data, false, "the tape's data");
+            o.memory = bytes->data();
+            o.memorySize = bytes->size();
+        }
         Decode([&] { return ts::RunDecode(o); });
     }
 

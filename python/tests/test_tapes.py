@@ -103,8 +103,9 @@ def test_write_makes_what_the_tool_makes(tool, scratch):
     assert len(py_files) == len(files) == 2
     for a, b in zip(py_files, files):
         assert read_wav_data(a) == read_wav_data(b)
-    with pytest.raises(ValueError, match="opened from a path"):
-        tessivox.open(sample.read_bytes()).write(str(scratch / "x.wav"))
+    tessivox.open(sample.read_bytes()).write(str(scratch / "bytes.wav"))
+    for a, b in zip(sorted(scratch.glob("bytes-*.wav")), files):
+        assert read_wav_data(a) == read_wav_data(b)
 
 
 def test_two_threads_decode_at_once():

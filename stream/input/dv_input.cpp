@@ -262,6 +262,25 @@ private:
     bool keeping_ = true, overflowed_ = false;
 };
 
+class MemoryInput : public DvInput {
+public:
+    MemoryInput(const uint8_t* data, size_t size, std::string name) : data_(data), size_(size), name_(std::move(name)) {}
+    size_t Read(uint8_t* buffer, size_t size) override {
+        const size_t n = std::min(size, size_ - at_);
+        std::memcpy(buffer, data_ + at_, n);
+        at_ += n;
+        return n;
+    }
+    std::string Kind() const override { return "memory"; }
+    int64_t SizeHint() const override { return static_cast<int64_t>(size_); }
+    const std::string& Path() const override { return name_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_, at_ = 0;
+    std::string name_;
+};
+
 class ContainerInput : public DvInput {
 public:
     // A file by its name; or, with `feed`, a stream libavformat reads through it.
@@ -513,6 +532,10 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
 #else
     return raw;
 #endif
+}
+
+std::unique_ptr<DvInput> DvInput::FromMemory(const uint8_t* data, size_t size, const std::string& name) {
+    return std::make_unique<MemoryInput>(data, size, name);
 }
 
 }  // namespace tessivox::stream

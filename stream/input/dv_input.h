@@ -18,6 +18,8 @@ public:
     // a file that cannot be opened, or a container without a DV video stream
     // (or any container when built without libavformat).
     static std::unique_ptr<DvInput> Open(const std::string& path);
+    // Raw DV bytes held by the caller for the input's life; `name` only names them.
+    static std::unique_ptr<DvInput> FromMemory(const uint8_t* data, size_t size, const std::string& name);
     virtual ~DvInput();
 
     // Up to `size` bytes; 0 only at the end. Throws StreamError(Input) on a read error.

@@ -90,12 +90,13 @@ bool DecodeResult::Clean() const {
 
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {
     CheckOutput(o);
-    if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && CanReadTwice(o.input)) {
+    if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && !o.memory && CanReadTwice(o.input)) {
         if (const int64_t change = FirstSegmentChange(o.input, o.pair); change >= 0) {
             throw StreamError(ErrorKind::Output, OnePlaceRefusal(o.output, change, false));
         }
     }
-    std::unique_ptr<DvInput> input = DvInput::Open(o.input);
+    std::unique_ptr<DvInput> input =
+        o.memory ? DvInput::FromMemory(o.memory, o.memorySize, o.input) : DvInput::Open(o.input);
     DecodeResult result;
     RunFacts& facts = result.facts;
     facts.input = o.input;

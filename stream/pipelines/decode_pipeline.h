@@ -27,6 +27,10 @@ struct DecodeOptions {
     int pair = 0;      // 0 = as recorded, 1 or 2
     int resample = 0;  // 0 = never
     bool progress = false;
+    // Set: the input's raw DV bytes, held by the caller for the run; `input` only
+    // names them (the Python module's tapes read from bytes).
+    const uint8_t* memory = nullptr;
+    size_t memorySize = 0;
     bool fillGaps = false;   // silence of the nominal length for each frame a timecode gap says is missing
     bool noClobber = false;  // refuse an output that exists
 };
