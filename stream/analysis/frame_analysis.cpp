@@ -1,6 +1,8 @@
 #include "stream/analysis/frame_analysis.h"
 
 #include "dispatch/kernel_table.h"
+#include "format/dif_layout.h"
+#include "format/system_layout.h"
 
 namespace tessivox::stream {
 namespace {
@@ -49,6 +51,28 @@ void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vect
     }
 }
 
+// The data of every filled audio DIF block of channel blocks [first, last]
+// rewritten as the invalid code, in `it`'s own copy of the frame.
+void InvalidateFilled(AnalyzedFrame& it, int first, int last, bool twelveBit) {
+    if (it.frame != it.bytes.data()) {
+        it.bytes.assign(it.frame, it.frame + it.length);
+        it.frame = it.bytes.data();
+    }
+    const int period = twelveBit ? 3 : 2;
+    static constexpr uint8_t Code16[2] = {0x80, 0x00}, Code12[3] = {0x80, 0x80, 0x00};
+    const uint8_t* code = twelveBit ? Code12 : Code16;
+    const SystemLayout& l = LayoutFor(it.system);
+    for (int s = first * l.sequences; s < (last + 1) * l.sequences; ++s) {
+        for (int k = 0; k < AudioBlocksPerSequence; ++k) {
+            uint8_t* data = it.bytes.data() + AudioBlockOffset(s, k) + AudioDataStart;
+            bool filled = true;
+            for (int i = period; i < AudioDataBytes && filled; ++i) filled = data[i] == data[i - period];
+            if (!filled) continue;
+            for (int i = 0; i < AudioDataBytes; ++i) data[i] = code[i % period];
+        }
+    }
+}
+
 }  // namespace
 
 void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
@@ -63,6 +87,7 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     frame = nullptr;
     invalid.clear();
     filled = {};
+    qc = {};
     recSt = -1;
     timeline = {};
     if (c.kind != ChunkKind::Frame) {
@@ -78,32 +103,35 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     }
 }
 
-void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {
+void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, const AudioRules& rules) {
+    const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
+    const int first = both ? 0 : a.block, last = both ? 1 : first;
+    const bool twelveBit = a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16;
+    it.filled = CountFilledBlocks(it.frame, it.system, first, last, twelveBit);
+    if (rules.filledAsErrors && it.filled.even + it.filled.odd > 0) InvalidateFilled(it, first, last, twelveBit);
     DecodeRaw(it.frame, it.system, a, it.pcm);
-    const int code = InvalidCodeOf(a);
+    const auto code = static_cast<int16_t>(InvalidCodeOf(a));
     it.samples = samples;
     it.pcm.resize(static_cast<size_t>(samples * a.channels));
-    it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
-    const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
-    const int first = both ? 0 : a.block;
-    it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
-                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16);
-    if (mode == ErrorMode::Interpolate) return;
-    for (const int n : it.invalid) {
-        if (n > 0) {
-            ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, static_cast<int16_t>(code));
-            break;
-        }
+    it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, code);
+    bool anyInvalid = false;
+    for (const int n : it.invalid) anyInvalid = anyInvalid || n > 0;
+    if (anyInvalid && rules.mode != ErrorMode::Interpolate) {
+        ApplyErrorMode(rules.mode, it.pcm.data(), samples, a.channels, code);
     }
+    // Codes left in place (keep, interpolate) are not sound.
+    it.qc = MeasureFrameQc(it.pcm.data(), samples, a.channels, code,
+                           anyInvalid && (rules.mode == ErrorMode::Keep || rules.mode == ErrorMode::Interpolate));
 }
 
 void SilenceFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples) {
     it.samples = samples;
     it.pcm.assign(static_cast<size_t>(samples * a.channels), 0);
     it.invalid.assign(static_cast<size_t>(a.channels), 0);
+    it.qc = {};
 }
 
-void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
+void AnalyzeFrame(AnalyzedFrame& it, int pair, const AudioRules& rules) {
     it.tc = ReadTimecode(it.frame, it.system);
     it.rec = ReadRecorded(it.frame, it.system);
     it.packs = ReadFramePacks(it.frame, it.system);
@@ -113,7 +141,7 @@ void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);
-    DecodeFrameAudio(it, it.arr, PackSamples(f, it.system, f.chn != 0), mode);
+    DecodeFrameAudio(it, it.arr, PackSamples(f, it.system, f.chn != 0), rules);
 }
 
 }  // namespace tessivox::stream

@@ -9,6 +9,7 @@
 #include "stream/analysis/census.h"
 #include "stream/analysis/error_samples.h"
 #include "stream/analysis/frame_labels.h"
+#include "stream/analysis/frame_qc.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/analysis/timeline_events.h"
@@ -30,6 +31,7 @@ struct AnalyzedFrame {
     std::vector<int16_t> pcm;
     std::vector<int> invalid;
     FilledBlocks filled;
+    FrameQc qc;  // its audio as written, error mode applied; channels 0 for silence put in
     Timecode tc;
     Recorded rec;
     int recSt = -1;          // REC ST of its own source control pack, -1 without one
@@ -40,14 +42,21 @@ struct AnalyzedFrame {
     void Take(const Chunk& c, int64_t number, bool inPlace);
 };
 
+// How a frame's audio is decoded: the error mode, and whether audio DIF blocks
+// filled with one repeated value are taken as invalid samples (--filled-as-errors).
+struct AudioRules {
+    ErrorMode mode = ErrorMode::Hold;
+    bool filledAsErrors = false;
+};
+
 // Labels, packs and arrangement of a frame, and its audio when its own packs
 // describe it. pair: 0 = as recorded, 1 or 2.
-void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode);
+void AnalyzeFrame(AnalyzedFrame& it, int pair, const AudioRules& rules);
 
 // Decodes `samples` sample frames of `it` with arrangement `a`, counts the
-// errors and applies the error mode (interpolation is left to the segment:
-// the codes stay).
-void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode);
+// errors, applies the error mode (interpolation is left to the segment: the
+// codes stay) and measures the sound.
+void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, const AudioRules& rules);
 
 // `samples` sample frames of silence in arrangement `a`, none invalid.
 void SilenceFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples);

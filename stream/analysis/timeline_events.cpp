@@ -24,7 +24,8 @@ int64_t FramesSeconds(int64_t frames, int system) {
 }  // namespace
 
 const char* EventKindName(EventKind kind) {
-    constexpr std::array<const char*, 3> names = {"timecode_gap", "timecode_back", "recording_start"};
+    constexpr std::array<const char*, 7> names = {"timecode_gap", "timecode_back", "recording_start", "silence",
+                                                  "clipping",     "dead_channel",  "polarity"};
     return names[static_cast<size_t>(kind)];
 }
 

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "stream/analysis/frame_labels.h"
+#include "stream/analysis/r128_values.h"
 #include "stream/analysis/segmenter.h"
 
 namespace tessivox::stream {
@@ -39,11 +41,15 @@ struct FrameAudio {
 };
 
 // Where a segment went: its file ("" for none) and, when the sink kept fewer
-// channels than the segment has, how many and why.
+// channels than the segment has, how many and why; once sealed, the file's
+// digests (lowercase hex, "" when none was asked or it is written in place)
+// and the loudness its writer measured.
 struct SegmentOutput {
     std::string file;
     int channels = 0;  // 0: all of them
     std::string channelNote;
+    std::string md5, sha256;
+    std::optional<R128Values> loudness;
 };
 
 class AudioSink {

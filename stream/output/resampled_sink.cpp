@@ -12,7 +12,8 @@ void ResampledSink::Open(const SegmentStart& start) {
                                                   std::vector<std::string>{input_});
         channels_ = start.arr.channels;
     }
-    outputs_.push_back(SegmentOutput{output_, 0, ""});
+    outputs_.emplace_back();
+    outputs_.back().file = output_;
     segmentChannels_ = start.arr.channels;
     resampler_ = std::make_unique<Resampler>(channels_, start.arr.sampleRate, rate_);
 }

@@ -16,7 +16,8 @@ void SegmentFilesSink::Open(const SegmentStart& start) {
         SettleFirst(false);
     }
     const std::string file = start.index == 1 ? output_ : SegmentPath(output_, start.index, 2);
-    outputs_.push_back(SegmentOutput{file, 0, ""});
+    outputs_.emplace_back();
+    outputs_.back().file = file;
     open_ = std::make_unique<SegmentFile>(file, start, input_, true);
     openIsFirst_ = start.index == 1;
 }

@@ -50,7 +50,7 @@ int64_t AnalyzeInBatches(FrameFinder& finder, MappedFile* map, bool inPlace, con
             const size_t parts = static_cast<size_t>(std::max(1, o.threads));
             pool.Run(parts, [&batch, &o, used, parts](size_t part) {
                 for (size_t i = part * used / parts; i < (part + 1) * used / parts; ++i) {
-                    if (batch[i].kind == ChunkKind::Frame) AnalyzeFrame(batch[i], o.pair, o.errors);
+                    if (batch[i].kind == ChunkKind::Frame) AnalyzeFrame(batch[i], o.pair, {o.errors, o.filledAsErrors});
                 }
             });
             for (size_t i = 0; i < used; ++i) lender.Push(batch[i]);

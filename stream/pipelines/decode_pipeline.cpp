@@ -26,7 +26,7 @@ class Run {
 public:
     Run(const DecodeOptions& o, ReportWriter* report, RunFacts& facts, SampleSink* memory)
         : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber})),
-          settler_(*sink_, report, facts, o.errors, o.deemphasis, o.fillGaps),
+          settler_(*sink_, report, facts, {o.errors, o.filledAsErrors}, o.deemphasis, o.fillGaps),
           lender_(settler_) {}
     PackLender& Lender() { return lender_; }
     // Every file written and sealed, none renamed yet.

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "stream/analysis/census.h"
+#include "stream/analysis/frame_qc.h"
+#include "stream/analysis/r128_values.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/analysis/timeline_events.h"
 
@@ -39,6 +42,13 @@ struct FrameRecord {
     bool agreed = false;
     std::string noDvMode;                   // an arrangement no DV mode has (12-bit at 48 kHz), or ""
     std::vector<TimelineEvent> events;      // the events that show at this frame
+    FrameQc qc;                             // its sound (channels 0: not measured)
+};
+
+// One channel of a segment: its peak, samples clipped, and sum for the DC offset.
+struct ChannelStats {
+    int peak = 0;
+    int64_t clipped = 0, sum = 0, measured = 0;
 };
 
 struct SegmentRecord {
@@ -51,6 +61,17 @@ struct SegmentRecord {
     bool locked = false;
     std::string channelNote;
     bool deemphasised = false, emphasis = false;
+    std::vector<ChannelStats> channelStats;
+    std::optional<R128Values> loudness;
+    std::string fileMd5, fileSha256;
+};
+
+// Where the report came from: the tool and the run's input.
+struct Provenance {
+    std::string toolName = "tessivox", toolVersion, command;
+    std::string created;          // UTC, ISO 8601
+    int64_t inputSize = -1;       // -1: unknown (a pipe)
+    std::string hashAlgorithm, hashValue;  // --input-hash; empty without
 };
 
 struct RunFacts {
@@ -67,6 +88,7 @@ struct RunFacts {
     // Every timecode and recording event, in stream order.
     std::vector<TimelineEvent> events;
     int64_t EventCount(EventKind kind) const;
+    Provenance provenance;
 };
 
 class ReportWriter {
