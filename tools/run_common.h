@@ -21,6 +21,8 @@ CLI::Validator NamesAFile();
 // --no-clobber, --quiet, and --errors for the one that writes audio; the help
 // ends with the exit codes.
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
+// The command line and version the reports name as their tool's.
+void SetProvenance(int argc, char** argv, const char* version);
 // The exit codes and an example, for the end of --help.
 extern const char* const ExitCodesHelp;
 // Runs the pipeline, prints progress and the summary on stderr, and returns

@@ -231,6 +231,10 @@ void AudioFileWriter::Close() {
     }
 }
 
+void AudioFileWriter::DigestAtSeal() { out_->DigestAtSeal(); }
+const std::string& AudioFileWriter::Md5() const { return out_->Md5(); }
+const std::string& AudioFileWriter::Sha256() const { return out_->Sha256(); }
+
 void AudioFileWriter::Seal() {
     Close();
     out_->Seal();

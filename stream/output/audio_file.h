@@ -56,6 +56,10 @@ public:
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     int64_t SampleFramesWritten() const { return frames_; }
+    // The file's MD5 and SHA-256, computed at Seal once asked for (AtomicOutput::DigestAtSeal).
+    void DigestAtSeal();
+    const std::string& Md5() const;
+    const std::string& Sha256() const;
 
     struct Io;
 

@@ -79,6 +79,7 @@ struct SinkOptions {
     int resample = 0;    // 0: each segment at its own rate
     SampleSink* memory = nullptr;  // set: the audio goes there and `output` is not used
     bool noClobber = false;        // segment files refuse a file that exists
+    bool digests = false;          // segment files give their MD5 and SHA-256
 };
 
 // Throws StreamError(Output) when a file cannot be made, and whenever the

@@ -30,7 +30,9 @@ void SegmentFilesSink::Close() {
         outputs_.back().channels = 2;
         outputs_.back().channelNote = SecondPairNote;
     }
-    open_->Seal();
+    open_->Seal(digests_);
+    outputs_.back().md5 = open_->Md5();
+    outputs_.back().sha256 = open_->Sha256();
     if (openIsFirst_) {
         first_ = std::move(open_);
         return;

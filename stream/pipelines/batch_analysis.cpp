@@ -17,7 +17,7 @@ constexpr int64_t MaxBatchJunk = 16 * 1024 * 1024;
 }  // namespace
 
 int64_t AnalyzeInBatches(FrameFinder& finder, MappedFile* map, bool inPlace, const DecodeOptions& o,
-                         PackLender& lender, const ProgressFn& progress, int64_t total) {
+                         PackLender& lender, const ProgressFn& progress, int64_t total, Digest* mapDigest) {
     // Eight frames a thread, up to MaxBatchFrames, so many threads do not make
     // the resident size grow with them.
     const size_t batchFrames = std::min(MaxBatchFrames, static_cast<size_t>(std::max(1, o.threads)) * 8);
@@ -29,7 +29,12 @@ int64_t AnalyzeInBatches(FrameFinder& finder, MappedFile* map, bool inPlace, con
     std::vector<AnalyzedFrame> batches[2];
     WorkerPool pool(o.threads);
     std::future<void> busy;
-    int64_t number = 0;
+    int64_t number = 0, digested = 0;
+    auto digestUpTo = [&](int64_t end) {
+        if (!mapDigest || !map || end <= digested) return;
+        mapDigest->Add(map->Data() + digested, static_cast<size_t>(end - digested));
+        digested = end;
+    };
     for (int which = 0;; which ^= 1) {
         std::vector<AnalyzedFrame>& batch = batches[which];
         size_t used = 0, frames = 0;
@@ -42,6 +47,7 @@ int64_t AnalyzeInBatches(FrameFinder& finder, MappedFile* map, bool inPlace, con
             batch[used++].Take(c, c.kind == ChunkKind::Junk ? -1 : number++, inPlace);
             if (c.kind == ChunkKind::Frame) ++frames;
         }
+        digestUpTo(std::min(finder.BytesRead(), map ? static_cast<int64_t>(map->Size()) : 0));
         if (busy.valid()) busy.get();
         if (used == 0) break;
         auto step = [&batch, used, &o, &lender, &pool] {
@@ -62,6 +68,7 @@ int64_t AnalyzeInBatches(FrameFinder& finder, MappedFile* map, bool inPlace, con
         }
         if (progress) progress(number, finder.BytesRead(), total);
     }
+    if (map) digestUpTo(static_cast<int64_t>(map->Size()));
     return number;
 }
 

@@ -1,8 +1,13 @@
 #include "stream/pipelines/decode_pipeline.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
+#include "stream/input/digest.h"
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_finder.h"
 #include "stream/input/mapped_file.h"
@@ -25,7 +30,8 @@ namespace fs = std::filesystem;
 class Run {
 public:
     Run(const DecodeOptions& o, ReportWriter* report, RunFacts& facts, SampleSink* memory)
-        : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber})),
+        : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber,
+                                               !o.report.empty() || !o.html.empty() || !o.manifest.empty()})),
           settler_(*sink_, report, facts, {o.errors, o.filledAsErrors}, o.deemphasis, o.fillGaps),
           lender_(settler_) {}
     PackLender& Lender() { return lender_; }
@@ -47,10 +53,19 @@ private:
 void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunFacts& facts,
                 const ProgressFn& progress) {
     MappedFile map(input.Kind() == "raw DV" ? o.input : "");
+    std::unique_ptr<Digest> digest = o.inputHash.empty() ? nullptr : std::make_unique<Digest>(o.inputHash);
     FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                  : FrameFinder([&](uint8_t* b, size_t n) { return input.Read(b, n); });
+                                    : FrameFinder([&](uint8_t* b, size_t n) {
+                                          const size_t got = input.Read(b, n);
+                                          if (digest) digest->Add(b, got);
+                                          return got;
+                                      });
     const int64_t number = AnalyzeInBatches(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, lender,
-                                            progress, input.SizeHint());
+                                            progress, input.SizeHint(), digest.get());
+    if (digest) {
+        facts.provenance.hashAlgorithm = digest->Algorithm();
+        facts.provenance.hashValue = digest->Hex();
+    }
     facts.frames = number;
     facts.bytes = finder.BytesRead();
     if (number == 0) {
@@ -85,6 +100,32 @@ bool DecodeResult::Clean() const {
            facts.EventCount(EventKind::TimecodeGap) == 0;
 }
 
+// The report's tool, time of the run and input size.
+Provenance ProvenanceOf(const DecodeOptions& o, int64_t sizeHint) {
+    Provenance p;
+    p.toolVersion = o.toolVersion;
+    p.command = o.command;
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    p.created = text;
+    struct stat st{};
+    p.inputSize = o.input != "-" && stat(o.input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : sizeHint;
+    return p;
+}
+
+// The sha256sum list of `files` (sealed, each with its SHA-256), named
+// relative to the manifest's folder.
+void WriteManifest(TextOutput& out, const std::vector<std::pair<std::string, std::string>>& files) {
+    const fs::path dir = fs::absolute(out.Path()).parent_path();
+    for (const auto& [path, sha256] : files) {
+        if (sha256.empty()) continue;
+        out.Stream() << sha256 << "  " << fs::absolute(path).lexically_relative(dir).generic_string() << "\n";
+    }
+}
+
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {
     CheckOutput(o);
     if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && CanReadTwice(o.input)) {
@@ -100,6 +141,9 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     facts.errors = ErrorModeName(o.errors);
     facts.resampledTo = o.resample;
     if (o.resample > 0) facts.resampledFile = o.output;
+    facts.provenance = ProvenanceOf(o, input->SizeHint());
+    std::unique_ptr<TextOutput> manifestOut;
+    if (!o.manifest.empty()) manifestOut = std::make_unique<TextOutput>(o.manifest, std::vector<std::string>{o.input});
 
     std::unique_ptr<TextOutput> reportOut;
     bool csv = false;
@@ -136,16 +180,29 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
         if (progress) progress(frames, bytes, total);
     });
     result.segments = run.Finish();
+    for (TextOutput* out : {reportOut.get(), htmlOut.get()}) {
+        if (out && manifestOut) out->DigestAtSeal();
+    }
     if (report) {
         report->Finish(result.segments, facts);
         if (reportOut) reportOut->Seal();
         if (htmlOut) htmlOut->Seal();
+    }
+    if (manifestOut) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const SegmentRecord& s : result.segments) files.emplace_back(s.file, s.fileSha256);
+        for (const TextOutput* out : {reportOut.get(), htmlOut.get()}) {
+            if (out) files.emplace_back(out->Path(), out->Sha256());
+        }
+        WriteManifest(*manifestOut, files);
+        manifestOut->Seal();
     }
     // Only once every output is written and flushed does any take its final name.
     if (beforeCommit) beforeCommit(result);
     run.Commit();
     if (reportOut) reportOut->Commit();
     if (htmlOut) htmlOut->Commit();
+    if (manifestOut) manifestOut->Commit();
     return result;
 }
 

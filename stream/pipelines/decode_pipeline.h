@@ -33,6 +33,7 @@ struct DecodeOptions {
     std::string inputHash;        // "sha256" or "md5": the input's digest, computed as it is read; "": none
     std::string manifest;         // a sha256sum list of every file the run wrote; "": none
     std::string command;          // the command line, for the report
+    std::string toolVersion;      // the tool's version, for the report
 };
 
 struct DecodeResult {

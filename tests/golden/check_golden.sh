@@ -12,8 +12,11 @@ cd "$scratch"
 status=0
 "$tool" decode tape-damaged.dv tape.wav --report tape.json 2> summary.raw || status=$?
 "$tool" info --quiet tape-damaged.dv --report tape.csv > /dev/null || true
-# Paths are the only thing that could vary from run to run.
-normalise() { sed -e "s|$scratch/||g" "$1"; }
+# Paths, the time of the run and the tool's version are all that vary from run to run.
+normalise() {
+    sed -e "s|$scratch/||g" -e 's|"created": "[^"]*"|"created": "TIME"|' \
+        -e 's|"version":"[^"]*","command"|"version":"VERSION","command"|' "$1"
+}
 normalise tape.json > tape-damaged.json
 normalise tape.csv > tape-damaged.csv
 { normalise summary.raw; echo "exit status: $status"; } > tape-damaged.summary.txt
