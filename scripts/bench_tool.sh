@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Speed and memory of `tessivox decode` on a raw DV file from the page cache:
-# against `cat F > /dev/null` and, when Debian's ffmpeg is installed, against
-# `ffmpeg -i F -vn OUT.wav`. Prints the ratios and the largest resident size.
-#   scripts/bench_tool.sh [GB]     (default 1; the file is made from samples/pal-32k-stereo.dv)
+# Speed and memory of `tessivox decode`, each goal printed beside its measured
+# ratio: raw DV from the page cache against `cat F > /dev/null`; DV in AVI
+# (type 1 and 2), QuickTime and Matroska against Debian's `ffmpeg -i F -vn
+# OUT.wav` when it is installed; -j 4 against -j 1 on every input; and the
+# largest resident size on junk, a sparse file, containers and standard input.
+# Runs on the CPUs the caller allows (taskset/cgroups are inherited, never
+# overridden).
+#   scripts/bench_tool.sh [GB]     (default 1; the tape is made from samples/pal-32k-stereo.dv)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 gb="${1:-1}"
-scripts/packages.sh cmake g++ make pkg-config libsndfile1-dev libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev
+scripts/packages.sh cmake g++ make pkg-config libsndfile1-dev libcli11-dev nlohmann-json3-dev libavformat-dev \
+    libsoxr-dev time util-linux
 scripts/packages.sh ffmpeg || echo "ffmpeg not installed: measuring without it" >&2
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 cmake --preset release >/dev/null
-cmake --build --preset release --target tessivox_tool >/dev/null
-tool=build/release/tools/tessivox
+cmake --build --preset release --target tessivox_tool mux_dv >/dev/null
+tool=$PWD/build/release/tools/tessivox
+mux=$PWD/build/release/tests/mux_dv
 work=build/release/bench_data
 mkdir -p "$work"
 input="$work/tape-${gb}g.dv"
@@ -20,42 +26,126 @@ if [ ! -f "$input" ]; then
     for _ in $(seq "$frames"); do cat samples/pal-32k-stereo.dv; done > "$input.part"
     mv "$input.part" "$input"
 fi
-# Every command runs `runs` times and its fastest run counts, in milliseconds;
-# outputs are removed first, so no run pays for replacing an earlier one.
-runs=5
-best_ms() {
-    local best=
-    for _ in $(seq "$runs"); do
-        rm -f "$work"/out-*.wav "$work/ffmpeg.wav"
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        local ms=$(((end - start) / 1000000))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
+have_ffmpeg=
+command -v ffmpeg >/dev/null && have_ffmpeg=1
+# Containers: muxed by ffmpeg when it is there (with the PCM track it extracts
+# the audio from), else by the test helper; AVI type 1 always by the helper.
+make_container() {
+    local out="$work/tape-${gb}g.$1"
+    [ -f "$out" ] && return
+    case "$1" in
+        type1.avi) "$mux" --type1 "$input" "$out.part.avi" ;;
+        *) if [ -n "$have_ffmpeg" ]; then
+               ffmpeg -loglevel error -y -i "$input" -c copy "$out.part.${1#*.}"
+           else
+               "$mux" "$input" "$out.part.${1#*.}"
+           fi ;;
+    esac
+    mv "$out.part.${1#*.}" "$out"
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-cat "$input" > /dev/null
-cat_ms=$(best_ms cat "$input")
-printf 'input: %s (%s bytes), fastest of %s runs each\n' "$input" "$(stat -c %s "$input")" "$runs"
-printf 'cat F > /dev/null: %s ms\n' "$cat_ms"
-ff_ms=
-if command -v ffmpeg >/dev/null; then
-    ff_ms=$(best_ms ffmpeg -loglevel error -y -i "$input" -vn "$work/ffmpeg.wav")
-    printf 'ffmpeg -i F -vn OUT.wav: %s ms\n' "$ff_ms"
-else
-    echo "ffmpeg is not installed: no comparison with it"
+containers="type1.avi type2.avi mov mkv"
+for c in $containers; do make_container "$c"; done
+
+# Audio goes to a memory file system when there is one: the commit's fsync
+# would otherwise measure the disk, and ffmpeg does not sync.
+out=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "$work")/tessivox-bench.XXXXXX")
+scratch=$(mktemp -d "$work/scratch.XXXXXX")
+trap 'rm -rf "$out" "$scratch"' EXIT
+
+# Every command runs `runs` times; the fastest run counts: wall ms, CPU ms
+# (user + system, all threads), largest resident size in KB.
+runs=5
+measure() {
+    local best_wall= best_cpu= best_kb=
+    for _ in $(seq "$runs"); do
+        rm -f "$out"/*.wav
+        local line
+        # A run that is not clean (junk) exits 1; only its figures count here.
+        line=$( (/usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null || true) | tail -1)
+        read -r wall user sys kb <<<"$line"
+        local w c
+        w=$(awk -v x="$wall" 'BEGIN { printf "%d", x * 1000 }')
+        c=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
+        if [ -z "$best_wall" ] || [ "$w" -lt "$best_wall" ]; then best_wall=$w best_cpu=$c best_kb=$kb; fi
+    done
+    echo "$best_wall $best_cpu $best_kb"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+# goal NAME RATIO OP TARGET: prints the line with met / not met.
+goal() {
+    local verdict
+    verdict=$(awk -v r="$2" -v t="$4" -v op="$3" 'BEGIN { ok = (op == "<=") ? r <= t : r >= t; print (ok ? "met" : "NOT MET") }')
+    printf '  %-58s %6s  (goal %s %s)  %s\n' "$1" "$2" "$3" "$4" "$verdict"
+}
+row() { printf '  %-34s %7s ms wall %7s ms CPU %6s MB max RSS\n' "$1" "$2" "$3" "$(($4 / 1024))"; }
+
+echo "tessivox decode, fastest of $runs runs, on CPUs $(taskset -pc $$ | sed 's/.*: //'); audio to $out"
+for f in "$input" $(for c in $containers; do echo "$work/tape-${gb}g.$c"; done); do cat "$f" >/dev/null; done
+
+echo
+echo "raw DV: $input ($(stat -c %s "$input") bytes)"
+read -r cat_w cat_c cat_kb <<<"$(measure cat "$input")"
+row "cat F > /dev/null" "$cat_w" "$cat_c" "$cat_kb"
+read -r j1_w j1_c j1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$input" "$out/j1.wav")"
+row "decode -j 1" "$j1_w" "$j1_c" "$j1_kb"
+read -r j4_w j4_c j4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$input" "$out/j4.wav")"
+row "decode -j 4" "$j4_w" "$j4_c" "$j4_kb"
+read -r in_w in_c in_kb <<<"$(measure sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$input\"")"
+row "decode -j 1 - < F (read from stdin)" "$in_w" "$in_c" "$in_kb"
+ff_w=
+if [ -n "$have_ffmpeg" ]; then
+    read -r ff_w ff_c ff_kb <<<"$(measure ffmpeg -loglevel error -y -i "$input" -vn "$out/ffmpeg.wav")"
+    row "ffmpeg -i F -vn OUT.wav" "$ff_w" "$ff_c" "$ff_kb"
 fi
-for j in 1 4; do
-    ms=$(best_ms "$tool" decode --quiet -j "$j" "$input" "$work/out-j$j.wav")
-    printf 'tessivox decode -j %s: %s ms, %s x cat (target <= 1.5)' "$j" "$ms" "$(ratio "$ms" "$cat_ms")"
-    [ -n "$ff_ms" ] && printf ', %s x faster than ffmpeg (target >= 3)' "$(ratio "$ff_ms" "$ms")"
+"$tool" decode --quiet -j 1 "$input" "$out/a.wav"
+"$tool" decode --quiet -j 4 "$input" "$out/b.wav"
+cmp "$out/a.wav" "$out/b.wav" && echo "  -j 4 output is byte-identical to -j 1"
+goal "CPU time of decode -j 1 / cat's" "$(ratio "$j1_c" "$cat_c")" "<=" 1.5
+goal "wall time of decode -j 4 / -j 1" "$(ratio "$j4_w" "$j1_w")" "<=" 1.0
+[ -n "$ff_w" ] && goal "ffmpeg's wall time / decode -j 1's" "$(ratio "$ff_w" "$j1_w")" ">=" 3
+goal "max RSS of decode -j 1, MB" "$((j1_kb / 1024))" "<=" 64
+goal "max RSS of decode from stdin, MB" "$((in_kb / 1024))" "<=" 64
+
+for c in $containers; do
+    f="$work/tape-${gb}g.$c"
     echo
+    echo "container: $f"
+    read -r c1_w c1_c c1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$f" "$out/j1.wav")"
+    row "decode -j 1" "$c1_w" "$c1_c" "$c1_kb"
+    read -r c4_w c4_c c4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$f" "$out/j4.wav")"
+    row "decode -j 4" "$c4_w" "$c4_c" "$c4_kb"
+    read -r cp_w cp_c cp_kb <<<"$(measure sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$f\"")"
+    row "decode -j 1 - < F" "$cp_w" "$cp_c" "$cp_kb"
+    goal "wall time of decode -j 4 / -j 1" "$(ratio "$c4_w" "$c1_w")" "<=" 1.0
+    goal "max RSS of decode, file / stdin, MB" "$(( (c1_kb > cp_kb ? c1_kb : cp_kb) / 1024))" "<=" 64
+    if [ -n "$have_ffmpeg" ]; then
+        read -r cf_w cf_c cf_kb <<<"$(measure ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.wav")"
+        row "ffmpeg -i F -vn OUT.wav" "$cf_w" "$cf_c" "$cf_kb"
+        best=$((c1_w < c4_w ? c1_w : c4_w))
+        goal "ffmpeg's wall time / decode's" "$(ratio "$cf_w" "$best")" ">=" 3
+    fi
 done
-"$tool" decode --quiet -j 1 "$input" "$work/out-j1.wav"
-"$tool" decode --quiet -j 4 "$input" "$work/out-j4.wav"
-cmp "$work/out-j1.wav" "$work/out-j4.wav" && echo "-j 4 output is byte-identical to -j 1"
-kb=$(/usr/bin/time -f "%M" "$tool" decode --quiet -j 1 "$input" "$work/out-j1.wav" 2>&1 >/dev/null | tail -1)
-printf 'largest resident size of decode -j 1: %s MB\n' "$((kb / 1024))"
+
+# Memory on what holds no audio: junk between two frames, and a sparse file.
+# Measured once each; the files are removed on exit.
+echo
+echo "memory on junk and holes (made in $scratch, removed after)"
+frame=samples/pal-32k-stereo.dv
+{ cat "$frame"; head -c 2000000000 /dev/zero; cat "$frame"; } > "$scratch/zeros.dv"
+{ cat "$frame"; head -c 2000000000 /dev/zero | tr '\0' '\377'; cat "$frame"; } > "$scratch/ff.dv"
+cp "$frame" "$scratch/sparse.dv"
+truncate -s 20G "$scratch/sparse.dv"
+for f in zeros.dv ff.dv sparse.dv; do
+    line=$( (/usr/bin/time -f "%e %U %S %M" "$tool" decode --quiet "$scratch/$f" "$out/junk.wav" 2>&1 >/dev/null || true) | tail -1)
+    read -r wall user sys kb <<<"$line"
+    rm -f "$scratch/$f"
+    w=$(awk -v x="$wall" 'BEGIN { printf "%d", x * 1000 }')
+    c=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
+    case "$f" in
+        zeros.dv) name="2 GB of zeros between two frames" ;;
+        ff.dv) name="2 GB of 0xFF between two frames" ;;
+        *) name="20 GB sparse file, frames first" ;;
+    esac
+    row "$name" "$w" "$c" "$kb"
+    goal "max RSS on $name, MB" "$((kb / 1024))" "<=" 64
+done

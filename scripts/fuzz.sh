@@ -5,7 +5,7 @@
 # did not reach every kernel its entry points can run; prints per-kernel hits
 # and, per target, executions and edges (cov) at fixed times of the run.
 #   scripts/fuzz.sh [--quick] [seconds]    (default 60 s, --quick 10 s)
-#   scripts/fuzz.sh --long [seconds]       campaign: default 30 min, FUZZ_JOBS (2) processes per target
+#   scripts/fuzz.sh --long [seconds]       campaign: default 20 min, FUZZ_JOBS (2) processes per target
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,13 +13,15 @@ seconds=60
 jobs=1
 case "${1:-}" in
     --quick) seconds=10; shift ;;
-    --long) seconds=1800; jobs="${FUZZ_JOBS:-2}"; shift ;;
+    --long) seconds=1200; jobs="${FUZZ_JOBS:-2}"; shift ;;
 esac
 [ -n "${1:-}" ] && seconds="$1"
 
 targets="frames formats audio_enc stream"
-# Inputs of fuzz_stream are whole byte streams of a few frames.
-declare -A max_len=([stream]=600000)
+# Inputs of fuzz_stream describe streams of up to 64 frames in under 2 KB (its
+# raw-stream seeds are cut to this length when fuzzing; the regression test
+# replays them whole).
+declare -A max_len=([stream]=4096)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -108,7 +110,7 @@ done
 # Executions and edges at fixed times: the last status line at or before each.
 for t in $targets; do
     line="fuzz_$t edges over time:"
-    for at in 10 30 60 120 300 600 1800 3600; do
+    for at in 10 30 60 120 300 600 1200 1800 3600; do
         [ "$at" -le "$seconds" ] || break
         last=$(awk -v at="$at" '$1 <= at && / cov: / { l = $0 } END { print l }' "$work/$t.log")
         cov=$(echo "$last" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')

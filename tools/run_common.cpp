@@ -225,6 +225,14 @@ int RunStream(CommonOptions& o, bool writesAudio) {
                 out.Commit();
             });
         progress.Done();
+        if (const ts::RunFacts& f = r.facts; f.sizeChanged) {
+            std::fprintf(stderr,
+                         "tessivox: %s changed size while it was read: %lld bytes at the open, %lld at the end, "
+                         "%lld read; what it holds from byte %lld on is not what was there at the open\n",
+                         o.run.input.c_str(), static_cast<long long>(f.sizeAtOpen),
+                         static_cast<long long>(f.sizeAtEnd), static_cast<long long>(f.bytesReadOfInput),
+                         static_cast<long long>(f.ChangedAt()));
+        }
         if ((writesAudio || o.run.jsonToStdout) && !o.quiet) {
             std::fputs(Summary(r).c_str(), stderr);
         }

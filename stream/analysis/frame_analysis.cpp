@@ -75,7 +75,7 @@ void InvalidateFilled(AnalyzedFrame& it, int first, int last, bool twelveBit) {
 
 }  // namespace
 
-void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
+void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     kind = c.kind;
     offset = c.offset;
     length = c.length;
@@ -85,6 +85,7 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     own = false;
     samples = 0;
     frame = nullptr;
+    hold.reset();
     invalid.clear();
     filled = {};
     qc = {};
@@ -93,14 +94,18 @@ void AnalyzedFrame::Take(const Chunk& c, int64_t n, bool inPlace) {
     if (c.kind != ChunkKind::Frame) {
         tc = {};
         rec = {};
+        c.hold.reset();
         return;
     }
-    if (inPlace) {
-        frame = c.bytes;
-    } else {
-        bytes.assign(c.bytes, c.bytes + c.length);
-        frame = bytes.data();
-    }
+    frame = c.bytes;
+    hold = std::move(c.hold);
+}
+
+void AnalyzedFrame::KeepBytes() {
+    if (!hold || !frame) return;
+    bytes.assign(frame, frame + length);
+    frame = bytes.data();
+    hold.reset();
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, const AudioRules& rules) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "stream/analysis/census.h"
@@ -22,7 +23,8 @@ struct AnalyzedFrame {
     int64_t offset = 0, length = 0, number = -1;
     int system = 0;
     bool dsfMismatch = false;
-    const uint8_t* frame = nullptr;  // the frame's bytes: `bytes`, or the mapped input
+    const uint8_t* frame = nullptr;  // the frame's bytes: `bytes`, or where the input put them
+    std::shared_ptr<const void> hold;  // keeps `frame` valid when it lies in the input's buffers
     std::vector<uint8_t> bytes;
     FramePacks packs;
     Arrangement arr;
@@ -37,9 +39,12 @@ struct AnalyzedFrame {
     int recSt = -1;          // REC ST of its own source control pack, -1 without one
     FrameTimeline timeline;  // what the timeline detector made of it (set as it is settled)
 
-    // Takes over a chunk found in the stream, numbered `number` (-1 for junk).
-    // `inPlace`: the chunk's bytes stay valid for the whole run and are not copied.
-    void Take(const Chunk& c, int64_t number, bool inPlace);
+    // Takes over a chunk found in the stream, numbered `number` (-1 for junk),
+    // its bytes left where they lie and held with the chunk's hold.
+    void Take(Chunk& c, int64_t number);
+    // Copies the frame's bytes into `bytes` and lets go of the input's buffer,
+    // for a frame that waits while the reading goes on.
+    void KeepBytes();
 };
 
 // How a frame's audio is decoded: the error mode, and whether audio DIF blocks

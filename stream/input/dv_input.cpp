@@ -1,6 +1,7 @@
 #include "stream/input/dv_input.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,9 +45,17 @@ std::string ContainerOf(const uint8_t* head, size_t size) {
 class FdInput : public DvInput {
 public:
     FdInput(std::string path, int fd, bool owned, std::string kind, int64_t size)
-        : path_(std::move(path)), fd_(fd), owned_(owned), kind_(std::move(kind)), size_(size) {}
+        : path_(std::move(path)), fd_(fd), owned_(owned), kind_(std::move(kind)), size_(size) {
+        if (size_ < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    }
     ~FdInput() override {
         if (owned_) close(fd_);
+        for (const int w : wake_) {
+            if (w >= 0) close(w);
+        }
+    }
+    void Interrupt() override {
+        if (wake_[1] >= 0) [[maybe_unused]] const ssize_t n = write(wake_[1], "", 1);
     }
 
     // Reads what is there up to `size` bytes; fewer only at the end.
@@ -79,18 +88,38 @@ public:
             return n;
         }
         for (;;) {
+            if (wake_[0] >= 0) {
+                pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+                if (poll(ready, 2, -1) < 0 && errno == EINTR) continue;
+                if (ready[1].revents) Fail("reading " + path_ + " was stopped");
+            }
             const ssize_t n = read(fd_, buffer, size);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) Fail("read error in " + path_ + " at byte " + std::to_string(offset_), errno);
             offset_ += static_cast<uint64_t>(n);
+            if (n == 0) CheckSize();
             return static_cast<size_t>(n);
         }
     }
+    std::optional<SizeChange> Changed() const override { return changed_; }
+    int Fd() const { return fd_; }
+    // Hands the descriptor over: the caller closes it.
+    void Release() { owned_ = false; }
+    std::vector<uint8_t> TakeHead() { return std::move(head_); }
     std::string Kind() const override { return kind_; }
     int64_t SizeHint() const override { return size_; }
     const std::string& Path() const override { return path_; }
 
 private:
+    // A regular file read to its end: a file cut or grown while it was read.
+    void CheckSize() {
+        struct stat st {};
+        if (size_ < 0 || checked_ || fstat(fd_, &st) != 0) return;
+        checked_ = true;
+        const auto read = static_cast<int64_t>(offset_);
+        if (read != size_ || st.st_size != size_) changed_ = SizeChange{size_, read, st.st_size};
+    }
+
     std::string path_;
     int fd_;
     bool owned_;
@@ -99,6 +128,9 @@ private:
     int64_t size_;
     uint64_t offset_ = 0;
     std::vector<uint8_t> head_;
+    bool checked_ = false;
+    std::optional<SizeChange> changed_;
+    int wake_[2] = {-1, -1};  // a pipe or a terminal: Interrupt writes here
 };
 
 #if TESSIVOX_WITH_AVFORMAT
@@ -123,6 +155,13 @@ struct AvFormat {
     decltype(&::av_packet_unref) av_packet_unref;
     decltype(&::avio_size) avio_size;
     decltype(&::avio_feof) avio_feof;
+    decltype(&::av_packet_move_ref) av_packet_move_ref;
+    decltype(&::avformat_alloc_context) avformat_alloc_context;
+    decltype(&::avformat_free_context) avformat_free_context;
+    decltype(&::avio_alloc_context) avio_alloc_context;
+    decltype(&::avio_context_free) avio_context_free;
+    decltype(&::av_malloc) av_malloc;
+    decltype(&::av_freep) av_freep;
 };
 
 const AvFormat& LoadAvFormat() {
@@ -147,6 +186,13 @@ const AvFormat& LoadAvFormat() {
         bind(f.av_packet_unref, "av_packet_unref");
         bind(f.avio_size, "avio_size");
         bind(f.avio_feof, "avio_feof");
+        bind(f.av_packet_move_ref, "av_packet_move_ref");
+        bind(f.avformat_alloc_context, "avformat_alloc_context");
+        bind(f.avformat_free_context, "avformat_free_context");
+        bind(f.avio_alloc_context, "avio_alloc_context");
+        bind(f.avio_context_free, "avio_context_free");
+        bind(f.av_malloc, "av_malloc");
+        bind(f.av_freep, "av_freep");
         return f;
     }();
     return av;
@@ -158,16 +204,88 @@ std::string AvError(const AvFormat& av, int error) {
     return text;
 }
 
+// The bytes libavformat reads from a descriptor that cannot seek (standard
+// input), the head already taken for the container test first. What it reads
+// while opening is kept, up to a bound, in case the container cannot be opened
+// and the stream is scanned as raw DV instead.
+class PipeFeed {
+public:
+    PipeFeed(int fd, std::vector<uint8_t> head) : fd_(fd), seen_(std::move(head)) {}
+
+    static int Read(void* self, uint8_t* buffer, int size) { return static_cast<PipeFeed*>(self)->Read(buffer, size); }
+    int Read(uint8_t* buffer, int size) {
+        if (replay_ < seen_.size()) {
+            const size_t n = std::min(static_cast<size_t>(size), seen_.size() - replay_);
+            std::memcpy(buffer, seen_.data() + replay_, n);
+            replay_ += n;
+            if (!keeping_ && replay_ == seen_.size()) Forget();
+            return static_cast<int>(n);
+        }
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return AVERROR(errno);
+            if (n == 0) return AVERROR_EOF;
+            if (keeping_) {
+                if (seen_.size() + static_cast<size_t>(n) > MaxKept) {
+                    keeping_ = false;
+                    overflowed_ = true;
+                    Forget();
+                } else {
+                    seen_.insert(seen_.end(), buffer, buffer + n);
+                    replay_ = seen_.size();
+                }
+            }
+            return static_cast<int>(n);
+        }
+    }
+    // The container is open: nothing more need be kept.
+    void Opened() {
+        keeping_ = false;
+        if (replay_ == seen_.size()) Forget();
+    }
+    // Everything read so far, for a scan as raw DV; empty when too much was read.
+    std::vector<uint8_t> Seen() { return overflowed_ ? std::vector<uint8_t>{} : std::move(seen_); }
+    bool Overflowed() const { return overflowed_; }
+
+private:
+    static constexpr size_t MaxKept = 16u << 20;
+    void Forget() {
+        seen_.clear();
+        seen_.shrink_to_fit();
+        replay_ = 0;
+    }
+
+    int fd_;
+    std::vector<uint8_t> seen_;
+    size_t replay_ = 0;
+    bool keeping_ = true, overflowed_ = false;
+};
+
 class ContainerInput : public DvInput {
 public:
-    ContainerInput(const std::string& path, std::string kind)
+    // A file by its name; or, with `feed`, a stream libavformat reads through it.
+    ContainerInput(const std::string& path, std::string kind, PipeFeed* feed = nullptr)
         : av_(LoadAvFormat()), path_(path), kind_(std::move(kind)) {
         av_.av_log_set_level(AV_LOG_FATAL);
-        if (const int e = av_.avformat_open_input(&ctx_, path.c_str(), nullptr, nullptr); e < 0) {
+        if (feed) {
+            constexpr int IoBytes = 1 << 20;
+            ctx_ = av_.avformat_alloc_context();
+            auto* buffer = static_cast<uint8_t*>(av_.av_malloc(IoBytes));
+            io_ = av_.avio_alloc_context(buffer, IoBytes, 0, feed, &PipeFeed::Read, nullptr, nullptr);
+            if (!ctx_ || !buffer || !io_) {
+                FreeIo();
+                Fail("out of memory opening " + path);
+            }
+            ctx_->pb = io_;
+            ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
+        if (const int e = av_.avformat_open_input(&ctx_, feed ? nullptr : path.c_str(), nullptr, nullptr); e < 0) {
+            FreeIo();
             throw Unopenable("cannot open " + path + " as " + kind_ + ": " + AvError(av_, e));
         }
         if (const int e = av_.avformat_find_stream_info(ctx_, nullptr); e < 0) {
-            av_.avformat_close_input(&ctx_);
+            Close();
             throw Unopenable("cannot read the streams of " + path + ": " + AvError(av_, e));
         }
         for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
@@ -178,20 +296,22 @@ public:
             }
         }
         if (stream_ < 0) {
-            av_.avformat_close_input(&ctx_);
+            Close();
             Fail(path + ": the " + kind_ + " file holds no DV video stream");
         }
         packet_ = av_.av_packet_alloc();
-        if (ctx_->pb) size_ = av_.avio_size(ctx_->pb);
+        if (ctx_->pb && !feed) size_ = av_.avio_size(ctx_->pb);
     }
     ~ContainerInput() override {
         av_.av_packet_free(&packet_);
-        av_.avformat_close_input(&ctx_);
+        Close();
     }
 
-    size_t Read(uint8_t* buffer, size_t size) override {
-        while (pos_ == pending_.size()) {
-            if (ended_) return 0;
+    bool HasPackets() const override { return true; }
+
+    bool NextPacket(Packet& p) override {
+        for (;;) {
+            if (ended_) return false;
             const int e = av_.av_read_frame(ctx_, packet_);
             if (e == AVERROR(EAGAIN)) continue;
             if (e < 0) {
@@ -199,48 +319,87 @@ public:
                     Fail("read error in " + path_ + ": " + AvError(av_, e));
                 }
                 ended_ = true;
-                if (CutTail()) continue;
-                return 0;
+                CheckSize();
+                return CutTail(p);
             }
-            if (packet_->stream_index == stream_) {
-                pending_.assign(packet_->data, packet_->data + packet_->size);
-                pos_ = 0;
-                if (packet_->pos >= 0) lastEnd_ = packet_->pos + packet_->size;
+            if (packet_->stream_index != stream_ || packet_->size <= 0) {
+                av_.av_packet_unref(packet_);
+                continue;
             }
-            av_.av_packet_unref(packet_);
+            if (packet_->pos >= 0) lastEnd_ = packet_->pos + packet_->size;
+            AVPacket* held = av_.av_packet_alloc();
+            if (!held) Fail("out of memory reading " + path_);
+            av_.av_packet_move_ref(held, packet_);
+            p.data = held->data;
+            p.size = static_cast<size_t>(held->size);
+            const AvFormat* av = &av_;
+            p.hold = std::shared_ptr<AVPacket>(held, [av](AVPacket* q) { av->av_packet_free(&q); });
+            return true;
         }
-        const size_t n = std::min(size, pending_.size() - pos_);
-        std::memcpy(buffer, pending_.data() + pos_, n);
+    }
+
+    size_t Read(uint8_t* buffer, size_t size) override {
+        while (pos_ == current_.size) {
+            current_ = {};
+            pos_ = 0;
+            if (!NextPacket(current_)) return 0;
+        }
+        const size_t n = std::min(size, current_.size - pos_);
+        std::memcpy(buffer, current_.data + pos_, n);
         pos_ += n;
         return n;
     }
     std::string Kind() const override { return kind_; }
     int64_t SizeHint() const override { return size_; }
     const std::string& Path() const override { return path_; }
+    std::optional<SizeChange> Changed() const override { return changed_; }
 
 private:
+    void FreeIo() {
+        if (io_) {
+            av_.av_freep(&io_->buffer);
+            av_.avio_context_free(&io_);
+        }
+        if (ctx_) {
+            av_.avformat_free_context(ctx_);
+            ctx_ = nullptr;
+        }
+    }
+    void Close() {
+        av_.avformat_close_input(&ctx_);
+        FreeIo();
+    }
+
+    // A file whose size at the end is not its size at the open.
+    void CheckSize() {
+        struct stat st {};
+        if (size_ < 0 || stat(path_.c_str(), &st) != 0 || st.st_size == size_) return;
+        changed_ = SizeChange{size_, std::min<int64_t>(size_, st.st_size), st.st_size};
+    }
+
     // A file cut inside its last DV packet: the demuxer drops the partial packet
     // without a word. Its bytes lie whole after the last packet delivered, so a
     // frame start there with less than a frame behind it to the end of the file
     // is passed on, and the frame finder reports it truncated. A container's own
     // trailer (an index, cues, tags) holds no frame start.
-    bool CutTail() {
+    bool CutTail(Packet& p) {
         if (lastEnd_ < 0 || size_ <= lastEnd_) return false;
         const int64_t rest = std::min<int64_t>(size_ - lastEnd_, 2 * System625::FrameBytes);
-        std::vector<uint8_t> tail(static_cast<size_t>(rest));
+        auto tail = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rest));
         const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
-        const ssize_t got = pread(fd, tail.data(), tail.size(), lastEnd_);
+        const ssize_t got = pread(fd, tail->data(), tail->size(), lastEnd_);
         close(fd);
         if (got <= 0) return false;
-        tail.resize(static_cast<size_t>(got));
-        for (size_t at = 0; at + FrameProbeBytes <= tail.size(); ++at) {
-            if (!IsFrameStart(tail.data() + at)) continue;
+        tail->resize(static_cast<size_t>(got));
+        for (size_t at = 0; at + FrameProbeBytes <= tail->size(); ++at) {
+            if (!IsFrameStart(tail->data() + at)) continue;
             const int64_t left = size_ - (lastEnd_ + static_cast<int64_t>(at));
-            const int64_t whole = HeaderSystem(tail.data() + at) == 0 ? System525::FrameBytes : System625::FrameBytes;
-            if (left >= whole || at + left != tail.size()) return false;
-            pending_.assign(tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end());
-            pos_ = 0;
+            const int64_t whole = HeaderSystem(tail->data() + at) == 0 ? System525::FrameBytes : System625::FrameBytes;
+            if (left >= whole || at + left != tail->size()) return false;
+            p.data = tail->data() + at;
+            p.size = tail->size() - at;
+            p.hold = std::move(tail);
             return true;
         }
         return false;
@@ -250,13 +409,28 @@ private:
     std::string path_;
     std::string kind_;
     AVFormatContext* ctx_ = nullptr;
+    AVIOContext* io_ = nullptr;
     AVPacket* packet_ = nullptr;
     int stream_ = -1;
     int64_t size_ = -1;
-    std::vector<uint8_t> pending_;
+    Packet current_;  // what Read hands out
     size_t pos_ = 0;
     bool ended_ = false;
     int64_t lastEnd_ = -1;  // file offset just past the last DV packet
+    std::optional<SizeChange> changed_;
+};
+
+// Standard input holding a container: the feed lives as long as the input.
+class PipedContainer : public ContainerInput {
+public:
+    // Takes `feed` over once the container is open; left to the caller otherwise.
+    PipedContainer(std::unique_ptr<PipeFeed>& feed, std::string kind)
+        : ContainerInput("standard input", std::move(kind), feed.get()), feed_(std::move(feed)) {
+        feed_->Opened();
+    }
+
+private:
+    std::unique_ptr<PipeFeed> feed_;
 };
 
 #endif
@@ -268,25 +442,22 @@ DvInput::~DvInput() = default;
 bool ContainersSupported() { return TESSIVOX_WITH_AVFORMAT != 0; }
 
 std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
-    if (path == "-") {
-        struct stat st {};
-        const int64_t size = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
-        if (S_ISDIR(st.st_mode)) Fail("standard input is a directory");
-        return std::make_unique<FdInput>("standard input", STDIN_FILENO, false, "stdin", size);
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool piped = path == "-";
+    const int fd = piped ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail("cannot open " + path, errno);
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int error = errno;
-        close(fd);
+        if (!piped) close(fd);
         Fail("cannot open " + path, error);
     }
     if (S_ISDIR(st.st_mode)) {
-        close(fd);
-        Fail(path + " is a directory, not a DV file");
+        if (!piped) close(fd);
+        Fail(piped ? "standard input is a directory" : path + " is a directory, not a DV file");
     }
-    auto raw = std::make_unique<FdInput>(path, fd, true, "raw DV", S_ISREG(st.st_mode) ? st.st_size : -1);
+    const int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
+    auto raw = piped ? std::make_unique<FdInput>("standard input", fd, false, "stdin", size)
+                     : std::make_unique<FdInput>(path, fd, true, "raw DV", size);
     uint8_t head[12];
     const size_t got = raw->Fill(head, sizeof head);
     const std::string container = ContainerOf(head, got);
@@ -295,18 +466,47 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
         return raw;
     }
     if (!ContainersSupported()) {
-        Fail(path + " is a " + container +
+        Fail(raw->Path() + " is a " + container +
              " file; this build of tessivox reads raw DV only (built without libavformat)");
     }
 #if TESSIVOX_WITH_AVFORMAT
+    if (piped && S_ISREG(st.st_mode)) {
+        // A file behind standard input can seek: opened again by name, it is
+        // demuxed as the file itself is, at the file's speed.
+        try {
+            return std::make_unique<ContainerInput>("/dev/stdin", container);
+        } catch (const Unopenable& e) {
+            raw->Unread(head, got);
+            raw->SetKind(container + ", scanned as raw DV", e.what());
+            return raw;
+        }
+    }
+    if (piped && container == "QuickTime") {
+        // Its index may follow the samples, out of reach of a stream that cannot
+        // seek; the DIF frames are found by their header blocks instead.
+        raw->Unread(head, got);
+        raw->SetKind(container + ", scanned as raw DV",
+                     "a QuickTime file on standard input is not demuxed: its index may follow the samples");
+        return raw;
+    }
+    auto feed = piped ? std::make_unique<PipeFeed>(fd, std::vector<uint8_t>(head, head + got)) : nullptr;
     try {
+        if (feed) return std::make_unique<PipedContainer>(feed, container);
         return std::make_unique<ContainerInput>(path, container);
     } catch (const Unopenable& e) {
         // A capture cut short leaves a container without its index (QuickTime
         // writes its moov atom last). The DIF frames in it are still found by
         // their header blocks; the container's own bytes around them come out
         // as junk.
-        raw->Unread(head, got);
+        if (feed) {
+            if (feed->Overflowed()) {
+                Fail(std::string(e.what()) + "; too much of standard input was read to scan it as raw DV");
+            }
+            const std::vector<uint8_t> seen = feed->Seen();
+            raw->Unread(seen.data(), seen.size());
+        } else {
+            raw->Unread(head, got);
+        }
         raw->SetKind(container + ", scanned as raw DV", e.what());
         return raw;
     }

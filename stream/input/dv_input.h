@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tessivox::stream {
 
 class DvInput {
 public:
-    // "-" is standard input (raw DV). Throws StreamError(Input) for a directory,
+    // "-" is standard input, raw DV or a container. Throws StreamError(Input) for a directory,
     // a file that cannot be opened, or a container without a DV video stream
     // (or any container when built without libavformat).
     static std::unique_ptr<DvInput> Open(const std::string& path);
@@ -29,6 +30,30 @@ public:
     // Total bytes when known, else -1.
     virtual int64_t SizeHint() const = 0;
     virtual const std::string& Path() const = 0;
+
+    // A container's DV packets, each read where the demuxer put it: HasPackets
+    // says whether NextPacket is how this input is read (and not Read).
+    struct Packet {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        std::shared_ptr<const void> hold;  // keeps `data` valid
+    };
+    virtual bool HasPackets() const { return false; }
+    // False at the end. Throws StreamError(Input) on a read error.
+    virtual bool NextPacket(Packet&) { return false; }
+
+    // A regular file whose size was not the same from the open to the end of the
+    // run: `read` bytes were read of `atOpen`, and it held `atEnd` at the end.
+    struct SizeChange {
+        int64_t atOpen = 0, read = 0, atEnd = 0;
+    };
+    // Known once the input has been read to its end.
+    virtual std::optional<SizeChange> Changed() const { return std::nullopt; }
+
+    // Makes a Read waiting on a pipe, now or later, throw StreamError(Input) at
+    // once; callable from another thread, so a run that fails elsewhere need not
+    // wait for the pipe's next bytes.
+    virtual void Interrupt() {}
 };
 
 // False when built without libavformat: only raw DV can be read.

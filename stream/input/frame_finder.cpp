@@ -34,10 +34,36 @@ int HeaderSystem(const uint8_t* header) { return header[HeaderDsfByte] >> 7; }
 
 FrameFinder::FrameFinder(Reader read) : read_(std::move(read)), buffer_(Window), data_(buffer_.data()) {}
 
+FrameFinder::FrameFinder(BlockReader& blocks) : blocks_(&blocks) {}
+
 FrameFinder::FrameFinder(const uint8_t* data, size_t size) : data_(data), end_(size), eof_(true), view_(true) {}
 
 size_t FrameFinder::Fill(size_t bytes) {
     if (end_ - start_ >= bytes || eof_) return end_ - start_;
+    if (blocks_) {
+        // The bytes left of a block go before the next one, in its headroom.
+        while (end_ - start_ < bytes && !eof_) {
+            BlockReader::Block b = blocks_->Next();
+            if (b.size == 0) {
+                eof_ = true;
+                break;
+            }
+            const size_t left = end_ - start_;
+            if (left > BlockReader::Headroom) {
+                auto joined = std::make_shared<std::vector<uint8_t>>(data_ + start_, data_ + end_);
+                joined->insert(joined->end(), b.data, b.data + b.size);
+                data_ = joined->data();
+                hold_ = std::move(joined);
+            } else {
+                if (left > 0) std::memcpy(b.data - left, data_ + start_, left);
+                data_ = b.data - left;
+                hold_ = std::move(b.hold);
+            }
+            start_ = 0;
+            end_ = left + b.size;
+        }
+        return end_ - start_;
+    }
     if (start_ + bytes > buffer_.size()) {
         std::memmove(buffer_.data(), data_ + start_, end_ - start_);
         end_ -= start_;
@@ -121,6 +147,7 @@ bool FrameFinder::Next(Chunk& chunk) {
             chunk.length = static_cast<int64_t>(next);
             chunk.system = labelled;
             chunk.bytes = base;
+            chunk.hold = hold_;
             Consume(next);
             return true;
         }
@@ -129,6 +156,7 @@ bool FrameFinder::Next(Chunk& chunk) {
     chunk.length = static_cast<int64_t>(length);
     chunk.system = system;
     chunk.bytes = base;
+    chunk.hold = hold_;
     Consume(length);
     return true;
 }

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "format/dif_layout.h"
+#include "stream/input/block_reader.h"
+#include "stream/input/chunk_source.h"
 
 namespace tessivox::stream {
 
@@ -17,37 +20,30 @@ inline constexpr int64_t Frame525Bytes = System525::FrameBytes;
 inline constexpr int64_t Frame625Bytes = System625::FrameBytes;
 
 // The bytes IsFrameStart reads: the header, subcode and VAUX blocks, and the
-// first audio DIF block's ID.
-inline constexpr size_t FrameProbeBytes = 481;
+// first two ID bytes (section type, DIF sequence) of the first audio DIF block.
+inline constexpr size_t FrameProbeBytes = 482;
 
 // Whether the FrameProbeBytes at `p` open a frame's first DIF sequence.
 bool IsFrameStart(const uint8_t* p);
 // 0 = 525/60 (ten sequences), 1 = 625/50 (twelve), by the DSF bit of a header block.
 int HeaderSystem(const uint8_t* header);
 
-enum class ChunkKind { Frame, Junk, Truncated };
-
-struct Chunk {
-    ChunkKind kind = ChunkKind::Junk;
-    int64_t offset = 0;  // in the input stream
-    int64_t length = 0;
-    int system = 0;                  // Frame, Truncated: 0 = 525/60, 1 = 625/50
-    bool dsfMismatch = false;        // a whole frame whose size contradicts its DSF bit
-    const uint8_t* bytes = nullptr;  // Frame, Truncated: valid until the next call of Next
-};
-
-class FrameFinder {
+class FrameFinder : public ChunkSource {
 public:
     // `read` fills up to `size` bytes and returns how many; 0 only at the end.
+    // Chunk bytes are then valid until the next call of Next, and hold nothing.
     using Reader = std::function<size_t(uint8_t* buffer, size_t size)>;
     explicit FrameFinder(Reader read);
-    // Frames of a stream wholly in memory (a mapped file); chunk bytes then stay
-    // valid as long as `data`.
+    // Frames of a stream wholly in memory; chunk bytes then stay valid as long
+    // as `data`.
     FrameFinder(const uint8_t* data, size_t size);
+    // Frames in the blocks of `blocks`, decoded where they were read: a chunk's
+    // bytes stay valid as long as its hold.
+    explicit FrameFinder(BlockReader& blocks);
 
     // The next frame, junk run or truncated frame; false at the end.
-    bool Next(Chunk& chunk);
-    int64_t BytesRead() const { return consumed_ + (view_ ? 0 : static_cast<int64_t>(end_ - start_)); }
+    bool Next(Chunk& chunk) override;
+    int64_t BytesRead() const override { return consumed_ + (view_ ? 0 : static_cast<int64_t>(end_ - start_)); }
 
 private:
     // Makes at least `bytes` bytes from start_ available unless the input ends first.
@@ -57,6 +53,8 @@ private:
     void Consume(size_t bytes);
 
     Reader read_;
+    BlockReader* blocks_ = nullptr;
+    std::shared_ptr<const void> hold_;  // the block data_ lies in
     std::vector<uint8_t> buffer_;
     const uint8_t* data_ = nullptr;  // buffer_, or the stream held in memory
     size_t start_ = 0, end_ = 0;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "stream/input/digest.h"
+#include "stream/input/hashing_input.h"
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_finder.h"
-#include "stream/input/mapped_file.h"
+#include "stream/input/input_chunks.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/one_place_sink.h"
@@ -48,26 +48,20 @@ private:
     PackLender lender_;
 };
 
-// Sequences every chunk of `input`, mapped in place when it is a raw DV file;
+// Sequences every chunk of `input`, each frame decoded where the input put it;
 // throws when it holds no DV frame.
 void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunFacts& facts,
                 const ProgressFn& progress) {
-    MappedFile map(input.Kind() == "raw DV" ? o.input : "");
-    std::unique_ptr<Digest> digest = o.inputHash.empty() ? nullptr : std::make_unique<Digest>(o.inputHash);
-    FrameFinder finder = map.Data() ? FrameFinder(map.Data(), map.Size())
-                                    : FrameFinder([&](uint8_t* b, size_t n) {
-                                          const size_t got = input.Read(b, n);
-                                          if (digest) digest->Add(b, got);
-                                          return got;
-                                      });
-    const int64_t number = AnalyzeInBatches(finder, map.Data() ? &map : nullptr, map.Data() != nullptr, o, lender,
-                                            progress, input.SizeHint(), digest.get());
-    if (digest) {
-        facts.provenance.hashAlgorithm = digest->Algorithm();
-        facts.provenance.hashValue = digest->Hex();
-    }
+    const std::unique_ptr<ChunkSource> chunks = ChunksOf(input);
+    const int64_t number = AnalyzeInBatches(*chunks, o, lender, progress, input.SizeHint());
     facts.frames = number;
-    facts.bytes = finder.BytesRead();
+    facts.bytes = chunks->BytesRead();
+    if (const auto change = input.Changed()) {
+        facts.sizeChanged = true;
+        facts.sizeAtOpen = change->atOpen;
+        facts.bytesReadOfInput = change->read;
+        facts.sizeAtEnd = change->atEnd;
+    }
     if (number == 0) {
         const std::string note = input.Note();
         throw StreamError(ErrorKind::Input, note.empty() ? o.input + " holds no DV frame"
@@ -95,7 +89,7 @@ void CheckOutput(const DecodeOptions& o) {
 }  // namespace
 
 bool DecodeResult::Clean() const {
-    return facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
+    return !facts.sizeChanged && facts.byStatus[static_cast<int>(FrameStatus::Ok)] == facts.frames &&
            facts.byStatus[static_cast<int>(FrameStatus::Junk)] == 0 && facts.invalidSamples == 0 &&
            facts.EventCount(EventKind::TimecodeGap) == 0;
 }
@@ -134,6 +128,12 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
         }
     }
     std::unique_ptr<DvInput> input = DvInput::Open(o.input);
+    HashingInput* hashing = nullptr;
+    if (!o.inputHash.empty()) {
+        auto wrapped = std::make_unique<HashingInput>(std::move(input), o.inputHash);
+        hashing = wrapped.get();
+        input = std::move(wrapped);
+    }
     DecodeResult result;
     RunFacts& facts = result.facts;
     facts.input = o.input;
@@ -179,6 +179,10 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
         }
         if (progress) progress(frames, bytes, total);
     });
+    if (hashing) {
+        facts.provenance.hashAlgorithm = hashing->Algorithm();
+        facts.provenance.hashValue = hashing->Hex();
+    }
     result.segments = run.Finish();
     for (TextOutput* out : {reportOut.get(), htmlOut.get()}) {
         if (out && manifestOut) out->DigestAtSeal();
@@ -239,7 +243,7 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.errors = ErrorModeName(o.errors);
     Run run(o, report, facts, &audio);
     FrameFinder finder(data, size);
-    const int64_t number = AnalyzeInBatches(finder, nullptr, true, o, run.Lender(), {}, static_cast<int64_t>(size));
+    const int64_t number = AnalyzeInBatches(finder, o, run.Lender(), {}, static_cast<int64_t>(size));
     facts.frames = number;
     facts.bytes = finder.BytesRead();
     if (number == 0) throw StreamError(ErrorKind::Input, o.input + " holds no DV frame");

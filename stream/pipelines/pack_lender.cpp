@@ -31,10 +31,12 @@ void PackLender::Push(AnalyzedFrame& it) {
     if (q.kind == ChunkKind::Frame) {
         if (held_ >= MaxHeldFrames) {
             q.frame = nullptr;
+            q.hold.reset();
             q.bytes.clear();
             q.bytes.shrink_to_fit();
         } else {
             ++held_;
+            q.KeepBytes();
         }
     }
     // A held frame whose earlier neighbour is at least as near as any later one can go.

@@ -15,21 +15,23 @@ WorkerPool::~WorkerPool() {
     for (std::thread& w : workers_) w.join();
 }
 
+// The caller waits for the items, not for the workers: one that is not given a
+// processor in time finds nothing left, and no batch waits for it.
 void WorkerPool::Run(size_t count, const std::function<void(size_t)>& task) {
     {
         std::lock_guard<std::mutex> g(m_);
         task_ = &task;
         count_ = count;
         next_ = 0;
-        busy_ = workers_.size();
+        finished_ = 0;
         error_ = nullptr;
-        ++generation_;
     }
     wake_.notify_all();
     Work();
     std::unique_lock<std::mutex> g(m_);
-    done_.wait(g, [this] { return busy_ == 0; });
+    done_.wait(g, [this] { return finished_ == count_; });
     task_ = nullptr;
+    count_ = next_ = finished_ = 0;
     if (error_) std::rethrow_exception(error_);
 }
 
@@ -41,31 +43,30 @@ void WorkerPool::Work() {
         const std::function<void(size_t)>* task;
         {
             std::lock_guard<std::mutex> g(m_);
-            if (next_ >= count_ || error_) return;
+            if (!task_ || next_ >= count_) return;
             i = next_++;
             task = task_;
         }
+        std::exception_ptr error;
         try {
             (*task)(i);
         } catch (...) {
-            std::lock_guard<std::mutex> g(m_);
-            if (!error_) error_ = std::current_exception();
+            error = std::current_exception();
         }
+        std::lock_guard<std::mutex> g(m_);
+        if (error && !error_) error_ = error;
+        if (++finished_ == count_) done_.notify_all();
     }
 }
 
 void WorkerPool::Loop() {
-    uint64_t seen = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> g(m_);
-            wake_.wait(g, [&] { return stop_ || generation_ != seen; });
+            wake_.wait(g, [&] { return stop_ || (task_ && next_ < count_); });
             if (stop_) return;
-            seen = generation_;
         }
         Work();
-        std::lock_guard<std::mutex> g(m_);
-        if (--busy_ == 0) done_.notify_one();
     }
 }
 

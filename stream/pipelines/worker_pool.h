@@ -36,8 +36,7 @@ private:
     const std::function<void(size_t)>* task_ = nullptr;
     size_t count_ = 0;
     size_t next_ = 0;
-    size_t busy_ = 0;
-    uint64_t generation_ = 0;
+    size_t finished_ = 0;
     bool stop_ = false;
     std::exception_ptr error_;
 };

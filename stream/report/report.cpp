@@ -246,6 +246,14 @@ public:
         ordered_json resampled = nullptr;
         if (facts.resampledTo > 0) resampled = {{"sample_rate", facts.resampledTo}, {"file", facts.resampledFile}};
         out_ << "  \"resampled\": " << resampled.dump() << ",\n";
+        ordered_json changed = nullptr;
+        if (facts.sizeChanged) {
+            changed = {{"offset", facts.ChangedAt()},
+                       {"size_at_open", facts.sizeAtOpen},
+                       {"bytes_read", facts.bytesReadOfInput},
+                       {"size_at_end", facts.sizeAtEnd}};
+        }
+        out_ << "  \"input_changed\": " << changed.dump() << ",\n";
         out_ << "  \"summary\": " << SummaryJson(facts).dump() << "\n}\n";
     }
 

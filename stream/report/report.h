@@ -3,6 +3,7 @@
 // `tessivox info --json` writes the same JSON document to standard output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,6 +86,11 @@ struct RunFacts {
     // blocks, one line each, for a terminal; the report has them all.
     std::vector<std::string> notClean;
     int64_t notCleanCount = 0;
+    // A regular file that was cut or grew while it was read.
+    bool sizeChanged = false;
+    int64_t sizeAtOpen = 0, bytesReadOfInput = 0, sizeAtEnd = 0;
+    // Where the input stopped being what it was at the open.
+    int64_t ChangedAt() const { return std::min({sizeAtOpen, bytesReadOfInput, sizeAtEnd}); }
     // Every timecode and recording event, in stream order.
     std::vector<TimelineEvent> events;
     int64_t EventCount(EventKind kind) const;

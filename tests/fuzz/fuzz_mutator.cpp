@@ -43,30 +43,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     const unsigned changes = 1 + rng() % 3;
     for (unsigned c = 0; c < changes; ++c) {
         const size_t i = rng() % schema.size();
-        const fuzz::Field& f = schema[i];
-        uint8_t* p = data + offsets[i];
-        uint32_t v = 0;
-        for (int k = 0; k < f.width; ++k) v = v << 8 | p[k];
-        switch (rng() % 6) {
-            case 0:
-            case 1:
-                v = f.plausible.empty() ? static_cast<uint32_t>(rng() % 16)
-                                        : static_cast<uint32_t>(rng() % f.plausible.size());
-                break;
-            case 2:
-                v += rng() % 2 ? 1 + rng() % 3 : 0u - (1 + rng() % 3);
-                break;
-            case 3:
-                v ^= 1u << (rng() % (8 * static_cast<unsigned>(f.width)));
-                break;
-            case 4:
-                v = static_cast<uint32_t>(rng()) << 16 ^ static_cast<uint32_t>(rng());
-                break;
-            default:
-                v = static_cast<uint32_t>(f.plausible.size() + rng() % 64);
-                break;
-        }
-        for (int k = f.width - 1; k >= 0; --k, v >>= 8) p[k] = static_cast<uint8_t>(v);
+        fuzz::MutateField(schema[i], data + offsets[i], rng);
     }
     return size;
 }

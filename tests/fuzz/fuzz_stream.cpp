@@ -1,11 +1,14 @@
-// The stream layer on any byte stream, decoded in memory with --errors hold:
+// The stream layer on the stream a description expands into (or on the raw
+// bytes of an input without the description's magic; see stream_description.h),
+// decoded in memory with --errors hold:
 // frame finding, pack recovery, segments and the error census. Each invariant
 // aborts with what differed:
 //  - the frame list tiles the input: frames, junk and truncated tails, each
 //    byte once, and no junk or tail hides a frame start;
 //  - each segment's written sample frames equal the sum of its frames' counts;
 //  - segments change only where the segment key (system, rate, quantisation,
-//    channels) does, and an ok frame's own first packs give its segment's key;
+//    channels) or the channel arrangement does, and an ok frame's own first
+//    packs give its segment's key;
 //  - an ok frame's samples are the library's decode of it, and its invalid
 //    counts are the invalid codes the oracle reads below its count;
 //  - the frame finder reading through a reader (standard input, containers),
@@ -22,9 +25,10 @@
 #include <vector>
 
 #include "oracle/dv_oracle.h"
-#include "stream/pipelines/decode_pipeline.h"
 #include "stream/input/frame_finder.h"
 #include "stream/input/stream_error.h"
+#include "stream/pipelines/decode_pipeline.h"
+#include "stream_description.h"
 #include "tessivox.h"
 
 namespace {
@@ -73,7 +77,7 @@ bool StartsFrame(const uint8_t* p) {
     auto id = [p](int at, int type) { return p[at] >> 5 == type && p[at + 1] >> 4 == 0; };
     return id(0, 0) && p[2] == 0 && id(80, 1) && id(160, 1) && id(240, 2) && id(480, 3);
 }
-constexpr size_t StartBytes = 481;
+constexpr size_t StartBytes = 482;
 
 int64_t FrameBytes(int system) { return system == 0 ? 120000 : 144000; }
 
@@ -233,6 +237,24 @@ void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const t
     }
 }
 
+// The channel arrangement a frame's source pack names: 16-bit stereo or one
+// channel per block (CHN 0, PA), one 12-bit channel (AUDIO MODE 1) or a pair.
+int ArrangementFamily(const ts::SourceFields& f) { return f.chn == 0 ? f.pa : f.audioMode == 1 ? 2 : 3; }
+
+// Whether frames `last` and `first` name different arrangements; true when
+// either has no source pack of its own to tell by.
+bool ArrangementChanges(const Frames& frames, int64_t last, int64_t first) {
+    const ts::FrameRecord *a = nullptr, *b = nullptr;
+    for (const ts::FrameRecord& r : frames.list) {
+        if (r.frame == last) a = &r;
+        if (r.frame == first) b = &r;
+    }
+    const auto own = [](const ts::FrameRecord* r) {
+        return r && r->hasSource && (r->status == ts::FrameStatus::Ok || r->status == ts::FrameStatus::Recovered);
+    };
+    return !own(a) || !own(b) || ArrangementFamily(a->source) != ArrangementFamily(b->source);
+}
+
 void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio, const ts::DecodeResult& result) {
     const std::vector<ts::SegmentRecord>& segs = result.segments;
     for (size_t i = 0; i < segs.size(); ++i) {
@@ -241,8 +263,10 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
             (i > 0 && s.firstFrame <= segs[i - 1].lastFrame)) {
             Fail("segment %d covers frames %lld..%lld", s.index, (long long)s.firstFrame, (long long)s.lastFrame);
         }
-        if (i > 0 && KeyOf(s) == KeyOf(segs[i - 1])) {
-            Fail("segment %d begins at frame %lld without a change of system, rate, quantisation or channels",
+        if (i > 0 && KeyOf(s) == KeyOf(segs[i - 1]) &&
+            !ArrangementChanges(frames, segs[i - 1].lastFrame, s.firstFrame)) {
+            Fail("segment %d begins at frame %lld without a change of system, rate, quantisation, channels or "
+                 "channel arrangement",
                  s.index, (long long)s.firstFrame);
         }
     }
@@ -402,9 +426,28 @@ void CheckReaderFinder(const uint8_t* data, size_t size) {
     }
 }
 
-}  // namespace
+// Behaviour classes: each pair of neighbouring entries' statuses with whether a
+// segment begins between them, and the number of segments.
+void ObserveRun(const Frames& frames, const ts::DecodeResult& result) {
+    int previous = 6;
+    size_t k = 0;
+    for (const ts::FrameRecord& r : frames.list) {
+        bool starts = false;
+        while (k < result.segments.size() && result.segments[k].firstFrame <= r.frame) {
+            starts = result.segments[k++].firstFrame == r.frame;
+        }
+        const int status = static_cast<int>(r.status);
+        fuzz::Behaviour(1)
+            .Add(static_cast<uint32_t>(previous), 7)
+            .Add(static_cast<uint32_t>(status), 6)
+            .Add(starts, 2)
+            .Observe();
+        previous = status;
+    }
+    fuzz::Behaviour(2).Add(static_cast<uint32_t>(result.segments.size()), 16).Observe();
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void Run(const uint8_t* data, size_t size) {
     // A reader's finder takes a 4.6 MB buffer: checked on one input size in four, to keep the pace.
     if (size % 4 == 0) CheckReaderFinder(data, size);
     ts::DecodeOptions options;
@@ -419,10 +462,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t p = 0; p + StartBytes <= size; ++p) {
             if (StartsFrame(data + p)) Fail("\"%s\", yet a frame starts at %zu", e.what(), p);
         }
-        return 0;
+        return;
     }
     if (!frames.finished) Fail("the report was not finished");
     CheckTiling(data, size, frames, result.facts);
     CheckSegments(data, frames, audio, result);
+    ObserveRun(frames, result);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!fuzz::stream::IsDescription(data, size)) {
+        Run(data, size);
+        return 0;
+    }
+    const std::vector<uint8_t> stream = fuzz::stream::Expand(data, size);
+    Run(stream.data(), stream.size());
     return 0;
 }

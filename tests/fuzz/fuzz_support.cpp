@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <climits>
+#include <random>
 
 namespace fuzz {
 namespace {
@@ -29,6 +30,14 @@ const std::vector<int32_t> Extremes{-32768, -32767, -32705, -32704, -32640, -325
                                     1,      255,    256,    511,    512,    513,    1023,   1024,   2047,
                                     2048,   16383,  16384,  32703,  32704,  32767};
 
+size_t AudioDataOffset(int system, size_t index) {
+    const size_t total = 2u * oracle::Geo(system).blocks * 72;
+    index %= total;
+    return 12000 * (index / 648) + 480 + 1280 * (index % 648 / 72) + 8 + index % 72;
+}
+
+}  // namespace
+
 // DIF block b of a sequence: header, two subcode, three VAUX, then nine runs of
 // one audio block and fifteen video blocks.
 void WriteBlockIds(uint8_t* seq, int dseq, int system) {
@@ -53,13 +62,30 @@ void WriteBlockIds(uint8_t* seq, int dseq, int system) {
     }
 }
 
-size_t AudioDataOffset(int system, size_t index) {
-    const size_t total = 2u * oracle::Geo(system).blocks * 72;
-    index %= total;
-    return 12000 * (index / 648) + 480 + 1280 * (index % 648 / 72) + 8 + index % 72;
+void MutateField(const Field& f, uint8_t* p, std::minstd_rand& rng) {
+    uint32_t v = 0;
+    for (int k = 0; k < f.width; ++k) v = v << 8 | p[k];
+    switch (rng() % 6) {
+        case 0:
+        case 1:
+            v = f.plausible.empty() ? static_cast<uint32_t>(rng() % 16)
+                                    : static_cast<uint32_t>(rng() % f.plausible.size());
+            break;
+        case 2:
+            v += rng() % 2 ? 1 + rng() % 3 : 0u - (1 + rng() % 3);
+            break;
+        case 3:
+            v ^= 1u << (rng() % (8 * static_cast<unsigned>(f.width)));
+            break;
+        case 4:
+            v = static_cast<uint32_t>(rng()) << 16 ^ static_cast<uint32_t>(rng());
+            break;
+        default:
+            v = static_cast<uint32_t>(f.plausible.size() + rng() % 64);
+            break;
+    }
+    for (int k = f.width - 1; k >= 0; --k, v >>= 8) p[k] = static_cast<uint8_t>(v);
 }
-
-}  // namespace
 
 size_t HeaderBytes(const Schema& schema) {
     size_t n = 0;

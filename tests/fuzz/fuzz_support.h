@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct Field {
     std::vector<int32_t> plausible;
 };
 using Schema = std::vector<Field>;
+
+// One change to a field at `p`: a plausible entry, a small step, a bit, any value.
+void MutateField(const Field& f, uint8_t* p, std::minstd_rand& rng);
+
+// The DIF block IDs of frame DIF sequence `dseq` (150 blocks at `seq`).
+void WriteBlockIds(uint8_t* seq, int dseq, int system);
 
 // The description of the target being built; the custom mutator reads it.
 const Schema& DescriptionSchema();

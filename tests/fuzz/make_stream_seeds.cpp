@@ -1,11 +1,14 @@
-// Writes the seed streams of fuzz_stream into a directory: a few frames each of
-// the stream tests' tone fixtures, damaged the way tapes are.
+// Writes the seeds of fuzz_stream into a directory: descriptions of long
+// streams (desc-*), and raw streams of a few frames each of the stream tests'
+// tone fixtures, damaged the way tapes are (seed-*).
 //   make_stream_seeds DIR     (the committed seeds are in tests/fuzz/corpus/stream)
+//   make_stream_seeds --expand INPUT OUT.dv    the stream an input stands for, to run the tool on
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dv_fixture.h"
+#include "stream_description.h"
 
 namespace {
 
@@ -19,14 +22,61 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
 
 std::vector<uint8_t> Head(const Frame& f, size_t bytes) { return {f.begin(), f.begin() + bytes}; }
 
+namespace st = fuzz::stream;
+
+void WriteDescriptions(const std::string& dir) {
+    using W = st::Writer;
+    // 64 frames of 525/60 48 kHz stereo starting mid-cycle; a frame without packs after the 1600-sample one.
+    WriteFile(dir + "/desc-525-48k-mid-cycle-packs-lost",
+              W(2).Frame().Set(st::Repeat, 5).Set(st::Flags, 2).Frame().Set(st::Flags, 2).Set(st::PacksLost, 0xFFFF)
+                  .Frame().Set(st::Repeat, 64).Set(st::Flags, 2).Bytes());
+    // 625/50: 32 kHz, 48 kHz with junk between, 44.1 kHz with even sequences' packs lost.
+    WriteFile(dir + "/desc-625-rates-junk-recovered",
+              W().Frame().Set(st::System, 1).Set(st::Smp, 2).Set(st::Repeat, 10)
+                  .Frame().Set(st::System, 1).Set(st::JunkAfter, 1000).Set(st::JunkByte, 0x1F).Set(st::Repeat, 10)
+                  .Frame().Set(st::System, 1).Set(st::Smp, 1).Set(st::PacksLost, 0x5555).Set(st::Repeat, 32).Bytes());
+    // 12-bit four channels, then a pair only, dropouts of invalid groups, a system change.
+    WriteFile(dir + "/desc-four12-pair12-system-change",
+              W().Frame().Set(st::Arrangement, st::Four12).Set(st::Smp, 2).Set(st::Repeat, 16)
+                  .Frame().Set(st::Arrangement, st::Pair12).Set(st::Smp, 2).Set(st::DropoutKind, st::Groups800)
+                  .Set(st::DropoutSequences, 0xAAAA).Set(st::Repeat, 16)
+                  .Frame().Set(st::System, 1).Set(st::Arrangement, st::First12).Set(st::Smp, 2)
+                  .Set(st::Repeat, 32).Bytes());
+    // 16-bit one channel per channel block, reserved SMP in some copies, sample counts off the nominal.
+    WriteFile(dir + "/desc-two-mono16-reserved-smp-drift",
+              W().Frame().Set(st::System, 1).Set(st::Arrangement, st::TwoMono16).Set(st::SampleDelta, 20)
+                  .Set(st::DamageKind, st::SetSmp).Set(st::DamageSequences, 0x000F).Set(st::DamageValue, 3)
+                  .Set(st::Repeat, 32)
+                  .Frame().Set(st::System, 1).Set(st::Arrangement, st::Mono16).Set(st::SampleDelta, -1)
+                  .Set(st::Repeat, 32).Bytes());
+    // One channel with invalid codes, 16-bit and 12-bit: mono concealment.
+    WriteFile(dir + "/desc-mono-invalid-codes",
+              W().Frame().Set(st::System, 1).Set(st::Arrangement, st::Mono16).Set(st::DropoutKind, st::Fill8000)
+                  .Set(st::DropoutSequences, 0x0008).Set(st::Repeat, 5)
+                  .Frame().Set(st::Arrangement, st::First12).Set(st::Smp, 2).Set(st::AudioStyle, 3)
+                  .Set(st::Repeat, 5).Bytes());
+    // Head clogs, cut frames and poked bytes among 525/60 frames, with junk that looks like DIF blocks.
+    WriteFile(dir + "/desc-525-clogs-cuts-pokes",
+              W().Frame().Set(st::Repeat, 10).Set(st::DropoutKind, st::Fill8000).Set(st::DropoutSequences, 0x5555)
+                  .Frame().Set(st::Cut, 60000).Set(st::JunkAfter, 480).Set(st::JunkByte, 0x07)
+                  .Frame().Set(st::Repeat, 10).Set(st::PokeAt, 0x0100).Set(st::PokeValue, 0x00)
+                  .Frame().Set(st::Repeat, 10).Set(st::AudioStyle, 3).Set(st::Cut, -1).Bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--expand") {
+        const auto input = ReadFile(argv[2]);
+        WriteFile(argv[3], st::Expand(input.data(), input.size()));
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_stream_seeds DIR\n");
+        std::fprintf(stderr, "usage: make_stream_seeds DIR | --expand INPUT OUT.dv\n");
         return 2;
     }
     const std::string dir = argv[1];
+    WriteDescriptions(dir);
 
     // 525/60 44.1 kHz stereo: the second frame's even sequences lost their packs, a cut tail.
     {

@@ -1,6 +1,7 @@
 // The stream layer's inputs and outputs: DV bytes out of containers, sound files
 // by extension with their metadata, outputs that appear only when complete, and
 // resampling.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stream/pipelines/tessivox_stream.h"
@@ -41,6 +43,18 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 std::vector<uint8_t> ReadInput(DvInput& in, size_t chunk) {
     std::vector<uint8_t> bytes, buf(chunk);
     while (size_t n = in.Read(buf.data(), buf.size())) bytes.insert(bytes.end(), buf.begin(), buf.begin() + n);
+    return bytes;
+}
+
+// A container's packets, each checked to be a whole frame, joined.
+std::vector<uint8_t> ReadPackets(DvInput& in, size_t frame) {
+    std::vector<uint8_t> bytes;
+    DvInput::Packet p;
+    while (in.NextPacket(p)) {
+        EXPECT_EQ(p.size, frame);
+        EXPECT_TRUE(p.hold);
+        bytes.insert(bytes.end(), p.data, p.data + p.size);
+    }
     return bytes;
 }
 
@@ -85,6 +99,11 @@ TEST_P(DvInputContainers, GiveTheRawDifStream) {
         EXPECT_EQ(in->Kind(), c.kind);
         EXPECT_EQ(in->SizeHint(), static_cast<int64_t>(fs::file_size(out)));
         EXPECT_EQ(ReadInput(*in, 7001), ReadAll(Sample(sample))) << sample;
+        // Read as packets, each is one frame where the demuxer put it.
+        auto packets = DvInput::Open(out);
+        ASSERT_TRUE(packets->HasPackets());
+        EXPECT_EQ(ReadPackets(*packets, sample[0] == 'p' ? 144000 : 120000), ReadAll(Sample(sample))) << sample;
+        EXPECT_FALSE(packets->Changed());
     }
 }
 
@@ -130,6 +149,101 @@ TEST(DvInput, RawFileAndStandardInput) {
     EXPECT_EQ(raw->SizeHint(), static_cast<int64_t>(fs::file_size(path)));
     EXPECT_EQ(ReadInput(*raw, 5), ReadAll(path));
     EXPECT_EQ(raw->Read(nullptr, 0), 0u);
+}
+
+// A file cut or grown while it is read is read to its end as it then is, and
+// the change is told with the sizes and where the bytes stopped being those of
+// the open.
+TEST(DvInput, FileThatChangesWhileRead) {
+    const fs::path dir = Scratch();
+    struct Case {
+        const char* name;
+        int64_t sizeAfter;  // the size the file is given after the first read
+    };
+    const std::vector<uint8_t> sample = ReadAll(Sample("pal-32k-stereo.dv"));
+    const auto size = static_cast<int64_t>(sample.size());
+    for (const Case c : {Case{"cut", 300000}, Case{"grown", size + 144000}, Case{"same", size}}) {
+        const fs::path path = dir / (std::string(c.name) + ".dv");
+        fs::copy_file(Sample("pal-32k-stereo.dv"), path);
+        auto in = DvInput::Open(path.string());
+        std::vector<uint8_t> first(200000);
+        size_t got = 0;
+        while (got < first.size()) got += in->Read(first.data() + got, first.size() - got);
+        fs::resize_file(path, static_cast<uintmax_t>(c.sizeAfter));
+        const std::vector<uint8_t> rest = ReadInput(*in, 65536);
+        const auto read = static_cast<int64_t>(got + rest.size());
+        EXPECT_EQ(read, c.sizeAfter) << c.name;
+        const auto change = in->Changed();
+        if (c.sizeAfter == size) {
+            EXPECT_FALSE(change) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(change) << c.name;
+        EXPECT_EQ(change->atOpen, size) << c.name;
+        EXPECT_EQ(change->read, c.sizeAfter) << c.name;
+        EXPECT_EQ(change->atEnd, c.sizeAfter) << c.name;
+    }
+}
+
+// Standard input holding a container is demuxed like the file, except
+// QuickTime, whose index may come after the samples: it is scanned as raw DV.
+TEST(DvInput, ContainerOnStandardInput) {
+    if (!ContainersSupported()) GTEST_SKIP() << "built without libavformat";
+    const fs::path dir = Scratch();
+    const std::string raw = Sample("ntsc-48k-stereo.dv");
+    struct Case {
+        const char* extension;
+        const char* kind;
+    };
+    for (const Case c : {Case{".avi", "AVI"}, Case{".mkv", "Matroska"}, Case{".mov", "QuickTime, scanned as raw DV"}}) {
+        const std::string file = (dir / (std::string("in") + c.extension)).string();
+        const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + raw + " " + file;
+        ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+        const int saved = dup(STDIN_FILENO);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread feeder([&] {
+            const std::vector<uint8_t> bytes = ReadAll(file);
+            for (size_t at = 0; at < bytes.size();) {
+                const ssize_t n = write(fds[1], bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+            close(fds[1]);
+        });
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        std::vector<uint8_t> got;
+        std::string kind;
+        {
+            auto in = DvInput::Open("-");
+            kind = in->Kind();
+            got = in->HasPackets() ? ReadPackets(*in, 120000) : ReadInput(*in, 65536);
+        }
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        feeder.join();
+        EXPECT_EQ(kind, c.kind) << c.extension;
+        const std::vector<uint8_t> frames = ReadAll(raw);
+        if (std::string(c.kind) == "QuickTime, scanned as raw DV") {
+            EXPECT_NE(std::search(got.begin(), got.end(), frames.begin(), frames.end()), got.end()) << c.extension;
+        } else {
+            EXPECT_EQ(got, frames) << c.extension;
+        }
+        // A file behind standard input can seek, so even QuickTime is demuxed.
+        const int file_fd = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(file_fd, 0);
+        const int kept = dup(STDIN_FILENO);
+        dup2(file_fd, STDIN_FILENO);
+        close(file_fd);
+        {
+            auto in = DvInput::Open("-");
+            EXPECT_EQ(in->Kind(), std::string(c.kind).substr(0, std::string(c.kind).find(',')));
+            EXPECT_EQ(ReadPackets(*in, 120000), frames) << c.extension;
+        }
+        dup2(kept, STDIN_FILENO);
+        close(kept);
+    }
 }
 
 TEST(DvInput, RefusesWhatIsNotAReadableStream) {

@@ -117,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              Cat({Times(3, "ok"), Times(1, "borrowed"), Times(6, "ok")}),
                              {{"525/60", 48000, 16, 2, 16016}}},
+                    TapeCase{"525_stream_starting_mid_cycle_resyncs_on_a_1600_frame",
+                             [] {
+                                 // Frames 2..9 of the cycle: 1602 x 3, 1600, 1602 x 4; the fifth is lost.
+                                 auto f = ToneFrames(0, Stereo(0), 10);
+                                 f.erase(f.begin(), f.begin() + 2);
+                                 for (auto& g : f) PatchSourcePacks(g, 1, 0x80, 0x00);
+                                 LoseAllPacks(f[5]);
+                                 return Concat(f);
+                             },
+                             Cat({Times(5, "ok"), Times(1, "borrowed"), Times(2, "ok")}),
+                             {{"525/60", 48000, 16, 2, 7 * 1602 + 1600}}},
                     TapeCase{"packless_frame_of_another_system_is_silence",
                              [] {
                                  auto f = ToneFrames(1, Stereo(2), 4);
@@ -232,6 +243,24 @@ TEST(Recovery, FourChannelPairsKeepTheirTones) {
     EXPECT_NEAR(ToneHz(p.sounds[0], 0, 0, p.sounds[0].Frames()), 3000.0, 90);
 }
 
+// 16-bit audio with one channel per channel block (CHN 0, PA 1): --pair picks the block.
+TEST(Recovery, PairPicksTheChannelBlockOfOneChannelAudio) {
+    auto f = ToneFrames(1, Stereo(2), 4);
+    for (auto& g : f) PatchSourcePacks(g, 2, 0x10, 0x10);
+    const struct {
+        int pair;
+        double hz;
+    } cases[] = {{0, 1000}, {1, 1000}, {2, 2000}};
+    for (const auto& c : cases) {
+        DecodeOptions o;
+        o.pair = c.pair;
+        const Outcome r = Decode("one_channel_pair" + std::to_string(c.pair), Concat(f), o);
+        ASSERT_EQ(r.sounds.size(), 1u) << c.pair;
+        EXPECT_EQ(r.sounds[0].channels, 1) << c.pair;
+        EXPECT_NEAR(ToneHz(r.sounds[0], 0, 0, r.sounds[0].Frames()), c.hz, 60) << c.pair;
+    }
+}
+
 TEST(Recovery, AbsentSecondPairSaysWhy) {
     const Outcome r = Decode("empty_pair_note", Concat(ToneFrames(1, FourChannel(false), 2)));
     EXPECT_EQ(r.report["segments"][0]["channels_note"], "AUDIO MODE 15 in the second channel block");
@@ -323,6 +352,29 @@ TEST(StreamThreads, FourThreadsWriteWhatOneWrites) {
     };
     EXPECT_TRUE(strip(a.report) == strip(b.report));
     EXPECT_EQ(a.report["summary"]["frames_by_status"]["borrowed"], 2);
+}
+
+// LF and the frames' own sample counts against the nominal 1920 of 625/50 48 kHz.
+TEST(Report, LockedAndDriftOfASegment) {
+    const struct {
+        int lf, samples;
+        bool locked;
+        int64_t drift;
+    } cases[] = {{0, 1940, true, 4 * 20}, {1, 1900, false, -4 * 20}, {1, 1920, false, 0}};
+    for (const auto& c : cases) {
+        auto f = ToneFrames(1, Stereo(0), 4);
+        for (size_t i = 0; i < f.size(); ++i) {
+            EncodeTone(f[i], 1, Stereo(0), c.samples, static_cast<int64_t>(i) * c.samples);
+            PatchSourcePacks(f[i], 1, 0x80, static_cast<uint8_t>(c.lf << 7));
+        }
+        const Outcome r = Decode("locked_drift_" + std::to_string(c.samples), Concat(f));
+        const auto& s = r.report["segments"][0];
+        SCOPED_TRACE(std::to_string(c.samples) + " per frame, LF " + std::to_string(c.lf));
+        EXPECT_EQ(s["locked"], c.locked);
+        EXPECT_EQ(s["sample_frames"], 4 * c.samples);
+        EXPECT_EQ(s["expected_sample_frames"], 4 * 1920);
+        EXPECT_EQ(s["drift"], c.drift);
+    }
 }
 
 TEST(Labels, TimecodeAndRecordingDateReachTheReport) {

@@ -2,15 +2,19 @@
 // tail cost only themselves, and the next header decides a frame's size.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <functional>
 
 #include "dv_fixture.h"
+#include "stream/input/block_reader.h"
 #include "stream/input/frame_finder.h"
 
 namespace {
 
 using fixture::Frame;
+using tessivox::stream::BlockReader;
 using tessivox::stream::Chunk;
 using tessivox::stream::ChunkKind;
 using tessivox::stream::FrameFinder;
@@ -46,6 +50,23 @@ std::vector<Found> FindAll(const std::vector<uint8_t>& bytes) {
 // The same stream held in memory, as a mapped file is.
 std::vector<Found> FindAllInMemory(const std::vector<uint8_t>& bytes) {
     FrameFinder finder(bytes.data(), bytes.size());
+    return FindAll(finder);
+}
+
+// Reads `bytes` in uneven pieces, as a pipe delivers them.
+BlockReader::Reader Pieces(const std::vector<uint8_t>& bytes) {
+    return [&bytes, at = size_t{0}, piece = size_t{0}](uint8_t* b, size_t n) mutable {
+        const size_t k = std::min({n, bytes.size() - at, size_t{65521} + 4099 * (piece++ % 37)});
+        std::memcpy(b, bytes.data() + at, k);
+        at += k;
+        return k;
+    };
+}
+
+// The same stream read ahead into blocks, frames decoded where they were read.
+std::vector<Found> FindAllInBlocks(const std::vector<uint8_t>& bytes) {
+    BlockReader blocks(Pieces(bytes));
+    FrameFinder finder(blocks);
     return FindAll(finder);
 }
 
@@ -96,6 +117,7 @@ TEST_P(FrameFinding, ReportsEveryByte) {
     const auto bytes = c.make();
     EXPECT_EQ(FindAll(bytes), c.expected);
     EXPECT_EQ(FindAllInMemory(bytes), c.expected);
+    EXPECT_EQ(FindAllInBlocks(bytes), c.expected);
 }
 
 const Found F625(int64_t at) { return {ChunkKind::Frame, at, P, 1, false}; }
@@ -129,6 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 50000)});
                                },
                                {F625(0), {ChunkKind::Truncated, P, 50000, 1, false}}},
+                    FinderCase{"header_blocks_then_the_end",
+                               [] {
+                                   // A frame start is 482 bytes: the first audio DIF block's ID is two.
+                                   return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 481)});
+                               },
+                               {F625(0), Junk(P, 481)}},
+                    FinderCase{"frame_start_then_the_end",
+                               [] {
+                                   return Join({Pal(0), std::vector<uint8_t>(Pal(1).begin(), Pal(1).begin() + 482)});
+                               },
+                               {F625(0), {ChunkKind::Truncated, P, 482, 1, false}}},
                     FinderCase{
                         "cut_by_next_header",
                         [] {
@@ -152,11 +185,83 @@ INSTANTIATE_TEST_SUITE_P(
                     FinderCase{"long_junk_run",
                    [] { return Join({Pal(0), std::vector<uint8_t>(20'000'000, 0), Pal(1)}); },
                    {F625(0), Junk(P, 20'000'000), F625(P + 20'000'000)}},
+        FinderCase{"frames_across_blocks",
+                   [] {
+                       std::vector<uint8_t> s;
+                       for (int i = 0; i < 40; ++i) {
+                           s.insert(s.end(), Pal(i % 10).begin(), Pal(i % 10).end());
+                           if (i % 7 == 6) s.insert(s.end(), 333, 0x5A);
+                       }
+                       return s;
+                   },
+                   [] {
+                       std::vector<Found> f;
+                       int64_t at = 0;
+                       for (int i = 0; i < 40; ++i) {
+                           f.push_back(F625(at));
+                           at += P;
+                           if (i % 7 == 6) {
+                               f.push_back(Junk(at, 333));
+                               at += 333;
+                           }
+                       }
+                       return f;
+                   }()},
         FinderCase{"junk_before_first_frame",
                                [] {
                                    return Join({std::vector<uint8_t>(300000, 0xFF), Ntsc(0)});
                                },
                                {Junk(0, 300000), F525(300000)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A frame read into a block stays whole while held, however far the reading
+// goes on: the block is reused only once every chunk in it is let go.
+TEST(FrameFindingInBlocks, HeldFramesStayWhole) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 90; ++i) {
+        bytes.insert(bytes.end(), Pal(i % 10).begin(), Pal(i % 10).end());
+        if (i % 11 == 3) bytes.insert(bytes.end(), 1001, 0x00);
+    }
+    BlockReader blocks(Pieces(bytes));
+    FrameFinder finder(blocks);
+    std::vector<Chunk> held;
+    Chunk c;
+    // Every third frame is let go at once; the blocks of those alone come round again.
+    for (int n = 0; finder.Next(c);) {
+        if (c.kind != ChunkKind::Frame) continue;
+        ASSERT_TRUE(c.hold);
+        if (++n % 3 != 0) held.push_back(c);
+    }
+    ASSERT_GT(held.size(), 50u);
+    for (const Chunk& h : held) {
+        ASSERT_EQ(std::memcmp(h.bytes, bytes.data() + h.offset, static_cast<size_t>(h.length)), 0) << h.offset;
+    }
+}
+
+// A read that waits (a pipe whose writer is silent) does not keep the reader
+// from being destroyed: the interrupt ends it.
+TEST(FrameFindingInBlocks, WaitingReadIsInterrupted) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool interrupted = false, reading = false;
+    {
+        BlockReader blocks(
+            [&](uint8_t*, size_t) -> size_t {
+                std::unique_lock<std::mutex> g(m);
+                reading = true;
+                cv.notify_all();
+                cv.wait(g, [&] { return interrupted; });
+                return 0;
+            },
+            [&] {
+                std::lock_guard<std::mutex> g(m);
+                interrupted = true;
+                cv.notify_all();
+            });
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return reading; });
+    }
+    EXPECT_TRUE(interrupted);
+}
 
 }  // namespace

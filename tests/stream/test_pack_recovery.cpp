@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  for (int s = 0; s < 6; ++s) SetSmp(f, s, 7);
                              },
                              false, -1, 0, 0, 0, false, false},
+                    VoteCase{"reserved_rate_in_most_copies",
+                             [](Frame& f) {
+                                 for (int s = 0; s < 4; ++s) SetSmp(f, s, 3);
+                             },
+                             true, 4, 2, 2, 0, true, true},
                     VoteCase{"other_system_in_every_copy",
                              [](Frame& f) {
                                  for (int s = 0; s < 6; ++s) f[SourcePackOffset(s) + 6] &= 0xDF;

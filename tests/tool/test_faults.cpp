@@ -893,7 +893,38 @@ TEST(ToolLargeInput, SparseTwentyGigabytes) {
     EXPECT_EQ(f.status, 1) << f.text;  // audio written; the junk makes the run not clean
     SF_INFO info{};
     EXPECT_EQ(Samples(dir / "out.wav", &info).size(), 2u * (1600 + 4 * 1602 + 1600 + 4 * 1602 + 1600));
-    EXPECT_LT(peakKb, 512 * 1024) << "memory grows with the input";
+    // The input is read into a few reused blocks: about 20 MB in the release
+    // build, 65 MB under the sanitizers; twice that leaves room for a loaded machine.
+    EXPECT_LT(peakKb, 128 * 1024) << "memory grows with the input";
+}
+
+// A file cut while it is read: the run reads what is left, says so, exits 1 and
+// the report tells the sizes and where the input stopped being what it was.
+TEST(ToolLargeInput, InputCutWhileRead) {
+    const fs::path dir = Scratch();
+    const fs::path dv = dir / "cut.dv";
+    fs::copy_file(Sample("pal-32k-stereo.dv"), dv);
+    std::error_code ec;
+    fs::resize_file(dv, 4'000'000'000ull, ec);
+    if (ec) GTEST_SKIP() << "cannot make a 4 GB sparse file here: " << ec.message();
+    const Child child = Start({"decode", "-q", dv.string(), (dir / "out.wav").string(), "--report",
+                               (dir / "r.json").string()}, dir);
+    // Reading the hole takes seconds; the cut falls inside the run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::resize_file(dv, 1'440'000);
+    const Finished f = Wait(child);
+    fs::remove(dv);
+    EXPECT_EQ(f.status, 1) << f.text;
+    EXPECT_NE(f.text.find("changed size while it was read"), std::string::npos) << f.text;
+    const auto json = ReadAll(dir / "r.json");
+    const auto report = nlohmann::json::parse(json.begin(), json.end());
+    const auto& changed = report["input_changed"];
+    ASSERT_TRUE(changed.is_object()) << report.dump();
+    EXPECT_EQ(changed["size_at_open"], 4'000'000'000ll);
+    EXPECT_EQ(changed["size_at_end"], 1'440'000);
+    EXPECT_GE(changed["bytes_read"].get<int64_t>(), 1'440'000);
+    EXPECT_LT(changed["bytes_read"].get<int64_t>(), 4'000'000'000ll);
+    EXPECT_EQ(changed["offset"], 1'440'000);
 }
 
 }  // namespace

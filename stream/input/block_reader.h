@@ -1,0 +1,68 @@
+// A byte stream read ahead, on a thread of its own, into large blocks that are
+// reused: the frames found in a block are decoded where read() put them, and
+// the reading overlaps the decoding. A block goes back to the pool when the last
+// chunk holding it lets go, so memory is bounded by what is held, never by what
+// the input holds (junk, zeros, holes of a sparse file).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace tessivox::stream {
+
+class BlockReader {
+public:
+    // Bytes before each block's data that the consumer may write: the end of the
+    // previous block is carried there, so a frame across two blocks is whole.
+    static constexpr size_t Headroom = 160 * 1024;
+    static constexpr size_t Payload = 4 << 20;
+
+    // `read` fills up to `size` bytes and returns how many; 0 only at the end.
+    using Reader = std::function<size_t(uint8_t* buffer, size_t size)>;
+    // `interrupt` makes a `read` that waits return or throw at once; the
+    // destructor calls it, so the reading thread is joined without delay.
+    explicit BlockReader(Reader read, std::function<void()> interrupt = {});
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    struct Block {
+        uint8_t* data = nullptr;  // Headroom writable bytes precede it
+        size_t size = 0;          // 0: the stream has ended
+        std::shared_ptr<const void> hold;
+    };
+    // The next block in stream order; rethrows what the reading thread caught.
+    Block Next();
+
+private:
+    struct Pool;
+    void Loop();
+
+    static constexpr size_t Ahead = 2;
+    // Block data on page boundaries, as the file's pages lie: the kernel copies
+    // a page from the page cache several times faster when source and
+    // destination share their alignment.
+    static constexpr std::align_val_t Alignment{4096};  // blocks read ahead of the consumer
+
+    Reader read_;
+    std::function<void()> interrupt_;
+    std::shared_ptr<Pool> pool_;
+    std::mutex m_;
+    std::condition_variable ready_, space_;
+    std::deque<Block> queue_;
+    std::exception_ptr error_;
+    bool ended_ = false;
+    std::atomic<bool> stop_{false};  // also read between the reads that fill a block
+    std::thread thread_;
+};
+
+}  // namespace tessivox::stream
