@@ -41,7 +41,13 @@ void ResampledSink::Close() {
 }
 
 void ResampledSink::Finish() {
-    if (file_) file_->Seal();
+    if (!file_) return;
+    if (digests_) file_->DigestAtSeal();
+    file_->Seal();
+    for (SegmentOutput& out : outputs_) {
+        out.md5 = file_->Md5();
+        out.sha256 = file_->Sha256();
+    }
 }
 
 void ResampledSink::Commit() {

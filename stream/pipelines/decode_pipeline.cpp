@@ -114,8 +114,10 @@ Provenance ProvenanceOf(const DecodeOptions& o, int64_t sizeHint) {
 // relative to the manifest's folder.
 void WriteManifest(TextOutput& out, const std::vector<std::pair<std::string, std::string>>& files) {
     const fs::path dir = fs::absolute(out.Path()).parent_path();
-    for (const auto& [path, sha256] : files) {
-        if (sha256.empty()) continue;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [path, sha256] = files[i];
+        // Written in place (no digest), or a file that took several segments (resampled).
+        if (sha256.empty() || (i > 0 && files[i - 1].first == path)) continue;
         out.Stream() << sha256 << "  " << fs::absolute(path).lexically_relative(dir).generic_string() << "\n";
     }
 }
