@@ -327,6 +327,56 @@ TEST(ToolReports, InfoReportsTheEvents) {
     EXPECT_EQ(report["segments"][1]["timecode_frames"], 4);
 }
 
+// Fixity and provenance: each segment file's digests, the input's, and a
+// manifest that sha256sum -c verifies from its own folder.
+TEST(ToolReports, DigestsAndManifestVerify) {
+    namespace fs = std::filesystem;
+    const std::string dir = Scratch("fixity");
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/sums");
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const Output out = RunTool("decode --quiet " + tape + " " + dir + "/tape.wav --report " + dir + "/tape.json --html " +
+                               dir + "/tape.html --manifest " + dir + "/sums/all.sha256 --input-hash sha256");
+    ASSERT_EQ(out.status, 1) << out.text;
+    const std::string check = "cd " + dir + "/sums && sha256sum -c all.sha256 2>&1";
+    FILE* pipe = popen(check.c_str(), "r");
+    std::string checked;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) checked.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << checked;
+    for (const char* name : {"../tape-001.wav: OK", "../tape-002.wav: OK", "../tape.json: OK", "../tape.html: OK"}) {
+        EXPECT_NE(checked.find(name), std::string::npos) << checked;
+    }
+    std::ifstream in(dir + "/tape.json");
+    const auto report = nlohmann::json::parse(in);
+    auto digestOf = [](const std::string& tool, const std::string& path) {
+        FILE* p = popen((tool + " " + path).c_str(), "r");
+        char hex[129] = {};
+        EXPECT_EQ(std::fscanf(p, "%128s", hex), 1);
+        pclose(p);
+        return std::string(hex);
+    };
+    for (const auto& seg : report["segments"]) {
+        EXPECT_EQ(seg["file_md5"], digestOf("md5sum", seg["file"])) << seg["file"];
+        EXPECT_EQ(seg["file_sha256"], digestOf("sha256sum", seg["file"])) << seg["file"];
+    }
+    EXPECT_EQ(report["input_hash"]["algorithm"], "sha256");
+    EXPECT_EQ(report["input_hash"]["value"], digestOf("sha256sum", tape));
+    EXPECT_EQ(report["input_size"], fs::file_size(tape));
+    EXPECT_EQ(report["tool"]["name"], "tessivox");
+    EXPECT_NE(RunTool("--version").text.find(report["tool"]["version"].get<std::string>()), std::string::npos);
+    EXPECT_NE(report["tool"]["command"].get<std::string>().find("--manifest"), std::string::npos);
+    const std::string created = report["created"];
+    EXPECT_EQ(created.size(), 20u) << created;
+    EXPECT_EQ(created.back(), 'Z');
+    EXPECT_EQ(created[10], 'T');
+    // Without --input-hash there is none, and md5 gives the input's MD5.
+    const Output info = RunTool("info --json --quiet --input-hash md5 " + tape);
+    EXPECT_EQ(nlohmann::json::parse(info.text)["input_hash"]["value"], digestOf("md5sum", tape));
+    const Output plain = RunTool("info --json --quiet " + tape);
+    EXPECT_TRUE(nlohmann::json::parse(plain.text)["input_hash"].is_null());
+}
+
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {
     const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
     const std::string json = Scratch("same_report.json");
