@@ -1,4 +1,5 @@
 """Tapes against the tool: the same report, byte for byte, and the same audio."""
+import re
 import subprocess
 import threading
 
@@ -19,6 +20,12 @@ def tool_decode(tool, sample, scratch, *options):
     return report.read_text(), files
 
 
+def without_run(report):
+    """The report without what names the run: its time and the tool's command line."""
+    report = re.sub(r'"created": "[^"]*"', '"created": null', report)
+    return re.sub(r'"tool": \{[^}]*\}', '"tool": null', report)
+
+
 @pytest.mark.parametrize("name", SAMPLE_FILES)
 @pytest.mark.parametrize("errors", ["hold", "interpolate"])
 def test_tape_matches_the_tool(tool, scratch, name, errors):
@@ -29,7 +36,7 @@ def test_tape_matches_the_tool(tool, scratch, name, errors):
     info = scratch / "info.json"
     subprocess.run([tool, "info", "-q", str(sample), "--report", str(info)], check=False, capture_output=True)
     tape = tessivox.open(str(sample), errors=errors)
-    assert tape.report_json == info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"')
+    assert without_run(tape.report_json) == without_run(info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"'))
     assert len(tape.segments) == len(files)
     for segment, wav in zip(tape.segments, sorted(files, key=lambda p: (len(p.name), p.name))):
         data, channels = read_wav_data(wav)
@@ -125,6 +132,6 @@ def test_two_threads_decode_at_once():
         t.join()
     assert not errors
     for r in results:
-        assert r.report_json == expected.report_json
+        assert without_run(r.report_json) == without_run(expected.report_json)
         for a, b in zip(r.segments, expected.segments):
             np.testing.assert_array_equal(a.audio, b.audio)

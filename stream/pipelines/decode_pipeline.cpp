@@ -224,6 +224,7 @@ DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, Sam
     facts.input = o.input;
     facts.inputKind = input->Kind();
     facts.errors = ErrorModeName(o.errors);
+    facts.provenance = ProvenanceOf(o, input->SizeHint());
     Run run(o, report, facts, &audio);
     DecodeFrom(*input, o, run.Lender(), facts, {});
     result.segments = run.Finish();
