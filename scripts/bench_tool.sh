@@ -3,7 +3,10 @@
 # ratio: raw DV from the page cache against `cat F > /dev/null`; DV in AVI
 # (type 1 and 2), QuickTime and Matroska against Debian's `ffmpeg -i F -vn
 # OUT.wav` when it is installed; -j 4 against -j 1 on every input; and the
-# largest resident size on junk, a sparse file, containers and standard input.
+# largest resident size on junk, a sparse file, containers and standard input;
+# then FLAC output on every input kind (raw 625/50 and 525/60 16-bit stereo,
+# raw 12-bit four-channel, the containers) against `ffmpeg -i F -vn OUT.flac`,
+# and each FLAC's size against ffmpeg's FLAC of the tool's own WAV.
 # Runs on the CPUs the caller allows (taskset/cgroups are inherited, never
 # overridden).
 #   scripts/bench_tool.sh [GB]     (default 1; the tape is made from samples/pal-32k-stereo.dv)
@@ -11,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 gb="${1:-1}"
 scripts/packages.sh cmake g++ make pkg-config libsndfile1-dev libcli11-dev nlohmann-json3-dev libavformat-dev \
-    libsoxr-dev time util-linux
+    libsoxr-dev libebur128-dev libflac-dev libssl-dev time util-linux
 scripts/packages.sh ffmpeg || echo "ffmpeg not installed: measuring without it" >&2
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 cmake --preset release >/dev/null
@@ -58,7 +61,7 @@ runs=5
 measure() {
     local best_wall= best_cpu= best_kb=
     for _ in $(seq "$runs"); do
-        rm -f "$out"/*.wav
+        rm -f "$out"/*.wav "$out"/*.flac
         local line
         # A run that is not clean (junk) exits 1; only its figures count here.
         line=$( (/usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null || true) | tail -1)
@@ -99,7 +102,8 @@ if [ -n "$have_ffmpeg" ]; then
 fi
 "$tool" decode --quiet -j 1 "$input" "$out/a.wav"
 "$tool" decode --quiet -j 4 "$input" "$out/b.wav"
-cmp "$out/a.wav" "$out/b.wav" && echo "  -j 4 output is byte-identical to -j 1"
+# Byte-identical apart from the OriginatorReference, which is unique to each file.
+cmp -i 400 "$out/a.wav" "$out/b.wav" && echo "  -j 4 output is byte-identical to -j 1 past the bext fields"
 goal "CPU time of decode -j 1 / cat's" "$(ratio "$j1_c" "$cat_c")" "<=" 1.5
 goal "wall time of decode -j 4 / -j 1" "$(ratio "$j4_w" "$j1_w")" "<=" 1.0
 [ -n "$ff_w" ] && goal "ffmpeg's wall time / decode -j 1's" "$(ratio "$ff_w" "$j1_w")" ">=" 3
@@ -148,4 +152,39 @@ for f in zeros.dv ff.dv sparse.dv; do
     esac
     row "$name" "$w" "$c" "$kb"
     goal "max RSS on $name, MB" "$((kb / 1024))" "<=" 64
+done
+
+[ -n "$have_ffmpeg" ] || exit 0
+echo
+echo "FLAC output against ffmpeg -i F -vn OUT.flac"
+ntsc="$work/ntsc-${gb}g.dv"
+if [ ! -f "$ntsc" ]; then
+    for _ in $(seq $((gb * 1000000000 / 120000 / 11))); do cat samples/ntsc-48k-stereo.dv; done > "$ntsc.part"
+    mv "$ntsc.part" "$ntsc"
+fi
+quad="$work/quad-${gb}g.dv"
+if [ ! -f "$quad" ]; then
+    seconds=$((frames * 10 / 25))
+    ffmpeg -loglevel error -y -f lavfi -i "anoisesrc=r=32000:a=0.1:d=$seconds" -f lavfi -i "sine=f=440:r=32000:d=$seconds" \
+        -filter_complex "[0:a][1:a][0:a][1:a]amerge=inputs=4" -c:a pcm_s16le "$scratch/quad.wav"
+    "$tool" encode --quantization 12 "$scratch/quad.wav" "$input" "$quad.part" 2>/dev/null
+    mv "$quad.part" "$quad"
+fi
+kinds="$input $ntsc $quad"
+# AVI type 1 carries no audio stream for ffmpeg to read.
+for c in $containers; do [ "$c" = type1.avi ] || kinds="$kinds $work/tape-${gb}g.$c"; done
+for f in $kinds; do
+    cat "$f" >/dev/null
+    echo "$f"
+    read -r ff_w ff_c ff_kb <<<"$(measure ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.flac")"
+    row "ffmpeg -i F -vn OUT.flac" "$ff_w" "$ff_c" "$ff_kb"
+    for j in 1 4; do
+        read -r t_w t_c t_kb <<<"$(measure "$tool" decode --quiet -j "$j" "$f" "$out/t.flac")"
+        row "decode -j $j to FLAC" "$t_w" "$t_c" "$t_kb"
+        goal "ffmpeg's wall time / decode -j $j to FLAC" "$(ratio "$ff_w" "$t_w")" ">=" 1.5
+    done
+    "$tool" decode --quiet "$f" "$out/t.flac" || true
+    "$tool" decode --quiet "$f" "$out/t.wav" || true
+    ffmpeg -loglevel error -y -i "$out/t.wav" "$out/ffmpeg.flac"
+    goal "FLAC size / ffmpeg's FLAC of the same WAV" "$(ratio "$(stat -c %s "$out/t.flac")" "$(stat -c %s "$out/ffmpeg.flac")")" "<=" 1.0
 done

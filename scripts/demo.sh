@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/packages.sh cmake g++ make pkg-config libgtest-dev libbenchmark-dev libsndfile1-dev \
-    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev
+    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev libebur128-dev libflac-dev libssl-dev
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --preset release >/dev/null
 cmake --build --preset release

@@ -13,7 +13,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev \
-    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev libssl-dev \
+    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev libebur128-dev libflac-dev libssl-dev \
     clang libclang-rt-14-dev \
     python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-hypothesis python3-matplotlib \
     chromium chromium-driver python3-selenium
@@ -21,6 +21,8 @@ scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest l
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi
+# Readers every WAV the tool writes must open, and the FLAC size reference.
+scripts/packages.sh sox mediainfo ffmpeg
 scripts/packages.sh g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
 scripts/packages.sh g++-aarch64-linux-gnu qemu-user
 

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
-#include "stream/output/atomic_output.h"
 #include "stream/input/stream_error.h"
+#include "stream/output/atomic_output.h"
+#include "stream/output/ordered_worker.h"
 
 namespace tessivox::stream {
 
@@ -60,7 +63,23 @@ struct AudioFileWriter::Io {
     static sf_count_t Tell(void* user) { return Of(user).pos; }
 };
 
+// The writers and meters of one file, each fed by a thread of its own. The
+// workers come last, so they stop before what they use goes.
+struct AudioFileWriter::Encoders {
+    std::unique_ptr<WavWriter> wav;
+    std::unique_ptr<FlacWriter> flac;
+    std::vector<std::unique_ptr<LoudnessMeter>> meters;
+    std::vector<std::unique_ptr<OrderedWorker>> workers;
+
+    // Deep enough for the sliced meters to work on three slices at once.
+    void Feed(std::function<void(const std::vector<int16_t>&)> work) {
+        workers.push_back(std::make_unique<OrderedWorker>(std::move(work), 48));
+    }
+};
+
 namespace {
+
+enum class Kind { Wav, Flac, Aiff, W64 };
 
 std::string Extension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -75,38 +94,22 @@ bool IsDevice(const std::string& path) {
 
 // A device takes WAV whatever its name (/dev/null, a terminal); a FIFO takes
 // WAV unless its name asks for a type that cannot be written as it goes.
-int FormatFor(const std::string& path) {
-    if (path == "-" || IsDevice(path)) return SF_FORMAT_WAV;
+Kind KindFor(const std::string& path) {
+    if (path == "-" || IsDevice(path)) return Kind::Wav;
     const std::string ext = Extension(path);
-    if (ext == ".wav") return SF_FORMAT_RF64;
-    if (ext == ".flac") return SF_FORMAT_FLAC;
-    if (ext == ".aiff" || ext == ".aif") return SF_FORMAT_AIFF;
-    if (ext == ".w64") return SF_FORMAT_W64;
-    if (IsInPlaceOutput(path)) return SF_FORMAT_WAV;
+    if (ext == ".wav") return Kind::Wav;
+    if (ext == ".flac") return Kind::Flac;
+    if (ext == ".aiff" || ext == ".aif") return Kind::Aiff;
+    if (ext == ".w64") return Kind::W64;
+    if (IsInPlaceOutput(path)) return Kind::Wav;
     throw StreamError(ErrorKind::Output, path + ": unknown sound file type \"" + ext +
                                              "\"; use .wav, .flac, .aiff or .w64 (or - for WAV on standard output)");
 }
 
-void Copy(char* field, size_t size, const std::string& value) {
-    std::memset(field, 0, size);
-    std::memcpy(field, value.data(), std::min(size, value.size()));
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-int TagId(const std::string& key) {
+int StringId(const std::string& key) {
     static const std::pair<const char*, int> ids[] = {
         {"title", SF_STR_TITLE},   {"copyright", SF_STR_COPYRIGHT}, {"software", SF_STR_SOFTWARE},
         {"artist", SF_STR_ARTIST}, {"comment", SF_STR_COMMENT},     {"date", SF_STR_DATE},
-        {"album", SF_STR_ALBUM},   {"license", SF_STR_LICENSE},     {"tracknumber", SF_STR_TRACKNUMBER},
-        {"genre", SF_STR_GENRE},
     };
     std::string lower = key;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -116,119 +119,137 @@ int TagId(const std::string& key) {
     return 0;
 }
 
+// FLAC encodes on up to four threads of its own, one core left to the decode.
+int FlacThreads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 4);
+}
+
+// The short-term maximum and the true peak are each measured on three threads.
+int LoudnessSlices() { return 3; }
+
+// The gain to -23 LUFS in 1/256 dB, as R128_TRACK_GAIN states it.
+std::string TrackGain(double integrated) {
+    if (!std::isfinite(integrated)) return "0";
+    return std::to_string(std::clamp(std::lround((-23.0 - integrated) * 256), -32768L, 32767L));
+}
+
 }  // namespace
 
 bool KnownSoundFile(const std::string& path) {
     try {
-        FormatFor(path);
+        KindFor(path);
         return true;
     } catch (const StreamError&) {
         return false;
     }
 }
 
-AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs) : request_(request) {
-    const int container = FormatFor(request.path);
+AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs)
+    : request_(request), enc_(std::make_unique<Encoders>()) {
+    const Kind kind = KindFor(request.path);
     if (request.channels < 1 || request.sampleRate < 1) {
         throw StreamError(ErrorKind::Output, request.path + ": " + std::to_string(request.channels) + " channels at " +
                                                  std::to_string(request.sampleRate) + " Hz cannot be written");
     }
     out_ = std::make_unique<AtomicOutput>(request.path, inputs);
-    if (!out_->Seekable()) {
-        if (container != SF_FORMAT_WAV && container != SF_FORMAT_RF64) {
-            out_->Fail(OutputName(request.path) +
-                           " is a pipe or FIFO and is written as it goes, which only WAV can be; name it .wav",
-                       0);
-        }
-        // The sizes are not known until the end and cannot be written back.
-        uint8_t header[44];
-        const uint32_t blockAlign = 2 * static_cast<uint32_t>(request.channels);
-        std::memcpy(header, "RIFF", 4);
-        Put32(header + 4, 0xFFFFFFFF);
-        std::memcpy(header + 8, "WAVEfmt ", 8);
-        Put32(header + 16, 16);
-        Put16(header + 20, 1);
-        Put16(header + 22, static_cast<uint32_t>(request.channels));
-        Put32(header + 24, static_cast<uint32_t>(request.sampleRate));
-        Put32(header + 28, static_cast<uint32_t>(request.sampleRate) * blockAlign);
-        Put16(header + 32, blockAlign);
-        Put16(header + 34, 16);
-        std::memcpy(header + 36, "data", 4);
-        Put32(header + 40, 0xFFFFFFFF);
-        out_->Write(header, sizeof header);
-        pipeWav_ = true;
-        return;
+    if (!out_->Seekable() && kind != Kind::Wav) {
+        out_->Fail(OutputName(request.path) +
+                       " is a pipe or FIFO and is written as it goes, which only WAV can be; name it .wav",
+                   0);
     }
-
-    io_ = std::make_unique<Io>();
-    io_->out = out_.get();
-    SF_VIRTUAL_IO vio{Io::Length, Io::Seek, Io::Read, Io::Write, Io::Tell};
-    SF_INFO info{};
-    info.samplerate = request.sampleRate;
-    info.channels = request.channels;
-    info.format = container | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open_virtual(&vio, SFM_WRITE, &info, io_.get());
-    if (!file) {
-        if (io_->error) throw *io_->error;
-        out_->Fail("cannot write " + out_->Name() + ": " + sf_strerror(nullptr), 0);
-    }
-    sndfile_ = file;
-    if (container == SF_FORMAT_RF64) {
-        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-        SF_BROADCAST_INFO bext{};
-        Copy(bext.description, sizeof bext.description, request.bext.description);
-        Copy(bext.originator, sizeof bext.originator, request.bext.originator);
-        Copy(bext.origination_date, sizeof bext.origination_date, request.bext.originationDate);
-        Copy(bext.origination_time, sizeof bext.origination_time, request.bext.originationTime);
-        bext.time_reference_low = static_cast<uint32_t>(request.bext.timeReference);
-        bext.time_reference_high = static_cast<uint32_t>(request.bext.timeReference >> 32);
-        bext.version = 1;
-        Copy(bext.coding_history, sizeof bext.coding_history, request.bext.codingHistory);
-        bext.coding_history_size =
-            static_cast<uint32_t>(std::min(sizeof bext.coding_history, request.bext.codingHistory.size()));
-        if (sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext) != SF_TRUE) {
-            Close();
-            out_->Fail("cannot write the bext chunk of " + out_->Name(), 0);
+    const int channels = request.channels, rate = request.sampleRate;
+    Encoders& e = *enc_;
+    if (kind == Kind::Wav) {
+        e.wav = std::make_unique<WavWriter>(*out_, channels, rate, request.bext);
+        e.wav->SetRf64Above(request.rf64Above);
+        WavWriter* wav = e.wav.get();
+        e.Feed([wav](const std::vector<int16_t>& b) { wav->Write(b.data(), static_cast<int64_t>(b.size()) / wav->Channels()); });
+        if (out_->Seekable()) e.meters = LoudnessMeter::Full(channels, rate, LoudnessSlices());
+    } else if (kind == Kind::Flac) {
+        e.flac = std::make_unique<FlacWriter>(*out_, channels, rate, request.tags, FlacThreads());
+        FlacWriter* flac = e.flac.get();
+        e.Feed([flac, channels](const std::vector<int16_t>& b) {
+            flac->Write(b.data(), static_cast<int64_t>(b.size()) / channels);
+        });
+        e.meters.push_back(std::make_unique<LoudnessMeter>(channels, rate, LoudnessPart::Integrated));
+    } else {
+        io_ = std::make_unique<Io>();
+        io_->out = out_.get();
+        SF_VIRTUAL_IO vio{Io::Length, Io::Seek, Io::Read, Io::Write, Io::Tell};
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = (kind == Kind::Aiff ? SF_FORMAT_AIFF : SF_FORMAT_W64) | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open_virtual(&vio, SFM_WRITE, &info, io_.get());
+        if (!file) {
+            if (io_->error) throw *io_->error;
+            out_->Fail("cannot write " + out_->Name() + ": " + sf_strerror(nullptr), 0);
         }
-    } else if (container == SF_FORMAT_FLAC) {
-        std::string comment;
+        sndfile_ = file;
         for (const auto& [key, value] : request.tags) {
-            if (const int id = TagId(key); id != 0 && id != SF_STR_COMMENT) {
-                sf_set_string(file, id, value.c_str());
-            } else {
-                comment += (comment.empty() ? "" : "\n") + (id == SF_STR_COMMENT ? value : key + "=" + value);
-            }
+            if (const int id = StringId(key)) sf_set_string(file, id, value.c_str());
         }
-        if (!comment.empty()) sf_set_string(file, SF_STR_COMMENT, comment.c_str());
+        if (io_->error) {
+            CloseSndfile();
+            throw *io_->error;
+        }
+        Io* io = io_.get();
+        AtomicOutput* out = out_.get();
+        e.Feed([file, io, out, channels](const std::vector<int16_t>& b) {
+            const sf_count_t frames = static_cast<sf_count_t>(b.size()) / channels;
+            const sf_count_t n = sf_writef_short(file, b.data(), frames);
+            if (io->error) throw *io->error;
+            if (n != frames) out->Fail("cannot write " + out->Name() + ": " + sf_strerror(file), 0);
+        });
     }
-    if (io_->error) {
-        Close();
-        throw *io_->error;
+    for (auto& m : e.meters) {
+        LoudnessMeter* meter = m.get();
+        e.Feed([meter, channels](const std::vector<int16_t>& b) {
+            meter->Add(b.data(), static_cast<int64_t>(b.size()) / channels);
+        });
     }
 }
 
 void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
     if (sampleFrames <= 0) return;
-    if (pipeWav_) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(sampleFrames * request_.channels) * 2);
-        for (size_t i = 0; i < bytes.size() / 2; ++i) Put16(&bytes[2 * i], static_cast<uint16_t>(interleaved[i]));
-        out_->Write(bytes.data(), bytes.size());
-    } else {
-        auto* file = static_cast<SNDFILE*>(sndfile_);
-        const sf_count_t n = sf_writef_short(file, interleaved, sampleFrames);
-        if (io_->error) throw *io_->error;
-        if (n != sampleFrames) out_->Fail("cannot write " + out_->Name() + ": " + sf_strerror(file), 0);
-    }
+    const auto block = std::make_shared<const std::vector<int16_t>>(
+        interleaved, interleaved + static_cast<size_t>(sampleFrames) * static_cast<size_t>(request_.channels));
+    for (auto& w : enc_->workers) w->Push(block);
     frames_ += sampleFrames;
 }
 
-void AudioFileWriter::Close() {
-    if (sndfile_) {
-        const int status = sf_close(static_cast<SNDFILE*>(sndfile_));
-        sndfile_ = nullptr;
-        if (io_ && io_->error) throw *io_->error;
-        if (status != 0) out_->Fail("cannot complete " + out_->Name() + ": " + sf_error_number(status), 0);
+bool AudioFileWriter::CanKeepChannels() const { return enc_->wav && out_->Seekable(); }
+
+void AudioFileWriter::KeepChannels(int keep) {
+    if (CanKeepChannels() && keep > 0 && keep < request_.channels) keep_ = keep;
+}
+
+void AudioFileWriter::CloseSndfile() {
+    if (!sndfile_) return;
+    const int status = sf_close(static_cast<SNDFILE*>(sndfile_));
+    sndfile_ = nullptr;
+    if (io_ && io_->error) throw *io_->error;
+    if (status != 0) out_->Fail("cannot complete " + out_->Name() + ": " + sf_error_number(status), 0);
+}
+
+void AudioFileWriter::Complete() {
+    if (complete_) return;
+    complete_ = true;
+    Encoders& e = *enc_;
+    for (auto& w : e.workers) w->Finish();
+    e.workers.clear();
+    if (keep_ > 0) {
+        // Measured again on the channels kept.
+        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
+        e.wav->KeepChannels(keep_, [&e](const int16_t* pcm, int64_t frames) {
+            for (auto& m : e.meters) m->Add(pcm, frames);
+        });
     }
+    for (auto& m : e.meters) m->Result(loudness_);
+    if (e.wav) e.wav->Finish(loudness_);
+    if (e.flac) e.flac->Finish({{"R128_TRACK_GAIN", TrackGain(loudness_.integrated)}});
+    CloseSndfile();
 }
 
 void AudioFileWriter::DigestAtSeal() { out_->DigestAtSeal(); }
@@ -236,24 +257,25 @@ const std::string& AudioFileWriter::Md5() const { return out_->Md5(); }
 const std::string& AudioFileWriter::Sha256() const { return out_->Sha256(); }
 
 void AudioFileWriter::Seal() {
-    Close();
+    Complete();
     out_->Seal();
 }
 
 void AudioFileWriter::Commit() {
-    Close();
+    Complete();
     out_->Commit();
 }
 
 void AudioFileWriter::Commit(const std::string& path) {
-    if (FormatFor(path) != FormatFor(request_.path)) {
+    if (KindFor(path) != KindFor(request_.path)) {
         out_->Fail(path + " names another sound file type than " + request_.path, 0);
     }
-    Close();
+    Complete();
     out_->Commit(path);
 }
 
 AudioFileWriter::~AudioFileWriter() {
+    enc_->workers.clear();
     if (sndfile_) {
         sf_close(static_cast<SNDFILE*>(sndfile_));
         sndfile_ = nullptr;

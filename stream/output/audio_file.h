@@ -1,32 +1,31 @@
-// 16-bit sound files written through libsndfile, the format chosen by the
-// extension: .wav (Broadcast Wave with a bext chunk; RF64 past 4 GB), .flac
-// (Vorbis comments), .aiff/.aif, .w64. "-" writes WAV to standard output; to a
-// pipe that is a RIFF WAVE whose sizes read 0xFFFFFFFF (length unknown).
+// 16-bit sound files, the format chosen by the extension: .wav (Broadcast Wave
+// through the project's own writer: measured loudness, the data's MD5, RF64 in
+// place past 4 GB), .flac (libFLAC: Vorbis comment fields, STREAMINFO MD5,
+// R128_TRACK_GAIN), .aiff/.aif and .w64 (libsndfile). "-" writes WAV to
+// standard output, with sizes of 0xFFFFFFFF and bext version 1. Encoding,
+// hashing and measuring run on threads of the writer's own, fed in order.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace tessivox::stream {
+#include "stream/output/flac_writer.h"
+#include "stream/output/wav_writer.h"
 
-struct BroadcastInfo {
-    std::string description, originator, originationDate /*YYYY-MM-DD*/, originationTime /*HH:MM:SS*/;
-    uint64_t timeReference = 0;
-    std::string codingHistory;
-};
+namespace tessivox::stream {
 
 struct AudioFileRequest {
     std::string path;  // "-" = standard output (WAV only)
     int channels = 2;
     int sampleRate = 48000;
     BroadcastInfo bext;
-    // FLAC Vorbis comments. Keys title, copyright, software, artist, comment,
-    // date, album, license, tracknumber, genre are fields of their own; other
-    // keys go into the comment as KEY=value lines.
-    std::map<std::string, std::string> tags;
+    // FLAC Vorbis comment fields, each written as given (AIFF and W64 take
+    // TITLE, ARTIST, COMMENT, DATE, SOFTWARE and COPYRIGHT).
+    CommentFields tags;
+    // WAV: RF64 from this RIFF size on; lowered only to test the RF64 form.
+    uint64_t rf64Above = 0xFFFFFFFFull;
 };
 
 class AtomicOutput;
@@ -40,8 +39,14 @@ public:
     // Throws StreamError(Output) on an unknown extension, a path that is one of
     // `inputs`, a directory, a read-only file, or when the file cannot be made.
     AudioFileWriter(const AudioFileRequest& request, const std::vector<std::string>& inputs);
-    // Throws StreamError(Output) on a write error (a full disk).
+    // Throws StreamError(Output) on a write error (a full disk), possibly one
+    // of an earlier block.
     void Write(const int16_t* interleaved, int64_t sampleFrames);
+    // Whether KeepChannels works for this file (a seekable WAV).
+    bool CanKeepChannels() const;
+    // From now on and for everything written so far, only the first `keep`
+    // channels: the file is rewritten in place at Commit.
+    void KeepChannels(int keep);
     // Completes the file and flushes it to disk, not yet under its final name
     // (AtomicOutput::Seal); Write may not follow.
     void Seal();
@@ -56,22 +61,29 @@ public:
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     int64_t SampleFramesWritten() const { return frames_; }
+    // The loudness measured, once committed (WAV: all values; FLAC: integrated only).
+    const Loudness& Measured() const { return loudness_; }
     // The file's MD5 and SHA-256, computed at Seal once asked for (AtomicOutput::DigestAtSeal).
     void DigestAtSeal();
     const std::string& Md5() const;
     const std::string& Sha256() const;
 
     struct Io;
+    struct Encoders;
 
 private:
-    void Close();
+    void Complete();
+    void CloseSndfile();
 
     AudioFileRequest request_;
     std::unique_ptr<AtomicOutput> out_;
     std::unique_ptr<Io> io_;
+    std::unique_ptr<Encoders> enc_;
     void* sndfile_ = nullptr;
-    bool pipeWav_ = false;
+    int keep_ = 0;
+    bool complete_ = false;
     int64_t frames_ = 0;
+    Loudness loudness_ = LoudnessMeter::Unmeasured();
 };
 
 }  // namespace tessivox::stream

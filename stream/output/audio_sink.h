@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "stream/analysis/frame_labels.h"
-#include "stream/analysis/r128_values.h"
+#include "stream/analysis/loudness.h"
 #include "stream/analysis/segmenter.h"
 
 namespace tessivox::stream {
@@ -49,7 +49,7 @@ struct SegmentOutput {
     int channels = 0;  // 0: all of them
     std::string channelNote;
     std::string md5, sha256;
-    std::optional<R128Values> loudness;
+    std::optional<Loudness> loudness;
 };
 
 class AudioSink {

@@ -18,6 +18,7 @@ void OnePlaceSink::Close() {
     if (!open_) return;
     open_->End();
     open_->Seal();
+    outputs_.back().loudness = open_->Measured();
     open_->Commit(output_);
     open_.reset();
 }

@@ -20,7 +20,7 @@ SegmentFile::Target SegmentFile::Make(const std::string& path) const {
     const std::vector<std::string> inputs{input_};
     t.writer = std::make_unique<AudioFileWriter>(
         SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_), inputs);
-    if (pairFallback_) {
+    if (pairFallback_ && !t.writer->CanKeepChannels()) {
         Arrangement pair = start_.arr;
         pair.layout = Layout::Pair12;
         pair.channels = 2;
@@ -43,7 +43,7 @@ void SegmentFile::Flush() {
     if (pending_.empty()) return;
     const int64_t frames = static_cast<int64_t>(pending_.size()) / start_.arr.channels;
     main_.writer->Write(pending_.data(), frames);
-    if (pairFallback_) {
+    if (main_.pair) {
         pairBuffer_.resize(static_cast<size_t>(2 * frames));
         for (int64_t i = 0; i < frames; ++i) {
             pairBuffer_[2 * i] = pending_[4 * i];
@@ -57,7 +57,11 @@ void SegmentFile::Flush() {
 bool SegmentFile::End() {
     Flush();
     const bool pairKept = pairFallback_ && secondPairSamples_ > 0 && secondPairInvalid_ == secondPairSamples_;
-    if (pairKept) main_.writer = std::move(main_.pair);
+    if (pairKept && main_.pair) {
+        main_.writer = std::move(main_.pair);
+    } else if (pairKept) {
+        main_.writer->KeepChannels(2);
+    }
     main_.pair.reset();
     pairFallback_ = false;
     return pairKept;

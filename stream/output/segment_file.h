@@ -1,6 +1,7 @@
-// One segment's sound file, gathered into fewer, larger writes. Four-channel
-// 12-bit audio is also written as its first pair, and that file is the one kept
-// when every sample of the second pair turned out invalid.
+// One segment's sound file, gathered into fewer, larger writes. When every
+// sample of the second pair of four-channel 12-bit audio turned out invalid,
+// the file keeps the first pair only: a WAV is rewritten in place; other
+// formats are also written as the first pair, and that file is the one kept.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
     void Seal(bool digest = false);
     const std::string& Md5() const { return main_.writer->Md5(); }
     const std::string& Sha256() const { return main_.writer->Sha256(); }
+    // Once sealed, the loudness its writer measured.
+    const Loudness& Measured() const { return main_.writer->Measured(); }
     void Commit(const std::string& path);  // under a name decided at the end
 
 private:

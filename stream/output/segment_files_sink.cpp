@@ -33,6 +33,7 @@ void SegmentFilesSink::Close() {
     open_->Seal(digests_);
     outputs_.back().md5 = open_->Md5();
     outputs_.back().sha256 = open_->Sha256();
+    outputs_.back().loudness = open_->Measured();
     if (openIsFirst_) {
         first_ = std::move(open_);
         return;

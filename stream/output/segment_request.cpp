@@ -24,27 +24,30 @@ AudioFileRequest SegmentRequest(const std::string& path, const Arrangement& arr,
     file.path = path;
     file.channels = arr.channels;
     file.sampleRate = rate;
-    const std::string source = "DV " + SystemName(arr.system) + " " + std::to_string(arr.quantization) + "-bit";
+    const std::string source = "DV " + SystemName(arr.system) + " " + std::to_string(arr.quantization) + "-bit tape";
+    const std::string encoder = std::string("tessivox ") + TESSIVOX_VERSION;
     file.bext.description = "tessivox decode of " + std::filesystem::path(input).filename().string();
     file.bext.originator = "tessivox";
     file.bext.originationDate = first.rec.date;
     file.bext.originationTime = first.rec.time;
     file.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
+    // EBU R98: the tape's coding, then each step that made this file.
+    const std::string mode = ",M=" + ChannelMode(arr.channels);
     file.bext.codingHistory = "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=" + std::to_string(arr.quantization) +
-                              ",M=" + ChannelMode(arr.channels) + ",T=" + source + "\r\n";
+                              mode + ",T=" + source + "\r\n" + "A=PCM,F=" + std::to_string(arr.sampleRate) + ",W=16" +
+                              mode + ",T=" + encoder + " decode\r\n";
     if (rate != arr.sampleRate) {
-        file.bext.codingHistory +=
-            "A=PCM,F=" + std::to_string(rate) + ",W=16,M=" + ChannelMode(arr.channels) + ",T=tessivox resampled\r\n";
+        file.bext.codingHistory += "A=PCM,F=" + std::to_string(rate) + ",W=16" + mode + ",T=" + encoder + " resample\r\n";
     }
-    file.tags["software"] = "tessivox";
-    file.tags["comment"] = file.bext.description;
-    file.tags["CODING_HISTORY"] = file.bext.codingHistory;
-    file.tags["SOURCE"] = source;
-    if (!first.rec.date.empty()) file.tags["date"] = first.rec.date;
-    if (!first.rec.time.empty()) file.tags["ORIGINATION_TIME"] = first.rec.time;
+    file.tags = {{"DESCRIPTION", file.bext.description},
+                 {"SOURCE", std::filesystem::path(input).filename().string()},
+                 {"ENCODER", encoder},
+                 {"CODING_HISTORY", file.bext.codingHistory}};
+    if (!first.rec.date.empty()) file.tags.emplace_back("ORIGINATION_DATE", first.rec.date);
+    if (!first.rec.time.empty()) file.tags.emplace_back("ORIGINATION_TIME", first.rec.time);
     if (first.tc.present) {
-        file.tags["TIMECODE"] = first.tc.Text();
-        file.tags["TIME_REFERENCE"] = std::to_string(file.bext.timeReference);
+        file.tags.emplace_back("TIMECODE", first.tc.Text());
+        file.tags.emplace_back("TIME_REFERENCE", std::to_string(file.bext.timeReference));
     }
     return file;
 }

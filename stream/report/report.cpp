@@ -80,7 +80,7 @@ ordered_json Lu(double v) { return std::isfinite(v) ? ordered_json(std::round(v 
 
 ordered_json LoudnessJson(const SegmentRecord& s) {
     if (!s.loudness) return nullptr;
-    const R128Values& l = *s.loudness;
+    const Loudness& l = *s.loudness;
     return {{"integrated", Lu(l.integrated)},
             {"range", Lu(l.range)},
             {"true_peak", Lu(l.truePeak)},

@@ -13,7 +13,7 @@
 
 #include "stream/analysis/census.h"
 #include "stream/analysis/frame_qc.h"
-#include "stream/analysis/r128_values.h"
+#include "stream/analysis/loudness.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/analysis/timeline_events.h"
 
@@ -63,7 +63,7 @@ struct SegmentRecord {
     std::string channelNote;
     bool deemphasised = false, emphasis = false;
     std::vector<ChannelStats> channelStats;
-    std::optional<R128Values> loudness;
+    std::optional<Loudness> loudness;  // as the sound file's writer measured it
     std::string fileMd5, fileSha256;
 };
 

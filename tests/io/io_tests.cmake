@@ -15,6 +15,16 @@ target_compile_definitions(tessivox_io_tests PRIVATE
     TESSIVOX_MUX_DV="${mux_dv_path}")
 gtest_discover_tests(tessivox_io_tests DISCOVERY_TIMEOUT 60)
 
+# The sound files as other software reads them (python3's wave, libsndfile,
+# ffprobe, sox, mediainfo, ffmpeg, each where installed).
+add_executable(tessivox_sound_file_tests io/test_sound_files.cpp)
+target_link_libraries(tessivox_sound_file_tests PRIVATE tessivox_stream PkgConfig::SNDFILE PkgConfig::FLAC
+    PkgConfig::LIBCRYPTO tessivox_warnings GTest::gtest_main)
+target_compile_definitions(tessivox_sound_file_tests PRIVATE
+    TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"
+    TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/sound_file_scratch")
+gtest_discover_tests(tessivox_sound_file_tests DISCOVERY_TIMEOUT 60)
+
 # The tool on the same stream raw and inside each container.
 if(TARGET mux_dv AND TARGET tessivox_tool)
     find_package(nlohmann_json 3 REQUIRED)

@@ -297,9 +297,9 @@ TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
     request.path = (dir / (std::string("out") + c.extension)).string();
     request.channels = 3;
     request.sampleRate = 32000;
-    request.bext = {"DV tape 7", "tessivox",      "2004-05-06",
-                 "07:08:09",  3200ull * 86399, "A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n"};
-    request.tags = {{"title", "tape 7"}, {"dv_system", "625/50"}};
+    request.bext = {"DV tape 7", "tessivox", "", "2004-05-06", "07:08:09", 3200ull * 86399,
+                    "A=PCM,F=32000,W=16,M=4ch,T=DV 625/50\r\n"};
+    request.tags = {{"TITLE", "tape 7"}, {"DV_SYSTEM", "625/50"}};
     const auto pcm = Ramp(3, 5000);
     {
         AudioFileWriter w(request, {});
@@ -316,7 +316,7 @@ TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
     SF_INFO info{};
     SNDFILE* f = sf_open(request.path.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);
-    // WAV: a RIFF WAVE (RF64 only past 4 GB) with a WAVE_FORMAT_EXTENSIBLE fmt chunk.
+    // WAV: a RIFF WAVE (RF64 only past 4 GB); three channels take WAVE_FORMAT_EXTENSIBLE.
     EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.major == SF_FORMAT_WAV ? SF_FORMAT_WAVEX : c.major);
     if (c.major == SF_FORMAT_WAV) {
         const auto bytes = ReadAll(request.path);
@@ -341,7 +341,6 @@ TEST_P(AudioFiles, FormatByExtensionAppearsOnlyOnCommit) {
     }
     if (c.major == SF_FORMAT_FLAC) {
         EXPECT_STREQ(sf_get_string(f, SF_STR_TITLE), "tape 7");
-        EXPECT_STREQ(sf_get_string(f, SF_STR_COMMENT), "dv_system=625/50");
     }
     sf_close(f);
 }

@@ -9,6 +9,7 @@
 #include "dv_fixture.h"
 #include "stream/analysis/census.h"
 #include "stream_run.h"
+#include "support/wav_bytes.h"
 
 namespace {
 
@@ -344,7 +345,9 @@ TEST(StreamThreads, FourThreadsWriteWhatOneWrites) {
     ASSERT_EQ(a.sounds.size(), 2u);
     ASSERT_EQ(b.sounds.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_TRUE(ReadFile(a.result.segments[i].file) == ReadFile(b.result.segments[i].file)) << "segment " << i;
+        EXPECT_TRUE(WithoutOriginatorReference(ReadFile(a.result.segments[i].file)) ==
+                    WithoutOriginatorReference(ReadFile(b.result.segments[i].file)))
+            << "segment " << i;
     }
     auto strip = [](nlohmann::json j) {
         for (auto& s : j["segments"]) s.erase("file");

@@ -7,6 +7,7 @@ target_compile_definitions(tessivox_fault_tests PRIVATE
     TESSIVOX_TOOL="$<TARGET_FILE:tessivox_tool>"
     TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"
     TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/fault_scratch")
+target_include_directories(tessivox_fault_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(tessivox_fault_tests tessivox_tool)
 gtest_discover_tests(tessivox_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
 

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wav_bytes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -384,7 +386,7 @@ TEST_P(ToolConcurrent, OneWholeResult) {
     for (int run = 0; run < 2; ++run) {
         const std::string out = "alone" + std::to_string(run) + OutExt(command);
         runTogether({run}, {out});
-        alone[run] = ReadAll(dir / out);
+        alone[run] = WithoutOriginatorReference(ReadAll(dir / out));
     }
     ASSERT_FALSE(alone[0].empty());
     ASSERT_NE(alone[0], alone[1]);
@@ -392,7 +394,7 @@ TEST_P(ToolConcurrent, OneWholeResult) {
     const std::string out = std::string("shared") + OutExt(command);
     for (int round = 0; round < 3; ++round) {
         runTogether({0, 1}, {out, out});
-        const auto result = ReadAll(dir / out);
+        const auto result = WithoutOriginatorReference(ReadAll(dir / out));
         EXPECT_TRUE(result == alone[0] || result == alone[1]) << "a torn output of " << result.size() << " bytes";
         EXPECT_TRUE(Parts(dir).empty());
     }
@@ -599,7 +601,7 @@ TEST_P(ToolInjected, FailsAndLeavesEverythingAsItWas) {
 
 const Injected injected[] = {
     {"wav_first_write", "decode @in.dv @out.wav", "pwrite", "out.wav", 0, "out.wav"},
-    {"wav_later_write", "decode @in.dv @out.wav", "pwrite", "out.wav", 3, "out.wav"},
+    {"wav_later_write", "decode @in.dv @out.wav", "pwrite", "out.wav", 2, "out.wav"},
     {"wav_full_disk", "decode @in.dv @out.wav", "pwrite", "out.wav", 2, "out.wav", ENOSPC},
     {"wav_fsync", "decode @in.dv @out.wav", "fsync", "out.wav", 0, "out.wav"},
     {"flac_write", "decode @in.dv @out.flac", "pwrite", "out.flac", 2, "out.flac"},
@@ -610,7 +612,7 @@ const Injected injected[] = {
     {"second_segment_write", "decode @tape.dv @seg.wav", "pwrite", "seg-002", 2, "seg-002.wav"},
     {"second_segment_fsync", "decode @tape.dv @seg.wav", "fsync", "seg-002", 0, "seg-002.wav"},
     {"pair_files_first_write", "decode @four.dv @fo.wav", "pwrite", "fo.wav", 0, "fo.wav"},
-    {"pair_files_later_write", "decode @four.dv @fo.wav", "pwrite", "fo.wav", 5, "fo.wav"},
+    {"pair_files_later_write", "decode @four.dv @fo.wav", "pwrite", "fo.wav", 2, "fo.wav"},
     {"pair_files_fsync", "decode @four.dv @fo.wav", "fsync", "fo.wav", 0, "fo.wav"},
     {"resampled_write", "decode @tape.dv @rs.wav --resample 44100", "pwrite", "rs.wav", 2, "rs.wav"},
     {"resampled_fsync", "decode @tape.dv @rs.wav --resample 44100", "fsync", "rs.wav", 0, "rs.wav"},
@@ -829,8 +831,11 @@ TEST(ToolOutputs, SpecialOutputs) {
         const auto bytes = reader.Join();
         ASSERT_GT(bytes.size(), 44u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        const std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 2048));
+        const size_t data = head.find("data");
+        ASSERT_NE(data, std::string::npos);
         // 4 frames at 32 kHz, 4 at 48 kHz resampled to 32 kHz: 8 x 1280 sample frames of two channels.
-        EXPECT_NEAR(static_cast<double>(bytes.size() - 44), 8 * 1280 * 4, 64);
+        EXPECT_NEAR(static_cast<double>(bytes.size() - data - 8), 8 * 1280 * 4, 64);
     }
     // Refused before anything is written: the FIFO is never opened, and nothing appears beside it.
     const int probe = open((dir / "fifo.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

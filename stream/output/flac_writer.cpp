@@ -1,0 +1,298 @@
+#include "stream/output/flac_writer.h"
+
+#include <FLAC/metadata.h>
+#include <FLAC/stream_encoder.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "stream/input/stream_error.h"
+#include "stream/output/atomic_output.h"
+#include "stream/output/flac_frames.h"
+#include "stream/output/md5.h"
+
+namespace tessivox::stream {
+
+// Every byte libFLAC writes or reads back goes through here, so a write error
+// (a full disk) is caught with its errno.
+struct FlacWriter::Io {
+    AtomicOutput* out;
+    int64_t pos = 0, length = 0;
+    std::optional<StreamError> error;
+
+    bool Put(const void* data, size_t size) {
+        if (error) return false;
+        try {
+            out->WriteAt(data, size, pos);
+        } catch (const StreamError& e) {
+            error = e;
+            return false;
+        }
+        pos += static_cast<int64_t>(size);
+        length = std::max(length, pos);
+        return true;
+    }
+
+    static Io& Of(void* p) { return *static_cast<Io*>(p); }
+
+    static size_t Read(void* ptr, size_t size, size_t nmemb, FLAC__IOHandle h) {
+        Io& io = Of(h);
+        const size_t want = size * nmemb;
+        if (size == 0 || want == 0) return 0;
+        const ssize_t n = pread(io.out->Fd(), ptr, want, io.pos);
+        if (n <= 0) return 0;
+        io.pos += n;
+        return static_cast<size_t>(n) / size;
+    }
+    static size_t Write(const void* ptr, size_t size, size_t nmemb, FLAC__IOHandle h) {
+        return size == 0 ? 0 : Of(h).Put(ptr, size * nmemb) ? nmemb : 0;
+    }
+    static int Seek(FLAC__IOHandle h, FLAC__int64 offset, int whence) {
+        Io& io = Of(h);
+        const int64_t base = whence == SEEK_CUR ? io.pos : whence == SEEK_END ? io.length : 0;
+        if (base + offset < 0) return -1;
+        io.pos = base + offset;
+        return 0;
+    }
+    static FLAC__int64 Tell(FLAC__IOHandle h) { return Of(h).pos; }
+    static int Eof(FLAC__IOHandle h) { return Of(h).pos >= Of(h).length; }
+};
+
+// A few threads that run jobs as they come, kept for the writer's life.
+class FlacWriter::Threads {
+public:
+    explicit Threads(int n) {
+        for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+    }
+    ~Threads() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        changed_.notify_one();
+    }
+    size_t Count() const { return threads_.size(); }
+
+private:
+    void Run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+    bool done_ = false;
+    std::vector<std::thread> threads_;
+};
+
+class FlacWriter::Md5Sum : public Md5 {};
+
+namespace {
+
+constexpr uint32_t Blocksize = 4096;
+// Sample frames a thread encodes at once: whole blocks, so only the stream's
+// last frame is short.
+constexpr int64_t ChunkFrames = Blocksize * 32;
+
+bool Append(FLAC__StreamMetadata* comment, const std::string& key, const std::string& value) {
+    FLAC__StreamMetadata_VorbisComment_Entry entry;
+    return FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, key.c_str(), value.c_str()) &&
+           FLAC__metadata_object_vorbiscomment_append_comment(comment, entry, /*copy=*/false);
+}
+
+// Room in the padding block for the fields added at Finish.
+constexpr uint32_t LatePadding = 1024;
+
+struct Capture {
+    std::vector<uint8_t>* bytes;
+    std::vector<uint32_t>* frames;  // null: keep the metadata too
+};
+
+FLAC__StreamEncoderWriteStatus Captured(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                        uint32_t samples, uint32_t, void* user) {
+    auto& c = *static_cast<Capture*>(user);
+    if (c.frames) {
+        if (samples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;  // the chunk's own stream header
+        c.frames->push_back(static_cast<uint32_t>(bytes));
+    }
+    c.bytes->insert(c.bytes->end(), buffer, buffer + bytes);
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// An encoder with the stream's settings, writing into `capture`.
+FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetadata** metadata, uint32_t blocks,
+                                Capture* capture) {
+    FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
+    if (!e) throw std::bad_alloc();
+    FLAC__stream_encoder_set_channels(e, static_cast<uint32_t>(channels));
+    FLAC__stream_encoder_set_bits_per_sample(e, 16);
+    FLAC__stream_encoder_set_sample_rate(e, static_cast<uint32_t>(sampleRate));
+    FLAC__stream_encoder_set_compression_level(e, 5);
+    FLAC__stream_encoder_set_blocksize(e, Blocksize);
+    FLAC__stream_encoder_set_max_lpc_order(e, 12);
+    FLAC__stream_encoder_set_do_exhaustive_model_search(e, true);
+    FLAC__stream_encoder_set_max_residual_partition_order(e, 6);
+    if (blocks > 0) FLAC__stream_encoder_set_metadata(e, metadata, blocks);
+    if (FLAC__stream_encoder_init_stream(e, Captured, nullptr, nullptr, nullptr, capture) !=
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+        FLAC__stream_encoder_delete(e);
+        return nullptr;
+    }
+    return e;
+}
+
+FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate) {
+    FlacWriter::Encoded out;
+    Capture capture{&out.bytes, &out.frameSizes};
+    FLAC__StreamEncoder* e = NewEncoder(channels, sampleRate, nullptr, 0, &capture);
+    if (!e) {
+        out.error = "cannot start the FLAC encoder";
+        return out;
+    }
+    const auto frames = static_cast<uint32_t>(pcm.size() / static_cast<size_t>(channels));
+    if (!FLAC__stream_encoder_process_interleaved(e, pcm.data(), frames) || !FLAC__stream_encoder_finish(e)) {
+        out.error = FLAC__stream_encoder_get_resolved_state_string(e);
+    }
+    FLAC__stream_encoder_delete(e);
+    return out;
+}
+
+}  // namespace
+
+FlacWriter::FlacWriter(AtomicOutput& out, int channels, int sampleRate, const CommentFields& fields, int threads)
+    : out_(out),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      io_(std::make_unique<Io>()),
+      threads_(std::make_unique<Threads>(std::max(1, threads))),
+      md5_(std::make_unique<Md5Sum>()) {
+    io_->out = &out;
+    // The stream header comes from an encoder given the metadata and no audio;
+    // STREAMINFO is completed at Finish.
+    FLAC__StreamMetadata* comment = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    FLAC__StreamMetadata* padding = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING);
+    bool ok = comment && padding;
+    for (const auto& [key, value] : fields) ok = ok && Append(comment, key, value);
+    if (padding) padding->length = LatePadding;
+    FLAC__StreamMetadata* blocks[2] = {comment, padding};
+    std::vector<uint8_t> header;
+    Capture capture{&header, nullptr};
+    FLAC__StreamEncoder* e = ok ? NewEncoder(channels, sampleRate, blocks, 2, &capture) : nullptr;
+    ok = e && FLAC__stream_encoder_finish(e);
+    if (e) FLAC__stream_encoder_delete(e);
+    FLAC__metadata_object_delete(comment);
+    FLAC__metadata_object_delete(padding);
+    if (!ok || header.size() < 42) Failed("cannot start the FLAC encoder");
+    io_->Put(header.data(), header.size());
+    if (io_->error) throw *io_->error;
+}
+
+FlacWriter::~FlacWriter() {
+    for (auto& f : encoding_) f.wait();
+}
+
+void FlacWriter::Failed(const std::string& what) {
+    if (io_->error) throw *io_->error;
+    out_.Fail("cannot write " + out_.Name() + ": " + what, 0);
+}
+
+void FlacWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
+    md5_->Add(interleaved, static_cast<size_t>(sampleFrames * channels_) * 2);
+    samples_ += static_cast<uint64_t>(sampleFrames);
+    while (sampleFrames > 0) {
+        const int64_t room = ChunkFrames - static_cast<int64_t>(chunk_.size()) / channels_;
+        const int64_t n = std::min(room, sampleFrames);
+        chunk_.insert(chunk_.end(), interleaved, interleaved + n * channels_);
+        interleaved += n * channels_;
+        sampleFrames -= n;
+        if (n == room) Submit();
+    }
+}
+
+void FlacWriter::Submit() {
+    if (chunk_.empty()) return;
+    auto job = std::make_shared<std::packaged_task<Encoded()>>(
+        [pcm = std::move(chunk_), c = channels_, r = sampleRate_] { return EncodeChunk(pcm, c, r); });
+    chunk_ = {};
+    encoding_.push_back(job->get_future());
+    threads_->Post([job] { (*job)(); });
+    while (encoding_.size() > threads_->Count()) WriteOldest();
+}
+
+void FlacWriter::WriteOldest() {
+    const Encoded e = encoding_.front().get();
+    encoding_.pop_front();
+    if (!e.error.empty()) Failed(e.error);
+    joined_.clear();
+    size_t at = 0;
+    for (const uint32_t size : e.frameSizes) {
+        const size_t before = joined_.size();
+        AppendRenumbered(e.bytes.data() + at, size, frameNumber_++, joined_);
+        const auto written = static_cast<uint32_t>(joined_.size() - before);
+        minFrame_ = minFrame_ == 0 ? written : std::min(minFrame_, written);
+        maxFrame_ = std::max(maxFrame_, written);
+        at += size;
+    }
+    if (!io_->Put(joined_.data(), joined_.size())) throw *io_->error;
+}
+
+void FlacWriter::Finish(const CommentFields& late) {
+    Submit();
+    while (!encoding_.empty()) WriteOldest();
+    const auto info = StreamInfo(Blocksize, minFrame_, maxFrame_, static_cast<uint32_t>(sampleRate_), channels_,
+                                 samples_, md5_->Finish());
+    out_.WriteAt(info.data(), info.size(), 8);  // after "fLaC" and the block's header
+    if (late.empty()) return;
+
+    const FLAC__IOCallbacks callbacks{Io::Read, Io::Write, Io::Seek, Io::Tell, Io::Eof, nullptr};
+    FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
+    if (!chain) throw std::bad_alloc();
+    io_->pos = 0;
+    bool ok = FLAC__metadata_chain_read_with_callbacks(chain, io_.get(), callbacks);
+    FLAC__Metadata_Iterator* it = ok ? FLAC__metadata_iterator_new() : nullptr;
+    ok = it != nullptr;
+    if (ok) {
+        FLAC__metadata_iterator_init(it, chain);
+        while (FLAC__metadata_iterator_get_block_type(it) != FLAC__METADATA_TYPE_VORBIS_COMMENT &&
+               FLAC__metadata_iterator_next(it)) {
+        }
+        FLAC__StreamMetadata* comment = FLAC__metadata_iterator_get_block(it);
+        ok = comment->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+        for (const auto& [key, value] : late) ok = ok && Append(comment, key, value);
+    }
+    // The padding left at the start takes the longer comment block, so the
+    // blocks are rewritten in place and the audio stays where it is.
+    ok = ok && !FLAC__metadata_chain_check_if_tempfile_needed(chain, /*use_padding=*/true);
+    io_->pos = 0;
+    ok = ok && FLAC__metadata_chain_write_with_callbacks(chain, /*use_padding=*/true, io_.get(), callbacks);
+    const std::string why = FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)];
+    if (it) FLAC__metadata_iterator_delete(it);
+    FLAC__metadata_chain_delete(chain);
+    if (!ok) Failed("cannot add the loudness to the comment block: " + why);
+}
+
+}  // namespace tessivox::stream
