@@ -12,10 +12,12 @@ cd "$scratch"
 status=0
 "$tool" decode tape-damaged.dv tape.wav --report tape.json 2> summary.raw || status=$?
 "$tool" info --quiet tape-damaged.dv --report tape.csv > /dev/null || true
-# Paths, the time of the run and the tool's version are all that vary from run to run.
+# Paths, the time of the run, the tool's version and the sound files' digests
+# (their bext chunk names the file uniquely) are all that vary from run to run.
 normalise() {
     sed -e "s|$scratch/||g" -e 's|"created": "[^"]*"|"created": "TIME"|' \
-        -e 's|"version":"[^"]*","command"|"version":"VERSION","command"|' "$1"
+        -e 's|"version":"[^"]*","command"|"version":"VERSION","command"|' \
+        -e 's|"file_md5":"[0-9a-f]*"|"file_md5":"MD5"|g' -e 's|"file_sha256":"[0-9a-f]*"|"file_sha256":"SHA256"|g' "$1"
 }
 normalise tape.json > tape-damaged.json
 normalise tape.csv > tape-damaged.csv
