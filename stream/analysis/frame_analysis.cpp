@@ -121,12 +121,12 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, cons
     it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, code);
     bool anyInvalid = false;
     for (const int n : it.invalid) anyInvalid = anyInvalid || n > 0;
+    // The sound as the tape holds it: invalid samples are left out, whatever
+    // the error mode makes of them.
+    it.qc = MeasureFrameQc(it.pcm.data(), samples, a.channels, code, anyInvalid);
     if (anyInvalid && rules.mode != ErrorMode::Interpolate) {
         ApplyErrorMode(rules.mode, it.pcm.data(), samples, a.channels, code);
     }
-    // Codes left in place (keep, interpolate) are not sound.
-    it.qc = MeasureFrameQc(it.pcm.data(), samples, a.channels, code,
-                           anyInvalid && (rules.mode == ErrorMode::Keep || rules.mode == ErrorMode::Interpolate));
 }
 
 void SilenceFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples) {

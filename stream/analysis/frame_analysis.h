@@ -33,7 +33,7 @@ struct AnalyzedFrame {
     std::vector<int16_t> pcm;
     std::vector<int> invalid;
     FilledBlocks filled;
-    FrameQc qc;  // its audio as written, error mode applied; channels 0 for silence put in
+    FrameQc qc;  // its valid samples' sound; channels 0 for silence put in
     Timecode tc;
     Recorded rec;
     int recSt = -1;          // REC ST of its own source control pack, -1 without one
