@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tessivox::stream {
@@ -54,21 +55,33 @@ std::string Digest::Hex() {
     return hex;
 }
 
-bool DigestFile(int fd, std::string& md5, std::string& sha256) {
-    Digest m("md5"), s("sha256");
+namespace {
+
+// The digest of the whole file open as `fd`; false on a read error.
+bool DigestAll(int fd, const std::string& algorithm, std::string& hex) {
+    Digest d(algorithm);
     std::vector<unsigned char> buffer(size_t{1} << 20);
     for (off_t at = 0;;) {
         const ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        m.Add(buffer.data(), static_cast<size_t>(n));
-        s.Add(buffer.data(), static_cast<size_t>(n));
+        d.Add(buffer.data(), static_cast<size_t>(n));
         at += n;
     }
-    md5 = m.Hex();
-    sha256 = s.Hex();
+    hex = d.Hex();
     return true;
+}
+
+}  // namespace
+
+// MD5 is the slower of the two: it runs on a thread of its own beside SHA-256.
+bool DigestFile(int fd, std::string& md5, std::string& sha256) {
+    bool md5Read = false;
+    std::thread other([&] { md5Read = DigestAll(fd, "md5", md5); });
+    const bool shaRead = DigestAll(fd, "sha256", sha256);
+    other.join();
+    return md5Read && shaRead;
 }
 
 }  // namespace tessivox::stream

@@ -25,8 +25,8 @@ private:
     void* ctx_;
 };
 
-// The MD5 and SHA-256 of the file open as `fd`, read from its start (pread, in
-// one pass for both); false on a read error.
+// The MD5 and SHA-256 of the file open as `fd`, read from its start (pread,
+// the two side by side); false on a read error.
 bool DigestFile(int fd, std::string& md5, std::string& sha256);
 
 }  // namespace tessivox::stream
