@@ -14,17 +14,17 @@ namespace {
 // Cleared when the source control pack test fails: 1080 four-byte sample frames.
 constexpr size_t RefusedClearBytes = 4320;
 
-DecodeArrangement ArrangementOf(const DV_AudioParam& p) {
+Layout LayoutOf(const DV_AudioParam& p) {
     if (p.chn == 0) {
-        return p.pa == 0 ? DecodeArrangement::Stereo16 : DecodeArrangement::Mono16;
+        return p.pa == 0 ? Layout::Stereo16 : Layout::Mono16;
     }
     if (p.audio_mode == 0) {
-        return DecodeArrangement::Pair12;
+        return Layout::Pair12;
     }
     if (p.audio_mode == 2 && p.second_channel == 1) {
-        return DecodeArrangement::Second12;
+        return Layout::Second12;
     }
-    return DecodeArrangement::First12;
+    return Layout::First12;
 }
 
 int32_t AudioDec(const uint8_t* frame, int16_t* pcm, DV_AudioParam* p) {
@@ -62,7 +62,7 @@ int32_t AudioDec(const uint8_t* frame, int16_t* pcm, DV_AudioParam* p) {
     }
 
     const uint32_t code = p->qu != 0 ? InvalidCode12Pair : InvalidCode16Pair;
-    DecodeAndConceal(k, ArrangementOf(*p), frame, channelBlock, pcm, p->samples, code);
+    DecodeAndConceal(k, LayoutOf(*p), frame, channelBlock, pcm, p->samples, code);
     return DV_AUDIO_OK;
 }
 

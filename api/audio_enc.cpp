@@ -14,7 +14,7 @@ int32_t AudioEnc(uint8_t* frame, const int16_t* pcm, DV_AudioParam* p) {
         return DV_AUDIO_BAD_QUANTIZATION;
     }
     const SystemKernels& k = KernelsFor(p->system);
-    RunEncoder(k, EncodeArrangementOf(p->qu == 1, p->channels == 2), frame, 0, pcm, p->samples);
+    RunEncoder(k, EncodeLayoutOf(p->qu == 1, p->channels == 2), frame, 0, pcm, p->samples);
     SetEncodePackFields(k.layout, p);
     WriteAAUXPacks(frame, k.layout, p);
     return DV_AUDIO_OK;

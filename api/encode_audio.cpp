@@ -16,7 +16,7 @@ int32_t EncodeAudio(uint8_t* frame, const int16_t* pcm, const DVAudioFormat& f) 
     if (f.four_channel != 0 && f.four_channel != 1) {
         return DV_AUDIO_BAD_QUANTIZATION;
     }
-    RunEncoder(KernelsFor(f.system), EncodeArrangementOf(f.four_channel == 1, f.independent == 0), frame,
+    RunEncoder(KernelsFor(f.system), EncodeLayoutOf(f.four_channel == 1, f.independent == 0), frame,
                FillsSecondBlock(f) ? 1 : 0, pcm, f.samples);
     return DV_AUDIO_OK;
 }

@@ -4,51 +4,55 @@
 
 namespace tessivox {
 
-void DecodeAndConceal(const SystemKernels& k, DecodeArrangement arrangement, const uint8_t* frame,
-                      int32_t channelBlock, int16_t* pcm, int32_t samples, uint32_t invalidCode) {
+bool DecodeAndScan(const SystemKernels& k, Layout layout, const uint8_t* frame, int32_t channelBlock, int16_t* pcm,
+                   int32_t samples, uint32_t invalidCode) {
     const SystemLayout& l = k.layout;
     const uint8_t* block = frame + l.BlockStart(channelBlock);
     const int32_t count16 = std::min(samples, l.samples16);
     const int32_t count12 = std::min(samples, l.groups12);
     // The 16-bit kernels find invalid samples while de-shuffling, so a frame
-    // without any is not read a second time.
-    switch (arrangement) {
-        case DecodeArrangement::Stereo16:
-            if (k.deshuffleScanStereo16(frame, pcm, l.blockOffsets, l.secondBlock, count16, invalidCode)) {
-                k.concealStereo(pcm, count16, invalidCode);
-            }
-            break;
-        case DecodeArrangement::Mono16:
-            if (k.deshuffleScanMono16(block, pcm, l.blockOffsets, count16, invalidCode)) {
-                k.concealMono(pcm, count16, invalidCode);
-            }
-            break;
-        // So do the 12-bit ones for the 12-bit code; no other code can come
-        // out of the expansion, but concealment is left to decide that.
-        case DecodeArrangement::Pair12:
+    // without any is not read a second time. So do the 12-bit ones for the
+    // 12-bit code; no other code can come out of the expansion, but
+    // concealment is left to decide that.
+    switch (layout) {
+        case Layout::Stereo16:
+            return k.deshuffleScanStereo16(frame, pcm, l.blockOffsets, l.secondBlock, count16, invalidCode);
+        case Layout::Mono16:
+            return k.deshuffleScanMono16(block, pcm, l.blockOffsets, count16, invalidCode);
+        case Layout::Pair12:
             if (invalidCode != InvalidCode12Pair) {
                 k.decode12Pair(block, pcm);
-                k.concealStereo(pcm, count12, invalidCode);
-            } else if (k.decodeScan12Pair(block, pcm, count12)) {
-                k.concealStereo(pcm, count12, invalidCode);
+                return true;
             }
-            break;
-        case DecodeArrangement::First12:
+            return k.decodeScan12Pair(block, pcm, count12);
+        case Layout::First12:
             if (invalidCode != InvalidCode12Pair) {
                 k.decode12First(block, pcm);
-                k.concealMono(pcm, count12, invalidCode);
-            } else if (k.decodeScan12First(block, pcm, count12)) {
-                k.concealMono(pcm, count12, invalidCode);
+                return true;
             }
-            break;
-        case DecodeArrangement::Second12:
+            return k.decodeScan12First(block, pcm, count12);
+        case Layout::Second12:
             if (invalidCode != InvalidCode12Pair) {
                 k.decode12Second(block, pcm);
-                k.concealMono(pcm, count12, invalidCode);
-            } else if (k.decodeScan12Second(block, pcm, count12)) {
-                k.concealMono(pcm, count12, invalidCode);
+                return true;
             }
+            return k.decodeScan12Second(block, pcm, count12);
+        case Layout::None:
+        case Layout::Four12:
             break;
+    }
+    return false;
+}
+
+void DecodeAndConceal(const SystemKernels& k, Layout layout, const uint8_t* frame, int32_t channelBlock, int16_t* pcm,
+                      int32_t samples, uint32_t invalidCode) {
+    if (!DecodeAndScan(k, layout, frame, channelBlock, pcm, samples, invalidCode)) return;
+    const bool sixteen = layout == Layout::Stereo16 || layout == Layout::Mono16;
+    const int32_t count = std::min(samples, sixteen ? k.layout.samples16 : k.layout.groups12);
+    if (layout == Layout::Stereo16 || layout == Layout::Pair12) {
+        k.concealStereo(pcm, count, invalidCode);
+    } else {
+        k.concealMono(pcm, count, invalidCode);
     }
 }
 

@@ -5,20 +5,19 @@
 #include <cstdint>
 
 #include "dispatch/kernel_table.h"
+#include "dispatch/layout.h"
 
 namespace tessivox {
 
-enum class EncodeArrangement { Stereo16, Mono16, Pair12, First12 };
-
-constexpr EncodeArrangement EncodeArrangementOf(bool twelveBit, bool twoChannels) {
-    if (twelveBit) return twoChannels ? EncodeArrangement::Pair12 : EncodeArrangement::First12;
-    return twoChannels ? EncodeArrangement::Stereo16 : EncodeArrangement::Mono16;
+constexpr Layout EncodeLayoutOf(bool twelveBit, bool twoChannels) {
+    if (twelveBit) return twoChannels ? Layout::Pair12 : Layout::First12;
+    return twoChannels ? Layout::Stereo16 : Layout::Mono16;
 }
 
-// Stereo16 fills both channel blocks of `frame`; the others fill
-// `channelBlock`. The first-place count is clamped to the channel block's
+// Stereo16 fills both channel blocks of `frame`; Mono16, Pair12 and First12
+// fill `channelBlock`; the other layouts write nothing. The first-place count is clamped to the channel block's
 // sample groups.
-void RunEncoder(const SystemKernels& k, EncodeArrangement arrangement, uint8_t* frame, int32_t channelBlock,
+void RunEncoder(const SystemKernels& k, Layout layout, uint8_t* frame, int32_t channelBlock,
                 const int16_t* pcm, int32_t samples);
 
 }  // namespace tessivox

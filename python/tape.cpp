@@ -24,6 +24,9 @@ namespace {
 namespace ts = tessivox::stream;
 
 constexpr int Channels = ts::MaxLevelChannels;
+constexpr const char* StatusNames[] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "filled", "lost"};
+static_assert(std::size(StatusNames) == ts::StatusCount);
+constexpr int StatusCount = static_cast<int>(std::size(StatusNames));
 
 // One row per report entry, column by column.
 struct FrameRows {
@@ -43,7 +46,7 @@ struct FrameRows {
             invalid.push_back(c < static_cast<int>(r.invalid.size()) ? r.invalid[c] : 0);
         }
         filled.push_back(r.filled.even + r.filled.odd);
-        missing.push_back(0);
+        missing.push_back(r.missingBlocks);
     }
     void Clear() { *this = FrameRows{}; }
 };

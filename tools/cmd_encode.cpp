@@ -16,7 +16,7 @@ namespace ts = tessivox::stream;
 
 void PrintEncoded(const ts::EncodeOptions& o, const ts::EncodeResult& r) {
     std::fprintf(stderr, "encoded %lld sample frames into %lld frames (%s, %d Hz) of %s\n",
-                 static_cast<long long>(r.taken), static_cast<long long>(r.frames), ts::EncodePlanName(r.plan), r.rate,
+                 static_cast<long long>(r.taken), static_cast<long long>(r.frames), r.plan.c_str(), r.rate,
                  o.out.c_str());
     if (r.padded > 0) {
         std::fprintf(stderr, "%s ran out: padded %lld sample frames of silence; %lld frames carry silence\n",

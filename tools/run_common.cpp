@@ -162,6 +162,10 @@ std::string Summary(const ts::DecodeResult& r) {
     }
     Append(out, "\n  invalid samples: %lld (errors: %s)\n", static_cast<long long>(f.invalidSamples),
                  f.errors.c_str());
+    if (f.missingBlocks > 0) {
+        Append(out, "  missing DIF blocks: %lld (%lld audio)\n", static_cast<long long>(f.missingBlocks),
+               static_cast<long long>(f.missingAudioBlocks));
+    }
     if (!f.events.empty()) {
         Append(out, "  events: %lld timecode gap(s), %lld timecode back(s), %lld recording start(s)\n",
                static_cast<long long>(f.EventCount(ts::EventKind::TimecodeGap)),

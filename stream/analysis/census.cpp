@@ -31,13 +31,15 @@ std::vector<int> CountInvalid(const int16_t* pcm, int frames, int channels, int1
     return counts;
 }
 
-FilledBlocks CountFilledBlocks(const uint8_t* frame, int system, int firstBlock, int lastBlock, bool twelveBit) {
+FilledBlocks CountFilledBlocks(const uint8_t* frame, int system, int firstBlock, int lastBlock, bool twelveBit,
+                               const MissingBlocks& missing) {
     const SystemLayout& l = LayoutFor(system);
     const int period = twelveBit ? 3 : 2;
     FilledBlocks f;
     std::map<int, int> values;
     for (int s = firstBlock * l.sequences; s < (lastBlock + 1) * l.sequences; ++s) {
         for (int k = 0; k < AudioBlocksPerSequence; ++k) {
+            if (missing.Audio(s, k)) continue;
             const uint8_t* data = frame + AudioBlockOffset(s, k) + AudioDataStart;
             bool filled = true;
             for (int i = period; i < AudioDataBytes && filled; ++i) filled = data[i] == data[i - period];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stream/input/chunk_source.h"
+
 namespace tessivox::stream {
 
 inline constexpr int16_t Invalid16 = static_cast<int16_t>(0x8000);
@@ -21,7 +23,8 @@ std::vector<int> CountInvalid(const int16_t* pcm, int frames, int channels, int1
 
 // The audio DIF blocks of the channel blocks [firstBlock, lastBlock] of a frame
 // of `system` whose 72 data bytes repeat one 16-bit word (twelveBit false) or
-// one three-byte sample group.
-FilledBlocks CountFilledBlocks(const uint8_t* frame, int system, int firstBlock, int lastBlock, bool twelveBit);
+// one three-byte sample group; blocks the frame is missing are not counted.
+FilledBlocks CountFilledBlocks(const uint8_t* frame, int system, int firstBlock, int lastBlock, bool twelveBit,
+                               const MissingBlocks& missing = {});
 
 }  // namespace tessivox::stream

@@ -1,62 +1,49 @@
 #include "stream/analysis/frame_analysis.h"
 
+#include <algorithm>
+
+#include "dispatch/decode_run.h"
 #include "dispatch/kernel_table.h"
 #include "format/dif_layout.h"
 #include "format/system_layout.h"
+#include "stream/analysis/missing_audio.h"
 
 namespace tessivox::stream {
 namespace {
 
-int16_t InvalidCodeOf(const Arrangement& a) { return a.quantization == 12 ? Invalid12 : Invalid16; }
-
-// The kernel output of a whole channel-block capacity, interleaved in the
-// arrangement's channel order.
-void DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, std::vector<int16_t>& pcm) {
+// The kernel output of `samples` sample frames, interleaved in the
+// arrangement's channel order, by the decode step the library's exports use;
+// false when no sample is invalid. Four channels are a pair from each block.
+bool DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, int samples, std::vector<int16_t>& pcm) {
     const SystemKernels& k = KernelsFor(system);
     const SystemLayout& l = k.layout;
-    const uint8_t* block = frame + l.BlockStart(a.block);
-    switch (a.layout) {
-        case Layout::Stereo16:
-            pcm.resize(static_cast<size_t>(2 * l.samples16));
-            k.deshuffleStereo16(frame, pcm.data(), l.blockOffsets, l.secondBlock);
-            break;
-        case Layout::Mono16:
-            pcm.resize(static_cast<size_t>(l.samples16));
-            k.deshuffleMono16(block, pcm.data(), l.blockOffsets);
-            break;
-        case Layout::Pair12:
-            pcm.resize(static_cast<size_t>(2 * l.groups12));
-            k.decode12Pair(block, pcm.data());
-            break;
-        case Layout::First12:
-            pcm.resize(static_cast<size_t>(l.groups12));
-            k.decode12First(frame, pcm.data());
-            break;
-        case Layout::Four12: {
-            std::vector<int16_t> first(static_cast<size_t>(2 * l.groups12)), second(first.size());
-            k.decode12Pair(frame, first.data());
-            k.decode12Pair(frame + l.secondBlock, second.data());
-            pcm.resize(static_cast<size_t>(4 * l.groups12));
-            for (int i = 0; i < l.groups12; ++i) {
-                pcm[4 * i] = first[2 * i];
-                pcm[4 * i + 1] = first[2 * i + 1];
-                pcm[4 * i + 2] = second[2 * i];
-                pcm[4 * i + 3] = second[2 * i + 1];
-            }
-            break;
-        }
-        case Layout::None:
-            pcm.clear();
-            break;
+    const uint32_t code = a.quantization == 12 ? InvalidCode12Pair : InvalidCode16Pair;
+    const bool sixteen = a.layout == Layout::Stereo16 || a.layout == Layout::Mono16;
+    const int capacity = sixteen ? l.samples16 : l.groups12;
+    if (a.layout != Layout::Four12) {
+        pcm.resize(static_cast<size_t>(capacity * std::max(a.channels, 1)));
+        return DecodeAndScan(k, a.layout, frame, a.block, pcm.data(), samples, code);
     }
+    std::vector<int16_t> first(static_cast<size_t>(2 * capacity)), second(first.size());
+    const bool invalid = DecodeAndScan(k, Layout::Pair12, frame, 0, first.data(), samples, code) |
+                         DecodeAndScan(k, Layout::Pair12, frame, 1, second.data(), samples, code);
+    pcm.resize(static_cast<size_t>(4 * capacity));
+    for (int i = 0; i < capacity; ++i) {
+        pcm[4 * i] = first[2 * i];
+        pcm[4 * i + 1] = first[2 * i + 1];
+        pcm[4 * i + 2] = second[2 * i];
+        pcm[4 * i + 3] = second[2 * i + 1];
+    }
+    return invalid;
 }
 
 // The data of every filled audio DIF block of channel blocks [first, last]
 // rewritten as the invalid code, in `it`'s own copy of the frame.
 void InvalidateFilled(AnalyzedFrame& it, int first, int last, bool twelveBit) {
     if (it.frame != it.bytes.data()) {
-        it.bytes.assign(it.frame, it.frame + it.length);
+        it.bytes.assign(it.frame, it.frame + LayoutFor(it.system).frameBytes);
         it.frame = it.bytes.data();
+        it.hold.reset();
     }
     const int period = twelveBit ? 3 : 2;
     static constexpr uint8_t Code16[2] = {0x80, 0x00}, Code12[3] = {0x80, 0x80, 0x00};
@@ -88,6 +75,7 @@ void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     hold.reset();
     invalid.clear();
     filled = {};
+    missing = c.missing;
     qc = {};
     recSt = -1;
     timeline = {};
@@ -99,26 +87,42 @@ void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     }
     frame = c.bytes;
     hold = std::move(c.hold);
+    // A frame put together from displaced or missing blocks lies in the
+    // assembler's buffer until its next chunk, and its missing audio DIF blocks
+    // take the invalid code before decoding: it is copied at once.
+    if (c.assembled) {
+        bytes.assign(frame, frame + LayoutFor(system).frameBytes);
+        frame = bytes.data();
+        hold.reset();
+    }
 }
 
 void AnalyzedFrame::KeepBytes() {
     if (!hold || !frame) return;
-    bytes.assign(frame, frame + length);
+    bytes.assign(frame, frame + (kind == ChunkKind::Frame ? LayoutFor(system).frameBytes : length));
     frame = bytes.data();
     hold.reset();
 }
 
 void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, const AudioRules& rules) {
+    // A frame with missing blocks is always a copy of its own.
+    if (it.missing.audio > 0 && !it.bytes.empty() && it.frame == it.bytes.data()) {
+        MarkMissingAudio(it.bytes.data(), it.system, it.missing, a.quantization == 12);
+    }
     const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
     const int first = both ? 0 : a.block, last = both ? 1 : first;
     const bool twelveBit = a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16;
-    it.filled = CountFilledBlocks(it.frame, it.system, first, last, twelveBit);
+    it.filled = CountFilledBlocks(it.frame, it.system, first, last, twelveBit, it.missing);
     if (rules.filledAsErrors && it.filled.even + it.filled.odd > 0) InvalidateFilled(it, first, last, twelveBit);
-    DecodeRaw(it.frame, it.system, a, it.pcm);
-    const auto code = static_cast<int16_t>(InvalidCodeOf(a));
+    const bool invalid = DecodeRaw(it.frame, it.system, a, samples, it.pcm);
+    const int16_t code = a.quantization == 12 ? Invalid12 : Invalid16;
     it.samples = samples;
     it.pcm.resize(static_cast<size_t>(samples * a.channels));
-    it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, code);
+    if (invalid) {
+        it.invalid = CountInvalid(it.pcm.data(), samples, a.channels, code);
+    } else {
+        it.invalid.assign(static_cast<size_t>(a.channels), 0);
+    }
     bool anyInvalid = false;
     for (const int n : it.invalid) anyInvalid = anyInvalid || n > 0;
     // The sound as the tape holds it: invalid samples are left out, whatever

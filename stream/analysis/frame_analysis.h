@@ -14,7 +14,7 @@
 #include "stream/analysis/pack_recovery.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/analysis/timeline_events.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/chunk_source.h"
 
 namespace tessivox::stream {
 
@@ -33,6 +33,7 @@ struct AnalyzedFrame {
     std::vector<int16_t> pcm;
     std::vector<int> invalid;
     FilledBlocks filled;
+    MissingBlocks missing;  // DIF blocks the input lacks (all of them for a lost frame)
     FrameQc qc;  // its valid samples' sound; channels 0 for silence put in
     Timecode tc;
     Recorded rec;

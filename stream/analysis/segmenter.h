@@ -6,23 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "dispatch/layout.h"
+#include "stream/analysis/pack_fields.h"
 #include "stream/analysis/pack_recovery.h"
 
 namespace tessivox::stream {
-
-enum class Layout { None, Stereo16, Mono16, Pair12, Four12, First12 };
-
-struct SourceFields {
-    int afSize = 0, lf = 0, sm = 0, chn = 0, pa = 0, audioMode = 0, ml = 0, system = 0, stype = 0, ef = 0, tc = 0,
-        smp = 0, qu = 0;
-};
-SourceFields ParseSource(const PackBody& pc);
-
-struct ControlFields {
-    int cgms = 0, isr = 0, cmp = 0, ss = 0, recSt = 0, recEnd = 0, recMode = 0, insertCh = 0, drf = 0, speed = 0,
-        genre = 0;
-};
-ControlFields ParseControl(const PackBody& pc);
 
 struct Arrangement {
     Layout layout = Layout::None;
@@ -45,12 +33,9 @@ Arrangement ArrangementOf(const FramePacks& packs, int system, int pair);
 
 // Sample frames of the frame's own packs: minimum + AF_SIZE, at most the capacity.
 int PackSamples(const SourceFields& f, int system, bool twelveBit);
-// Nominal sample frames of frame `k` of a segment: rate / 25 in 625/50; in 525/60
-// the locked 48 kHz cycle 1600, 1602, 1602, 1602, 1602, and at 44.1 and 32 kHz the
-// cumulative rounding of rate * 1001 / 30000.
+// Nominal sample frames of frame `k` of a segment: the schedule encoding writes
+// (format/sample_schedule.h), so a frame put in carries what a locked frame would.
 int NominalSamples(int system, int rate, int64_t k);
-std::string SystemName(int system);  // "525/60" or "625/50"
-
 // Frames x frame duration x rate, rounded.
 int64_t ExpectedSamples(int system, int rate, int64_t frames);
 

@@ -23,12 +23,6 @@ int64_t FramesSeconds(int64_t frames, int system) {
 
 }  // namespace
 
-const char* EventKindName(EventKind kind) {
-    constexpr std::array<const char*, 7> names = {"timecode_gap", "timecode_back", "recording_start", "silence",
-                                                  "clipping",     "dead_channel",  "polarity"};
-    return names[static_cast<size_t>(kind)];
-}
-
 // The texts are the ones ReadRecorded makes: "YYYY-MM-DD" and "HH:MM:SS".
 std::optional<int64_t> RecordedSeconds(const Recorded& rec) {
     if (rec.date.size() != 10 || rec.time.size() != 8) return std::nullopt;

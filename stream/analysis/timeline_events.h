@@ -73,8 +73,6 @@ private:
     int recStBefore_ = -1;
 };
 
-// "timecode_gap", "timecode_back", "recording_start", "silence", "clipping", "dead_channel", "polarity"
-const char* EventKindName(EventKind kind);
 // Seconds since 1970 of a recording date and time, or nullopt when either is absent.
 std::optional<int64_t> RecordedSeconds(const Recorded& rec);
 std::string RecordedText(const Recorded& rec);  // "YYYY-MM-DD HH:MM:SS", either part alone, or ""

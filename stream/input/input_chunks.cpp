@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "stream/input/block_reader.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/frame_assembler.h"
 
 namespace tessivox::stream {
 namespace {
@@ -18,7 +18,7 @@ public:
 
 private:
     BlockReader blocks_;
-    FrameFinder finder_;
+    FrameAssembler finder_;
 };
 
 // Each packet is searched on its own: a demuxer delivers whole frames, so a
@@ -35,7 +35,7 @@ public:
             finder_.emplace(packet_.data, packet_.size);
         }
         chunk.offset += base_;
-        if (chunk.bytes) chunk.hold = packet_.hold;
+        if (chunk.bytes && !chunk.assembled) chunk.hold = packet_.hold;
         return true;
     }
     int64_t BytesRead() const override { return base_ + (finder_ ? finder_->BytesRead() : 0); }
@@ -43,7 +43,7 @@ public:
 private:
     DvInput& input_;
     DvInput::Packet packet_;
-    std::optional<FrameFinder> finder_;
+    std::optional<FrameAssembler> finder_;
     int64_t base_ = 0;
 };
 

@@ -13,16 +13,9 @@
 #include "stream/analysis/frame_labels.h"
 #include "stream/analysis/loudness.h"
 #include "stream/analysis/segmenter.h"
+#include "stream/output/sample_sink.h"
 
 namespace tessivox::stream {
-
-// The audio of a run held in memory: each segment's interleaved sample frames
-// (segment numbered from 1), in the order the run writes them.
-class SampleSink {
-public:
-    virtual ~SampleSink() = default;
-    virtual void Write(int segment, int channels, const int16_t* interleaved, int64_t sampleFrames) = 0;
-};
 
 // A segment as it begins: its arrangement and the labels of its first frame.
 struct SegmentStart {

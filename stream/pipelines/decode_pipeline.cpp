@@ -9,7 +9,7 @@
 
 #include "stream/input/hashing_input.h"
 #include "stream/input/dv_input.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/frame_assembler.h"
 #include "stream/input/input_chunks.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
@@ -245,7 +245,7 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.inputKind = "memory";
     facts.errors = ErrorModeName(o.errors);
     Run run(o, report, facts, &audio);
-    FrameFinder finder(data, size);
+    FrameAssembler finder(data, size);
     const int64_t number = AnalyzeInBatches(finder, o, run.Lender(), {}, static_cast<int64_t>(size));
     facts.frames = number;
     facts.bytes = finder.BytesRead();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stream/analysis/error_samples.h"
-#include "stream/output/audio_sink.h"
+#include "stream/output/sample_sink.h"
 #include "stream/report/report.h"
 
 namespace tessivox::stream {

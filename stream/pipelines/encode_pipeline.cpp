@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dispatch/encode_run.h"
+#include "dispatch/kernel_table.h"
+#include "dispatch/layout.h"
 #include "format/aaux_write.h"
 #include "format/dif_layout.h"
 #include "format/sample_counts.h"
@@ -19,6 +22,13 @@
 namespace tessivox::stream {
 namespace {
 
+// Where the sound's channels go: a layout and the channel block it fills
+// (Stereo16 and Four12 fill both).
+struct EncodePlan {
+    Layout layout;
+    int block = 0;
+};
+
 EncodePlan PlanFor(const EncodeOptions& o, const SoundReader& sound) {
     const bool twelve = o.quantization == 12;
     if (!twelve && o.pair != 0) throw EncodeUsageError("--pair picks a 12-bit pair; it needs --quantization 12");
@@ -31,14 +41,14 @@ EncodePlan PlanFor(const EncodeOptions& o, const SoundReader& sound) {
     }
     const int ch = sound.Channels();
     if (!twelve) {
-        if (ch == 1) return EncodePlan::Mono16;
-        if (ch == 2) return EncodePlan::Stereo16;
+        if (ch == 1) return {Layout::Mono16};
+        if (ch == 2) return {Layout::Stereo16};
         throw StreamError(ErrorKind::Input, o.sound + ": " + std::to_string(ch) +
                                                 " channels; 16-bit DV takes 1 or 2 (12-bit takes up to 4)");
     }
-    if (ch == 4 && o.pair == 0) return EncodePlan::Four12;
-    if (ch == 1 && o.pair == 0) return EncodePlan::Mono12;
-    if (ch == 2 || ch == 4) return o.pair == 2 ? EncodePlan::SecondPair12 : EncodePlan::Pair12;
+    if (ch == 4 && o.pair == 0) return {Layout::Four12};
+    if (ch == 1 && o.pair == 0) return {Layout::First12};
+    if (ch == 2 || ch == 4) return {Layout::Pair12, o.pair == 2 ? 1 : 0};
     throw StreamError(ErrorKind::Input, o.sound + ": " + std::to_string(ch) + " channels; 12-bit DV takes 1, 2 or 4" +
                                             (o.pair ? " (--pair takes a pair from 2 or 4)" : ""));
 }
@@ -49,6 +59,14 @@ void TakePair(const int16_t* in, int channels, int first, int64_t frames, int16_
         pair[2 * i] = in[i * channels + first];
         pair[2 * i + 1] = in[i * channels + first + 1];
     }
+}
+
+// The audio of the first channel block (both, for 16-bit stereo) and the packs
+// of every DIF sequence, as DV_AudioEnc writes them.
+void EncodeFirstBlock(const SystemKernels& k, uint8_t* frame, const int16_t* pcm, DV_AudioParam& p) {
+    RunEncoder(k, EncodeLayoutOf(p.qu == 1, p.channels == 2), frame, 0, pcm, p.samples);
+    SetEncodePackFields(k.layout, &p);
+    WriteAAUXPacks(frame, k.layout, &p);
 }
 
 // The sound's next sample frames into one frame after another.
@@ -62,7 +80,7 @@ public:
         const bool twelve = o_.quantization == 12;
         const int32_t capacity = twelve ? layout.groups12 : layout.samples16;
         int32_t count = SamplesForFrame(system, sound_.Rate(), result_.frames);
-        if (plan_ == EncodePlan::SecondPair12) count = DubCount(frame, system, count);
+        if (DubsSecondPair()) count = DubCount(frame, system, count);
 
         const int ch = sound_.Channels();
         in_.assign(static_cast<size_t>(std::max(count, capacity)) * ch, 0);
@@ -73,8 +91,7 @@ public:
             result_.padded += count - got;
         }
         keep_.clear();
-        const bool secondGetsNothing =
-            plan_ == EncodePlan::Mono16 || plan_ == EncodePlan::Mono12 || plan_ == EncodePlan::Pair12;
+        const bool secondGetsNothing = plan_.layout != Layout::Stereo16 && plan_.layout != Layout::Four12 && !DubsSecondPair();
         if (secondGetsNothing && o_.keepSecondBlock) {
             keep_.assign(frame + layout.secondBlock, frame + layout.frameBytes);
         }
@@ -84,42 +101,33 @@ public:
         p.qu = twelve ? 1 : 0;
         p.smp = SmpOfRate(sound_.Rate());
         p.samples = count;
-        p.channels = plan_ == EncodePlan::Mono16 || plan_ == EncodePlan::Mono12 ? 1 : 2;
-        DVAudioFormat second{};
-        second.system = system;
-        second.four_channel = twelve ? 1 : 0;
-        second.independent = twelve ? 0 : 1;
-        second.channel = 1;
-        switch (plan_) {
-            case EncodePlan::Stereo16:
-            case EncodePlan::Mono16:
-            case EncodePlan::Mono12:
-                DV_AudioEnc(frame, in_.data(), &p);
-                break;
-            case EncodePlan::Pair12:
-            case EncodePlan::Four12:
-                pair_.assign(static_cast<size_t>(capacity) * 2, 0);
-                TakePair(in_.data(), ch, 0, count, pair_.data());
-                DV_AudioEnc(frame, pair_.data(), &p);
-                if (plan_ == EncodePlan::Four12) {
-                    TakePair(in_.data(), ch, 2, count, pair_.data());
-                    DVEncodeAudio(frame, pair_.data(), &second);
-                    WriteSecondPairPacks(frame, layout, frame + layout.SourcePack(0) + PackHeaderByte);
-                }
-                break;
-            case EncodePlan::SecondPair12:
-                pair_.assign(static_cast<size_t>(capacity) * 2, 0);
-                TakePair(in_.data(), ch, ch == 4 ? 2 : 0, count, pair_.data());
-                DVEncodeAudio(frame, pair_.data(), &second);
-                WriteSecondPairPacks(frame, layout, firstPack_);
-                break;
+        p.channels = plan_.layout == Layout::Mono16 || plan_.layout == Layout::First12 ? 1 : 2;
+        const SystemKernels& k = KernelsFor(system);
+        // What the second channel block gets: a 12-bit pair, or 16-bit mono silence.
+        const Layout second = twelve ? Layout::Pair12 : Layout::Mono16;
+        if (DubsSecondPair()) {
+            pair_.assign(static_cast<size_t>(capacity) * 2, 0);
+            TakePair(in_.data(), ch, ch == 4 ? 2 : 0, count, pair_.data());
+            RunEncoder(k, second, frame, 1, pair_.data(), 0);
+            WriteSecondPairPacks(frame, layout, firstPack_);
+        } else if (plan_.layout == Layout::Pair12 || plan_.layout == Layout::Four12) {
+            pair_.assign(static_cast<size_t>(capacity) * 2, 0);
+            TakePair(in_.data(), ch, 0, count, pair_.data());
+            EncodeFirstBlock(k, frame, pair_.data(), p);
+            if (plan_.layout == Layout::Four12) {
+                TakePair(in_.data(), ch, 2, count, pair_.data());
+                RunEncoder(k, second, frame, 1, pair_.data(), 0);
+                WriteSecondPairPacks(frame, layout, frame + layout.SourcePack(0) + PackHeaderByte);
+            }
+        } else {
+            EncodeFirstBlock(k, frame, in_.data(), p);
         }
         if (secondGetsNothing) {
             if (o_.keepSecondBlock) {
                 std::memcpy(frame + layout.secondBlock, keep_.data(), keep_.size());
             } else {
                 silence_.assign(static_cast<size_t>(capacity) * 2, 0);
-                DVEncodeAudio(frame, silence_.data(), &second);
+                RunEncoder(k, second, frame, 1, silence_.data(), 0);
             }
         }
         ++result_.frames;
@@ -128,6 +136,8 @@ public:
     EncodeResult& Result() { return result_; }
 
 private:
+    bool DubsSecondPair() const { return plan_.layout == Layout::Pair12 && plan_.block == 1; }
+
     // An audio dub into the second channel block keeps the first block's
     // sample count; it needs 12-bit 32 kHz audio there.
     int32_t DubCount(const uint8_t* frame, int system, int32_t nominal) {
@@ -161,25 +171,27 @@ private:
     EncodeResult result_;
 };
 
-}  // namespace
-
-const char* EncodePlanName(EncodePlan plan) {
-    switch (plan) {
-        case EncodePlan::Stereo16:
+const char* PlanName(const EncodePlan& plan) {
+    switch (plan.layout) {
+        case Layout::Stereo16:
             return "16-bit stereo into both channel blocks";
-        case EncodePlan::Mono16:
+        case Layout::Mono16:
             return "16-bit mono into the first channel block";
-        case EncodePlan::Pair12:
-            return "12-bit pair into the first channel block";
-        case EncodePlan::Mono12:
+        case Layout::Pair12:
+            return plan.block == 1 ? "12-bit channels 3/4 into the second channel block"
+                                   : "12-bit pair into the first channel block";
+        case Layout::First12:
             return "12-bit mono into the first channel block";
-        case EncodePlan::Four12:
+        case Layout::Four12:
             return "12-bit four channels: 1/2 into the first channel block, 3/4 into the second";
-        case EncodePlan::SecondPair12:
-            return "12-bit channels 3/4 into the second channel block";
+        case Layout::None:
+        case Layout::Second12:
+            break;
     }
     return "";
 }
+
+}  // namespace
 
 EncodeResult RunEncode(const EncodeOptions& o) {
     InstallInterruptCleanup();
@@ -220,7 +232,7 @@ EncodeResult RunEncode(const EncodeOptions& o) {
                                                 "; nothing was written");
     }
     out.Commit();
-    result.plan = plan;
+    result.plan = PlanName(plan);
     result.rate = sound.Rate();
     result.soundLeft = sound.Remaining();
     return result;

@@ -16,12 +16,8 @@ struct EncodeOptions {
     bool keepSecondBlock = false;  // leave the second channel block as it was when it gets no audio
 };
 
-// Where the sound's channels go.
-enum class EncodePlan { Stereo16, Mono16, Pair12, Mono12, Four12, SecondPair12 };
-const char* EncodePlanName(EncodePlan plan);
-
 struct EncodeResult {
-    EncodePlan plan = EncodePlan::Stereo16;
+    std::string plan;  // where the sound's channels went, in words
     int rate = 0;
     int64_t frames = 0;        // frames encoded
     int64_t taken = 0;         // sample frames of the sound written

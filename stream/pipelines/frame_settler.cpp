@@ -38,7 +38,8 @@ void FrameSettler::Audio(AnalyzedFrame& it, const Arrangement& arr, FrameStatus 
     } else if (!own) {
         SilenceFrameAudio(it, arr, samples);
     }
-    Write(it.pcm.data(), samples, status == FrameStatus::Silence ? nullptr : it.invalid.data(), arr.emphasis);
+    const bool silent = status == FrameStatus::Silence || status == FrameStatus::Lost;
+    Write(it.pcm.data(), samples, silent ? nullptr : it.invalid.data(), arr.emphasis);
     segments_.Frame(it.number, samples, arr.emphasis);
     if (it.qc.channels > 0) {
         segments_.Sound(it.qc);

@@ -11,10 +11,13 @@ bool SecondRecovered(const AnalyzedFrame& it) {
     return usesSecond && it.packs.block[1].Recovered();
 }
 
+// Frames and lost frames are numbered and take audio; junk does neither.
+bool Numbered(const AnalyzedFrame& it) { return it.kind == ChunkKind::Frame || it.kind == ChunkKind::Lost; }
+
 }  // namespace
 
 void PackLender::Push(AnalyzedFrame& it) {
-    if (it.kind == ChunkKind::Frame) latest_ = it.number;
+    if (Numbered(it)) latest_ = it.number;
     if (it.kind == ChunkKind::Frame && it.own) {
         while (!queue_.empty()) SettleFront(&it);
         to_.Audio(it, it.arr,
@@ -22,7 +25,7 @@ void PackLender::Push(AnalyzedFrame& it) {
         last_ = Ref{it.number, it.system, it.packs, it.arr};
         return;
     }
-    if (it.kind != ChunkKind::Frame && queue_.empty()) {
+    if (!Numbered(it) && queue_.empty()) {
         to_.NoAudio(it, FrameStatus::Truncated);
         return;
     }
@@ -42,7 +45,7 @@ void PackLender::Push(AnalyzedFrame& it) {
     // A held frame whose earlier neighbour is at least as near as any later one can go.
     while (!queue_.empty()) {
         AnalyzedFrame& f = queue_.front();
-        if (f.kind == ChunkKind::Frame && !(last_ && latest_ - f.number >= f.number - last_->number)) break;
+        if (Numbered(f) && !(last_ && latest_ - f.number >= f.number - last_->number)) break;
         SettleFront(nullptr);
     }
 }
@@ -54,18 +57,23 @@ void PackLender::Finish() {
 void PackLender::SettleFront(const AnalyzedFrame* next) {
     AnalyzedFrame it = std::move(queue_.front());
     queue_.pop_front();
-    if (it.kind != ChunkKind::Frame) {
+    if (!Numbered(it)) {
         to_.NoAudio(it, FrameStatus::Truncated);
         return;
     }
     if (it.frame) --held_;
     const bool hasPrev = last_.has_value();
     const bool usePrev = hasPrev && (!next || it.number - last_->number <= next->number - it.number);
+    const FrameStatus none = it.kind == ChunkKind::Lost ? FrameStatus::Lost : FrameStatus::Silence;
     if (!usePrev && !next) {
-        to_.NoAudio(it, FrameStatus::Silence);
+        to_.NoAudio(it, none);
         return;
     }
     const Ref source = usePrev ? *last_ : Ref{next->number, next->system, next->packs, next->arr};
+    if (it.kind == ChunkKind::Lost) {
+        to_.Audio(it, source.arr, FrameStatus::Lost, -1);
+        return;
+    }
     const bool undecodable = it.packs.block[0].source.found;  // packs present, audio not decodable
     if (source.system != it.system || !it.frame || undecodable) {
         to_.Audio(it, source.arr, FrameStatus::Silence, source.number);

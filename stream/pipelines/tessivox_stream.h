@@ -11,6 +11,7 @@
 #include "stream/analysis/deemphasis.h"
 #include "stream/input/dv_input.h"
 #include "stream/analysis/error_samples.h"
+#include "stream/input/frame_assembler.h"
 #include "stream/input/frame_finder.h"
 #include "stream/analysis/frame_labels.h"
 #include "stream/analysis/pack_recovery.h"

@@ -1,5 +1,7 @@
 #include "stream/report/event_report.h"
 
+#include "stream/report/vocabulary.h"
+
 namespace tessivox::stream {
 namespace {
 

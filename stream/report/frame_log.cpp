@@ -23,6 +23,8 @@ FrameRecord Base(const AnalyzedFrame& it, FrameStatus status) {
     r.system = it.system;
     r.status = status;
     r.dsfMismatch = it.dsfMismatch;
+    r.missingBlocks = it.missing.all;
+    r.missingAudioBlocks = it.missing.audio;
     r.timecode = it.tc.Text();
     if (!it.rec.date.empty() || !it.rec.time.empty()) {
         r.recorded = it.rec.date + (it.rec.date.empty() || it.rec.time.empty() ? "" : " ") + it.rec.time;
@@ -115,9 +117,13 @@ void FrameLog::FlushJunk() {
 
 void FrameLog::Counted(const FrameRecord& r) {
     ++facts_.byStatus[static_cast<int>(r.status)];
+    if (r.status != FrameStatus::Lost) {
+        facts_.missingBlocks += r.missingBlocks;
+        facts_.missingAudioBlocks += r.missingAudioBlocks;
+    }
     const bool filled = r.status == FrameStatus::Filled;  // the events say why
     if (!filled && (r.status != FrameStatus::Ok || InvalidOf(r) > 0 || r.filled.even + r.filled.odd > 0 ||
-                    !r.noDvMode.empty())) {
+                    !r.noDvMode.empty() || r.missingBlocks > 0)) {
         if (facts_.notClean.size() < MaxNotCleanLines) facts_.notClean.push_back(Describe(r));
         ++facts_.notCleanCount;
     }
@@ -132,6 +138,11 @@ std::string Describe(const FrameRecord& r) {
         "frame " + std::to_string(r.frame) + " at offset " + std::to_string(r.offset) + ": " + StatusName(r.status);
     if (r.status == FrameStatus::Truncated) s += " (" + std::to_string(r.length) + " bytes)";
     if (r.borrowedFrom >= 0) s += " (packs of frame " + std::to_string(r.borrowedFrom) + ")";
+    if (r.missingBlocks > 0 && r.status != FrameStatus::Lost) {
+        s += ", " + std::to_string(r.missingBlocks) + " DIF blocks missing (" + std::to_string(r.missingAudioBlocks) +
+             " audio)";
+    }
+    if (r.dsfMismatch) s += ", DSF bit contradicted by its blocks";
     const int64_t invalid = InvalidOf(r);
     if (invalid > 0) s += ", " + std::to_string(invalid) + " invalid samples";
     if (!r.noDvMode.empty()) s += ", " + r.noDvMode + " (no DV mode)";

@@ -160,6 +160,7 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["filled_blocks"] = {{"even", r.filled.even},
                           {"odd", r.filled.odd},
                           {"value", r.filled.value < 0 ? ordered_json(nullptr) : ordered_json(FillValue(r))}};
+    j["missing_blocks"] = {{"all", r.missingBlocks}, {"audio", r.missingAudioBlocks}};
     j["timecode"] = r.timecode.empty() ? ordered_json(nullptr) : ordered_json(r.timecode);
     j["recorded"] = r.recorded.empty() ? ordered_json(nullptr) : ordered_json(r.recorded);
     j["aaux_source"] = r.hasSource ? SourceJson(r.source) : ordered_json(nullptr);
@@ -196,18 +197,14 @@ ordered_json SegmentJson(const SegmentRecord& s) {
     return j;
 }
 
-const char* const StatusKeys[StatusCount] = {"ok", "recovered", "borrowed", "silence", "truncated", "junk", "filled"};
-
 ordered_json SummaryJson(const RunFacts& f) {
     ordered_json by;
-    for (int i = 0; i < StatusCount; ++i) by[StatusKeys[i]] = f.byStatus[i];
+    for (int i = 0; i < StatusCount; ++i) by[StatusNames[i]] = f.byStatus[i];
     ordered_json events;
-    for (const EventKind k : {EventKind::TimecodeGap, EventKind::TimecodeBack, EventKind::RecordingStart,
-                              EventKind::Silence, EventKind::Clipping, EventKind::DeadChannel, EventKind::Polarity}) {
-        events[EventKindName(k)] = f.EventCount(k);
-    }
+    for (int i = 0; i < EventKindCount; ++i) events[EventKindNames[i]] = f.EventCount(static_cast<EventKind>(i));
     return {{"frames_by_status", by},
             {"invalid_samples", f.invalidSamples},
+            {"missing_blocks", {{"all", f.missingBlocks}, {"audio", f.missingAudioBlocks}}},
             {"errors", f.errors},
             {"events", events}};
 }
@@ -264,9 +261,9 @@ private:
 
 const char* const CsvColumns =
     "frame,offset,length,system,status,sample_frames,pack_sequence,borrowed_from,invalid_samples,filled_even,"
-    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,"
-    "50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,DRF,SPEED,GENRE,no_dv_mode,events,"
-    "peak_dbfs,rms_dbfs";
+    "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,missing_blocks,missing_audio_blocks,"
+    "AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,"
+    "DRF,SPEED,GENRE,no_dv_mode,events,peak_dbfs,rms_dbfs";
 
 class CsvReport : public ReportWriter {
 public:
@@ -275,7 +272,7 @@ public:
         const bool junk = r.status == FrameStatus::Junk;
         if (r.status == FrameStatus::Filled) {
             out_ << ',' << r.offset << ",0," << SystemName(r.system) << ',' << StatusName(r.status) << ','
-                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(31, ',') << "\n";
+                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(33, ',') << "\n";
             return;
         }
         const bool whole = !junk && r.status != FrameStatus::Truncated;
@@ -290,9 +287,10 @@ public:
             out_ << r.sampleFrames << ',' << (r.packSequence < 0 ? "" : std::to_string(r.packSequence)) << ','
                  << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ',' << r.filled.even
                  << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ',' << r.recorded << ','
-                 << r.copies << ',' << (r.agreed ? "true" : "false");
+                 << r.copies << ',' << (r.agreed ? "true" : "false") << ',' << r.missingBlocks << ','
+                 << r.missingAudioBlocks;
         } else {
-            out_ << ",,,,,,,,,,";
+            out_ << ",,,,,,,,,,,,";
         }
         const SourceFields& s = r.source;
         const ControlFields& c = r.control;
@@ -342,8 +340,6 @@ std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers) 
     std::erase(writers, nullptr);
     return std::make_unique<ReportTee>(std::move(writers));
 }
-
-const char* StatusName(FrameStatus status) { return StatusKeys[static_cast<int>(status)]; }
 
 
 int64_t RunFacts::EventCount(EventKind kind) const {

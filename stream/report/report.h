@@ -14,15 +14,12 @@
 #include "stream/analysis/census.h"
 #include "stream/analysis/frame_qc.h"
 #include "stream/analysis/loudness.h"
-#include "stream/analysis/segmenter.h"
+#include "stream/analysis/pack_fields.h"
 #include "stream/analysis/timeline_events.h"
+#include "stream/report/vocabulary.h"
 
 namespace tessivox::stream {
 
-// Filled: a frame the file lacks but its timecode says was there (--fill-gaps).
-enum class FrameStatus { Ok, Recovered, Borrowed, Silence, Truncated, Junk, Filled };
-inline constexpr int StatusCount = 7;
-const char* StatusName(FrameStatus status);
 
 struct FrameRecord {
     int64_t frame = -1;  // -1 for junk
@@ -35,6 +32,7 @@ struct FrameRecord {
     bool dsfMismatch = false;
     std::vector<int> invalid;
     FilledBlocks filled;
+    int missingBlocks = 0, missingAudioBlocks = 0;  // DIF blocks the frame lacks in the input
     std::string timecode, recorded;
     bool hasSource = false, hasControl = false;
     SourceFields source;
@@ -80,6 +78,7 @@ struct RunFacts {
     int64_t frames = 0, bytes = 0;
     int64_t byStatus[StatusCount] = {};
     int64_t invalidSamples = 0;
+    int64_t missingBlocks = 0, missingAudioBlocks = 0;  // over the frames found, lost ones not counted
     int resampledTo = 0;  // 0: not resampled
     std::string resampledFile;
     // The first frames and junk runs that were not clean or had filled audio DIF

@@ -3,17 +3,19 @@
 // decoded in memory with --errors hold:
 // frame finding, pack recovery, segments and the error census. Each invariant
 // aborts with what differed:
-//  - the frame list tiles the input: frames, junk and truncated tails, each
-//    byte once, and no junk or tail hides a frame start;
+//  - the frame list covers the input in stream order: frames (with junk inside
+//    them where bytes were inserted), lost frames and junk, junk runs apart,
+//    no byte left out but pieces of a block, and no junk hides a frame start;
 //  - each segment's written sample frames equal the sum of its frames' counts;
 //  - segments change only where the segment key (system, rate, quantisation,
 //    channels) or the channel arrangement does, and an ok frame's own first
 //    packs give its segment's key;
-//  - an ok frame's samples are the library's decode of it, and its invalid
-//    counts are the invalid codes the oracle reads below its count;
-//  - the frame finder reading through a reader (standard input, containers),
-//    in reads of varying size, finds the chunks it finds in memory (checked
-//    for every fourth input size).
+//  - an ok frame whose blocks all lie in place has the library's decode of
+//    it as its samples, and its invalid counts are the invalid codes the
+//    oracle reads below its count;
+//  - the frame assembler reading through a reader (standard input,
+//    containers), in reads of varying size, finds the chunks it finds in
+//    memory (checked for every fourth input size).
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -25,7 +27,7 @@
 #include <vector>
 
 #include "oracle/dv_oracle.h"
-#include "stream/input/frame_finder.h"
+#include "stream/input/frame_assembler.h"
 #include "stream/input/stream_error.h"
 #include "stream/pipelines/decode_pipeline.h"
 #include "stream_description.h"
@@ -190,9 +192,15 @@ std::string Counts(const std::vector<int>& v) {
     return out;
 }
 
+// A frame whose bytes are the input's from its offset on: all its blocks, in place.
+bool InPlace(const ts::FrameRecord& r) {
+    return (r.status != ts::FrameStatus::Junk && r.status != ts::FrameStatus::Lost && r.missingBlocks == 0 &&
+            r.length == FrameBytes(r.system));
+}
+
 void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const ts::RunFacts& facts) {
-    int64_t at = 0, number = 0;
-    int64_t byStatus[6] = {};
+    int64_t covered = 0, lastOffset = 0, junkEnd = 0, number = 0;
+    int64_t byStatus[ts::StatusCount] = {};
     auto noStartIn = [&](int64_t from, int64_t to, const char* what) {
         for (int64_t p = from; p < to && p + static_cast<int64_t>(StartBytes) <= static_cast<int64_t>(size); ++p) {
             if (data[p] < 0x20 && StartsFrame(data + p)) {
@@ -201,35 +209,39 @@ void CheckTiling(const uint8_t* data, size_t size, const Frames& frames, const t
         }
     };
     for (const ts::FrameRecord& r : frames.list) {
-        if (r.offset != at || r.length <= 0) {
+        if (r.offset < lastOffset || r.length <= 0 || r.offset > covered + 79) {
             Fail("entry at offset %lld, length %lld follows the bytes up to %lld", (long long)r.offset,
-                 (long long)r.length, (long long)at);
+                 (long long)r.length, (long long)covered);
         }
+        lastOffset = r.offset;
         ++byStatus[static_cast<int>(r.status)];
         if (r.status == ts::FrameStatus::Junk) {
             if (r.frame != -1) Fail("junk at %lld numbered %lld", (long long)r.offset, (long long)r.frame);
+            if (r.offset < junkEnd) Fail("junk at %lld overlaps the junk before it", (long long)r.offset);
+            junkEnd = r.offset + r.length;
             noStartIn(r.offset, r.offset + r.length, "junk");
         } else {
             if (r.frame != number) Fail("frame numbered %lld after %lld", (long long)r.frame, (long long)number - 1);
             ++number;
-            if (!StartsFrame(data + r.offset)) Fail("frame %lld does not begin with a frame start", (long long)r.frame);
-            if (r.status == ts::FrameStatus::Truncated) {
-                if (r.length >= FrameBytes(r.system)) {
-                    Fail("truncated frame %lld of %lld bytes", (long long)r.frame, (long long)r.length);
-                }
-                noStartIn(r.offset + 1, r.offset + r.length, "a truncated frame");
-            } else if (r.length != FrameBytes(r.system)) {
-                Fail("frame %lld of system %d is %lld bytes", (long long)r.frame, r.system, (long long)r.length);
+            if (r.missingBlocks < 0 || r.missingBlocks > FrameBytes(r.system) / 80 ||
+                r.missingAudioBlocks > r.missingBlocks) {
+                Fail("frame %lld misses %d blocks, %d audio", (long long)r.frame, r.missingBlocks,
+                     r.missingAudioBlocks);
+            }
+            if (r.missingBlocks == 0 && r.length < FrameBytes(r.system)) {
+                Fail("frame %lld of system %d is %lld bytes with no block missing", (long long)r.frame, r.system,
+                     (long long)r.length);
             }
         }
-        at += r.length;
+        covered = std::max(covered, r.offset + r.length);
     }
-    if (at != static_cast<int64_t>(size) || facts.bytes != at) {
-        Fail("entries cover %lld bytes, the run read %lld, the input has %zu", (long long)at, (long long)facts.bytes,
-             size);
+    if (covered + 79 < static_cast<int64_t>(size) || covered > static_cast<int64_t>(size) ||
+        facts.bytes != static_cast<int64_t>(size)) {
+        Fail("entries cover %lld bytes, the run read %lld, the input has %zu", (long long)covered,
+             (long long)facts.bytes, size);
     }
     if (facts.frames != number) Fail("%lld frames counted, %lld listed", (long long)facts.frames, (long long)number);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < ts::StatusCount; ++i) {
         if (facts.byStatus[i] != byStatus[i]) {
             Fail("%lld entries of status %s counted, %lld listed", (long long)facts.byStatus[i],
                  ts::StatusName(static_cast<ts::FrameStatus>(i)), (long long)byStatus[i]);
@@ -282,7 +294,8 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
         if (r.status == ts::FrameStatus::Junk || r.status == ts::FrameStatus::Truncated) continue;
         while (k < segs.size() && segs[k].lastFrame < r.frame) ++k;
         if (k == segs.size() || segs[k].firstFrame > r.frame) {
-            if (!segs.empty() || r.status != ts::FrameStatus::Silence || r.sampleFrames != 0) {
+            const bool none = r.status == ts::FrameStatus::Silence || r.status == ts::FrameStatus::Lost;
+            if (!segs.empty() || !none || r.sampleFrames != 0) {
                 Fail("frame %lld (%s, %d sample frames) lies in no segment", (long long)r.frame,
                      ts::StatusName(r.status), r.sampleFrames);
             }
@@ -299,12 +312,12 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
         }
         const int16_t* emitted = w->second.samples.data() + at * s.channels;
         const int n = r.sampleFrames;
-        if (r.status == ts::FrameStatus::Silence) {
+        if (r.status == ts::FrameStatus::Silence || r.status == ts::FrameStatus::Lost) {
             for (int i = 0; i < n * s.channels; ++i) {
                 if (emitted[i] != 0) Fail("silent frame %lld has sample %d = %d", (long long)r.frame, i, emitted[i]);
             }
         }
-        if (r.status != ts::FrameStatus::Ok && r.status != ts::FrameStatus::Recovered) continue;
+        if ((r.status != ts::FrameStatus::Ok && r.status != ts::FrameStatus::Recovered) || !InPlace(r)) continue;
         if (r.system != s.system) {
             Fail("frame %lld of system %d in a segment of %d", (long long)r.frame, r.system, s.system);
         }
@@ -377,11 +390,11 @@ void CheckSegments(const uint8_t* data, const Frames& frames, const Audio& audio
 }
 
 // Chunks with adjacent junk joined: a reader's junk may come in other pieces.
-std::vector<ts::Chunk> Chunks(ts::FrameFinder& finder, const uint8_t* data) {
+std::vector<ts::Chunk> Chunks(ts::FrameAssembler& finder, const uint8_t* data) {
     std::vector<ts::Chunk> out;
     ts::Chunk c;
     while (finder.Next(c)) {
-        if (c.kind == ts::ChunkKind::Frame || c.kind == ts::ChunkKind::Truncated) {
+        if (c.kind == ts::ChunkKind::Frame && !c.assembled) {
             if (c.bytes == nullptr || std::memcmp(c.bytes, data + c.offset, static_cast<size_t>(c.length)) != 0) {
                 Fail("the chunk at %lld does not hold the input's bytes there", (long long)c.offset);
             }
@@ -397,11 +410,11 @@ std::vector<ts::Chunk> Chunks(ts::FrameFinder& finder, const uint8_t* data) {
 }
 
 void CheckReaderFinder(const uint8_t* data, size_t size) {
-    ts::FrameFinder inMemory(data, size);
+    ts::FrameAssembler inMemory(data, size);
     const std::vector<ts::Chunk> want = Chunks(inMemory, data);
     size_t at = 0;
     uint32_t state = static_cast<uint32_t>(size) * 2654435761u + 1;
-    ts::FrameFinder reader([&](uint8_t* buffer, size_t room) {
+    ts::FrameAssembler reader([&](uint8_t* buffer, size_t room) {
         state = state * 1664525u + 1013904223u;
         const size_t sizes[4] = {13, 4093, 65536, 200000};
         const size_t n = std::min({room, size - at, 1 + (state >> 8) % sizes[state >> 30]});
@@ -413,7 +426,8 @@ void CheckReaderFinder(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
         if (i >= want.size() || i >= got.size() || got[i].kind != want[i].kind || got[i].offset != want[i].offset ||
             got[i].length != want[i].length || got[i].system != want[i].system ||
-            got[i].dsfMismatch != want[i].dsfMismatch) {
+            got[i].dsfMismatch != want[i].dsfMismatch || got[i].assembled != want[i].assembled ||
+            got[i].missing.all != want[i].missing.all || got[i].missing.audioBits != want[i].missing.audioBits) {
             const ts::Chunk& g = i < got.size() ? got[i] : ts::Chunk{};
             const ts::Chunk& w = i < want.size() ? want[i] : ts::Chunk{};
             Fail("chunk %zu: through a reader kind %d at %lld, %lld bytes; in memory kind %d at %lld, %lld bytes", i,

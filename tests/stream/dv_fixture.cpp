@@ -70,7 +70,7 @@ void EncodeTone(Frame& frame, int system, const Audio& a, int samples, int64_t f
             for (int c = 0; c < 2; ++c) pcm[i * 2 + c] = ToneAt(a, 2 + c, first + i);
         }
         const tessivox::SystemKernels& k = tessivox::KernelsFor(system);
-        tessivox::RunEncoder(k, tessivox::EncodeArrangement::Pair12, frame.data(), 1, pcm.data(), samples);
+        tessivox::RunEncoder(k, tessivox::Layout::Pair12, frame.data(), 1, pcm.data(), samples);
         const int seqs = FrameSequences(frame);
         for (int s = seqs / 2; s < seqs; ++s) {
             uint8_t& pc2 = frame[SourcePackOffset(s) + 5];
@@ -135,6 +135,40 @@ void PatchSourcePacks(Frame& frame, int pcIndex, uint8_t mask, uint8_t value) {
         uint8_t& b = frame[SourcePackOffset(s) + 3 + pcIndex];
         b = static_cast<uint8_t>((b & ~mask) | (value & mask));
     }
+}
+
+std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes, const std::vector<Damage>& changes) {
+    uint32_t seed = 0x2545F491;
+    for (const Damage& d : changes) {
+        const auto at = bytes.begin() + d.at;
+        switch (d.kind) {
+            case Damage::Xor:
+                *at ^= d.value;
+                break;
+            case Damage::Fill:
+                std::fill(at, at + d.length, d.value);
+                break;
+            case Damage::Insert:
+                bytes.insert(at, static_cast<size_t>(d.length), d.value);
+                break;
+            case Damage::Noise: {
+                std::vector<uint8_t> noise(static_cast<size_t>(d.length));
+                for (auto& b : noise) {
+                    seed = seed * 1664525u + 1013904223u;
+                    b = static_cast<uint8_t>(seed >> 24);
+                }
+                bytes.insert(at, noise.begin(), noise.end());
+                break;
+            }
+            case Damage::Erase:
+                bytes.erase(at, at + d.length);
+                break;
+            case Damage::Cut:
+                bytes.resize(static_cast<size_t>(d.at));
+                break;
+        }
+    }
+    return bytes;
 }
 
 std::vector<uint8_t> Concat(const std::vector<Frame>& frames) {

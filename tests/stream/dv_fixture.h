@@ -43,6 +43,22 @@ void FillGroups(Frame& frame, bool (*pred)(int), uint16_t code);
 void PatchSourcePacks(Frame& frame, int pcIndex, uint8_t mask, uint8_t value);
 
 std::vector<uint8_t> Concat(const std::vector<Frame>& frames);
+
+// One change to a whole stream, the way capture chains damage it.
+struct Damage {
+    enum Kind {
+        Xor,     // byte `at` ^= value
+        Fill,    // `length` bytes from `at` become `value`
+        Insert,  // `length` bytes of `value` inserted before byte `at`
+        Noise,   // `length` pseudo-random bytes inserted before byte `at`
+        Erase,   // `length` bytes from `at` taken out
+        Cut,     // the stream ends at `at`
+    } kind;
+    int64_t at = 0, length = 0;
+    uint8_t value = 0;
+};
+// The changes applied in order, each at offsets of the stream as the one before left it.
+std::vector<uint8_t> Damaged(std::vector<uint8_t> bytes, const std::vector<Damage>& changes);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 

@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
     a32.smp = 2;
     a48.smp = 0;
     auto frames = ToneFrames(1, a32, 4);
-    for (auto& f : ToneFrames(1, a48, 4)) frames.push_back(std::move(f));
+    for (auto& f : ToneFrames(1, a48, 5)) frames.push_back(std::move(f));
+    const Frame cut = frames.back();  // the recording goes on, cut off inside its next frame
+    frames.pop_back();
     FillBlocks(
         frames[2], [](int s) { return s % 2 == 0; }, 0x8000);  // head clog: even sequences
     LoseAllPacks(frames[5]);
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
     bytes.insert(bytes.end(), 1000, 0x00);
     const auto rest = Concat(std::vector<Frame>(frames.begin() + 4, frames.end()));
     bytes.insert(bytes.end(), rest.begin(), rest.end());
-    bytes.insert(bytes.end(), frames[0].begin(), frames[0].begin() + 50000);
+    bytes.insert(bytes.end(), cut.begin(), cut.begin() + 50000);
     WriteFile(argv[1], bytes);
     return 0;
 }

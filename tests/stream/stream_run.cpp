@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "dv_fixture.h"
+#include "stream/output/audio_sink.h"
 
 namespace fixture {
 

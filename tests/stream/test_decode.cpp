@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  bytes.resize(bytes.size() - 100000);
                                  return bytes;
                              },
-                             {"ok", "ok", "truncated"},
-                             {{"625/50", 32000, 16, 2, 2560}}},
+                             {"ok", "ok", "ok"},  // the last frame misses its blocks, not its audio
+                             {{"625/50", 32000, 16, 2, 3840}}},
                     TapeCase{"undecodable_mode_is_silence",
                              [] {
                                  auto f = ToneFrames(1, FourChannel(false), 3);

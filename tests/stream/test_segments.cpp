@@ -12,15 +12,15 @@ namespace {
 
 using namespace tessivox::stream;
 
-TEST(NominalSamples, LockedCyclesAndCumulativeRounding) {
+TEST(NominalSamples, LockedCyclesOfEvenCounts) {
     struct Case {
         int system, rate;
         std::vector<int> first;
         int64_t frames, total;
     } cases[] = {
         {0, 48000, {1600, 1602, 1602, 1602, 1602, 1600}, 5, 8008},
-        {0, 44100, {1471, 1472, 1471, 1472, 1471}, 100, 147147},
-        {0, 32000, {1068, 1067, 1068, 1068, 1068, 1067}, 30, 32032},
+        {0, 44100, {1470, 1472, 1472, 1470, 1472}, 30, 44144},
+        {0, 32000, {1066, 1068, 1068, 1068, 1068, 1068, 1068, 1066, 1068}, 15, 16016},
         {1, 48000, {1920, 1920}, 25, 48000},
         {1, 32000, {1280}, 25, 32000},
         {1, 44100, {1764}, 25, 44100},

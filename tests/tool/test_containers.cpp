@@ -2,8 +2,11 @@
 // decodes to the same PCM and the same report as the raw file: the tool reads
 // the DIF frames the video packets carry, never a container's own audio.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,8 +88,8 @@ TEST_P(ToolContainers, DecodeAsTheRawFile) {
 }
 
 // Cut inside its last frame (a capture that stopped), each container gives the
-// whole frames before the cut as the raw file cut there does, and reports the
-// last one truncated. QuickTime, cut before its index, is scanned as raw DV.
+// frames as the raw file cut there does, the last one with the blocks it lost
+// missing. QuickTime, cut before its index, is scanned as raw DV.
 TEST_P(ToolContainers, CutFileReportsItsLastFrameTruncated) {
     const auto c = GetParam();
     const fs::path dir = fs::path(TESSIVOX_SCRATCH) / "cut" / c.name;
@@ -109,15 +112,20 @@ TEST_P(ToolContainers, CutFileReportsItsLastFrameTruncated) {
     const Decoded fromCut = Decode(cut, dir, "cut");
     EXPECT_EQ(fromCut.status, 1);
     EXPECT_FALSE(fromRaw.samples.empty());
-    EXPECT_EQ(fromCut.samples, fromRaw.samples);
-    int ok = 0, truncated = 0;
+    // The cut falls elsewhere in the DIF bytes of a container than in the raw
+    // file, so only the last frame's surviving blocks differ.
+    ASSERT_EQ(fromCut.samples.size(), fromRaw.samples.size());
+    const size_t beforeLast = fromRaw.samples.size() - 2 * 1280;
+    EXPECT_TRUE(std::equal(fromCut.samples.begin(), fromCut.samples.begin() + static_cast<std::ptrdiff_t>(beforeLast),
+                           fromRaw.samples.begin()));
+    int ok = 0, cutShort = 0;
     for (const auto& frame : fromCut.report["frame_list"]) {
         const std::string status = frame.value("status", "");
         ok += status == "ok";
-        truncated += status == "truncated";
+        cutShort += status == "ok" && frame["missing_blocks"]["all"] != 0;
     }
-    EXPECT_EQ(ok, 9);
-    EXPECT_EQ(truncated, 1);
+    EXPECT_EQ(ok, 10);
+    EXPECT_EQ(cutShort, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Muxed, ToolContainers,

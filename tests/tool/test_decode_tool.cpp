@@ -1,5 +1,5 @@
 // tessivox info and decode as a user runs them, on the defects they had: frames
-// refused by the library, a stray byte, a cut last frame, a zeroed frame or
+// refused by the library, a stray byte, a cut last frame, a zeroed (lost) frame or
 // inserted bytes, misleading messages, the output format, options parsing.
 #include <gtest/gtest.h>
 
@@ -95,14 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    b.resize(b.size() - 1000);
                                    return b;
                                },
-                               1, 11520, Seq(Ok(9), std::vector<std::string>{"truncated"})},
+                               // the cut frame keeps its unit of audio; the torn half block is junk
+                               1, 12800, Seq(Ok(10), std::vector<std::string>{"junk"})},
                     DefectCase{"zeroed_625_frame",
                                [] {
                                    auto f = SampleFrames(1);
                                    std::fill(f[4].begin(), f[4].end(), 0);
                                    return Concat(f);
                                },
-                               1, 11520, Seq(Ok(4), std::vector<std::string>{"junk"}, Ok(5))},
+                               1, 12800, Seq(Ok(4), std::vector<std::string>{"lost"}, Ok(5))},
                     DefectCase{"inserted_1000_bytes",
                                [] {
                                    auto b = Pal();
@@ -324,7 +325,7 @@ TEST(ToolReports, InfoReportsTheEvents) {
     const auto report = nlohmann::json::parse(json.text);
     ASSERT_EQ(report["events"].size(), 1u);
     EXPECT_EQ(report["events"][0]["kind"], "timecode_back");
-    EXPECT_EQ(report["segments"][1]["timecode_frames"], 4);
+    EXPECT_EQ(report["segments"][1]["timecode_frames"], 5);  // frames 4-8, the cut last one included
 }
 
 // Fixity and provenance: each segment file's digests, the input's, and a

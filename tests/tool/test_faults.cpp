@@ -487,7 +487,10 @@ TEST(ToolEncodeDamaged, OnlyAudioBlocksOfWholeFramesChange) {
     int whole = 0;
     for (const auto& entry : report["frame_list"]) {
         const std::string status = entry["status"];
-        if (status == "junk" || status == "truncated") continue;
+        // Encode changes whole frames only; a frame missing blocks is not one.
+        if (status == "junk" || status == "truncated" || status == "lost" || entry["missing_blocks"]["all"] != 0) {
+            continue;
+        }
         ++whole;
         const size_t at = entry["offset"], size = entry["system"] == "625/50" ? 144000 : 120000;
         for (size_t i = 0; i < size; ++i) {
@@ -834,8 +837,9 @@ TEST(ToolOutputs, SpecialOutputs) {
         const std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 2048));
         const size_t data = head.find("data");
         ASSERT_NE(data, std::string::npos);
-        // 4 frames at 32 kHz, 4 at 48 kHz resampled to 32 kHz: 8 x 1280 sample frames of two channels.
-        EXPECT_NEAR(static_cast<double>(bytes.size() - data - 8), 8 * 1280 * 4, 64);
+        // 4 frames at 32 kHz, 5 at 48 kHz (the last one cut) resampled to 32 kHz: 9 x 1280 sample
+        // frames of two channels.
+        EXPECT_NEAR(static_cast<double>(bytes.size() - data - 8), 9 * 1280 * 4, 64);
     }
     // Refused before anything is written: the FIFO is never opened, and nothing appears beside it.
     const int probe = open((dir / "fifo.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
