@@ -81,8 +81,11 @@ ordered_json Lu(double v) { return std::isfinite(v) ? ordered_json(std::round(v 
 ordered_json LoudnessJson(const SegmentRecord& s) {
     if (!s.loudness) return nullptr;
     const Loudness& l = *s.loudness;
+    // A writer that measured nothing leaves every level at -infinity: no range either.
+    const bool none = !std::isfinite(l.integrated) && !std::isfinite(l.truePeak) && !std::isfinite(l.maxMomentary) &&
+                      !std::isfinite(l.maxShortTerm);
     return {{"integrated", Lu(l.integrated)},
-            {"range", Lu(l.range)},
+            {"range", none ? ordered_json(nullptr) : Lu(l.range)},
             {"true_peak", Lu(l.truePeak)},
             {"max_momentary", Lu(l.maxMomentary)},
             {"max_short_term", Lu(l.maxShortTerm)}};

@@ -378,6 +378,30 @@ TEST(ToolReports, DigestsAndManifestVerify) {
     EXPECT_TRUE(nlohmann::json::parse(plain.text)["input_hash"].is_null());
 }
 
+// The summary counts the sound's events; the report lists them with the timeline's.
+TEST(ToolReports, SummaryCountsTheSoundsEvents) {
+    Audio silent;
+    silent.amplitude = 0;
+    std::vector<Frame> frames = ToneFrames(1, Audio{}, 5);
+    const std::vector<Frame> quiet = ToneFrames(1, silent, 60);  // 2.4 s at 25 frames a second
+    frames.insert(frames.end(), quiet.begin(), quiet.end());
+    const std::string dv = Scratch("sound_events.dv");
+    WriteFile(dv, Concat(frames));
+    const Output out = RunTool("info " + dv);
+    EXPECT_NE(out.text.find("sound: 1 silence(s), 0 clipping, 0 dead channel(s), 0 polarity"), std::string::npos)
+        << out.text;
+    const auto report = nlohmann::json::parse(RunTool("info --json --quiet " + dv).text);
+    int silences = 0;
+    for (const auto& e : report["events"]) {
+        if (e["kind"] != "silence") continue;
+        ++silences;
+        EXPECT_EQ(e["frame"], 5);
+        EXPECT_EQ(e["frames"], 60);
+    }
+    EXPECT_EQ(silences, 1);
+    EXPECT_TRUE(report["segments"][0]["loudness"].is_null());  // info writes no sound file
+}
+
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {
     const std::string pal = std::string(TESSIVOX_SAMPLES) + "/pal-32k-stereo.dv";
     const std::string json = Scratch("same_report.json");
