@@ -36,7 +36,8 @@ def test_tape_matches_the_tool(tool, scratch, name, errors):
     info = scratch / "info.json"
     subprocess.run([tool, "info", "-q", str(sample), "--report", str(info)], check=False, capture_output=True)
     tape = tessivox.open(str(sample), errors=errors)
-    assert without_run(tape.report_json) == without_run(info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"'))
+    expected = info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"')
+    assert without_run(tape.report_json) == without_run(expected)
     assert len(tape.segments) == len(files)
     for segment, wav in zip(tape.segments, sorted(files, key=lambda p: (len(p.name), p.name))):
         data, channels = read_wav_data(wav)

@@ -20,7 +20,9 @@ size_t HashingInput::Read(uint8_t* buffer, size_t size) {
 std::string HashingInput::Hex() {
     if (inner_->HasPackets()) {
         const int fd = open(Path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw StreamError(ErrorKind::Input, "cannot read " + Path() + " to hash it: " + std::strerror(errno));
+        if (fd < 0) {
+            throw StreamError(ErrorKind::Input, "cannot read " + Path() + " to hash it: " + std::strerror(errno));
+        }
         std::vector<uint8_t> block(size_t{1} << 20);
         for (;;) {
             const ssize_t n = read(fd, block.data(), block.size());

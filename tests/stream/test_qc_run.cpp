@@ -36,7 +36,8 @@ std::vector<Frame> Join(std::vector<Frame> a, const std::vector<Frame>& b) {
 
 TEST(QcRun, LevelsStatsAndSilenceInTheReport) {
     // 10 frames of tone, 60 of digital silence (2.4 s), 5 of tone.
-    const auto frames = Join(Join(ToneFrames(1, Tone(8000), 10), ToneFrames(1, Tone(0), 60)), ToneFrames(1, Tone(8000), 5));
+    const auto frames =
+        Join(Join(ToneFrames(1, Tone(8000), 10), ToneFrames(1, Tone(0), 60)), ToneFrames(1, Tone(8000), 5));
     const Outcome r = Decode("qc_levels", Concat(frames));
     const auto& list = r.report["frame_list"];
     const double peak = 20 * std::log10(8000 / 32768.0);
