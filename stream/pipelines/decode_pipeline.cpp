@@ -76,6 +76,14 @@ void CheckOutput(const DecodeOptions& o) {
     if (o.noClobber) {
         RefuseExisting(o.report);
         RefuseExisting(o.html);
+        RefuseExisting(o.manifest);
+    }
+    if (!o.manifest.empty() && o.manifest != "-") {
+        for (const std::string* other : {&o.output, &o.report, &o.html}) {
+            if (*other == o.manifest) {
+                throw StreamError(ErrorKind::Output, "the manifest " + o.manifest + " is named as another output too");
+            }
+        }
     }
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;

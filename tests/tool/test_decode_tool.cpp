@@ -250,6 +250,10 @@ TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
         {"decode --no-clobber " + pal + " " + fresh + " --report " + report, 3, "exists", report},
         {"info --no-clobber " + pal + " --report " + report, 3, "exists", report},
         {"decode --no-clobber " + tape + " " + Scratch("exit_segments.wav"), 3, "exists", secondSegment},
+        {"decode --no-clobber " + pal + " " + fresh + " --manifest " + report, 3, "exists", report},
+        {"decode " + pal + " " + fresh + " --report " + Scratch("exit_m.json") + " --manifest " + Scratch("exit_m.json"),
+         3, "named as another output", ""},
+        {"info --input-hash sha1 " + pal, 2, "--input-hash", ""},
         {"decode " + pal + " " + existing, 0, "", ""},
         {"info --errors zero " + pal, 2, "--errors", ""},
     };
