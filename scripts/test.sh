@@ -16,7 +16,7 @@ scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest l
     libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev libebur128-dev libflac-dev libssl-dev \
     clang libclang-rt-14-dev \
     python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-hypothesis python3-matplotlib \
-    chromium chromium-driver python3-selenium
+    chromium chromium-driver python3-selenium python3-jsonschema
 # Wine's 32-bit half needs the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386

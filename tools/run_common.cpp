@@ -8,11 +8,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <memory>
 
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/audio_file.h"
 #include "stream/output/text_output.h"
+#include "stream/pipelines/collection.h"
 #include "stream/report/event_report.h"
 
 namespace tool {
@@ -69,12 +72,21 @@ void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
         ->check(NamesAFile())
         ->check(EndsIn({".json", ".csv"}, "the report"));
-    cmd.add_option("--html", o.run.html, "Write the visual report, one self-contained page, to FILE.html")
-        ->check(NamesAFile())
-        ->check(EndsIn({".html"}, "the page"));
+    o.html = cmd.add_option("--html", o.run.html,
+                            "Write the visual report, one self-contained page, to FILE.html (with --out-dir: "
+                            "--html alone, DIR/NAME.html for each input)")
+                 ->expected(0, 1)
+                 ->check(NamesAFile())
+                 ->check(EndsIn({".html"}, "the page"));
+    cmd.add_option("--out-dir", o.outDir,
+                   "Run over several inputs (DV files, and folders for their .dv, .dif, .avi, .mov, .mkv files), "
+                   "one after another, writing into DIR")
+        ->check(NamesAFile());
     cmd.add_option("-j,--jobs", o.run.threads, "Decode frames on N threads (output identical to -j 1)")
         ->check(CLI::Range(1, 64));
     if (writesAudio) {
+        cmd.add_option("--format", o.format, "With --out-dir: the sound files' type, wav (default), flac, aiff or w64")
+            ->check(CLI::IsMember({"wav", "flac", "aiff", "w64"}));
         cmd.add_option("--errors", o.errors, "What invalid samples become: hold (default), zero, keep, interpolate")
             ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
     }
@@ -200,7 +212,8 @@ const char* const ExitCodesHelp =
     "Exit status: 0 every frame clean; 1 the output was written but some frames were not clean (or had invalid\n"
     "samples, junk was skipped, or the timecode skipped frames); 2 a usage error; 3 the input is unreadable\n"
     "or not DV, no frame carries audio, or an output cannot be written.\n"
-    "Example: tessivox decode tape.dv tape.wav --report tape.json";
+    "With --out-dir, the status is the worst input's: a failed input is reported and the others still run.\n"
+    "Example: tessivox decode tape.dv tape.wav --report tape.json; tessivox decode tapes/ --out-dir archive/ --html";
 
 int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
@@ -255,6 +268,102 @@ int RunStream(CommonOptions& o, bool writesAudio) {
         std::fprintf(stderr, "tessivox: %s\n", e.what());
         return 3;
     }
+}
+
+namespace {
+
+int UsageError(bool writesAudio, const std::string& message) {
+    std::fprintf(stderr, "tessivox %s: %s\n", writesAudio ? "decode" : "info", message.c_str());
+    return 2;
+}
+
+int ExitStatus(ts::Verdict v) {
+    switch (v) {
+        case ts::Verdict::Clean:
+            return 0;
+        case ts::Verdict::Damaged:
+            return 1;
+        case ts::Verdict::NoAudio:
+        case ts::Verdict::Failed:
+            break;
+    }
+    return 3;
+}
+
+int RunCollection(CommonOptions& o, bool writesAudio) {
+    if (!o.run.report.empty()) {
+        return UsageError(writesAudio, "with --out-dir each input's report is DIR/NAME.json; --report names one file");
+    }
+    if (o.run.jsonToStdout) return UsageError(writesAudio, "--json prints one report; with --out-dir they go to DIR");
+    if (!o.run.html.empty()) {
+        return UsageError(writesAudio, "with --out-dir, --html takes no name: each input's page is DIR/NAME.html");
+    }
+    std::vector<ts::CollectionInput> inputs;
+    try {
+        inputs = ts::NameCollection(ts::ListInputs(o.files), writesAudio);
+    } catch (const ts::CollectionNameError& e) {
+        return UsageError(writesAudio, e.what());
+    }
+    ts::CollectionOptions c;
+    c.outDir = o.outDir;
+    c.audioType = writesAudio ? (o.format.empty() ? "wav" : o.format) : "";
+    c.html = o.html->count() > 0;
+    ts::ParseErrorMode(o.errors, &o.run.errors);
+    c.run = o.run;
+
+    std::unique_ptr<Progress> progress;
+    int worst = 0;
+    int64_t byVerdict[4] = {};
+    ts::CollectionHooks hooks;
+    hooks.starting = [&](size_t, size_t, const ts::CollectionInput&) {
+        progress = std::make_unique<Progress>(!o.quiet && isatty(2));
+    };
+    hooks.progress = [&](int64_t f, int64_t b, int64_t t) { (*progress)(f, b, t); };
+    hooks.finished = [&](const ts::CollectionEntry& e) {
+        progress->Done();
+        worst = std::max(worst, ExitStatus(e.verdict));
+        ++byVerdict[static_cast<int>(e.verdict)];
+        if (e.verdict != ts::Verdict::Failed && !o.quiet) std::fputs(Summary(e.result).c_str(), stderr);
+        if (!e.error.empty()) std::fprintf(stderr, "tessivox: %s\n", e.error.c_str());
+    };
+    try {
+        const std::vector<ts::CollectionEntry> entries = ts::RunCollection(inputs, c, hooks);
+        if (!o.quiet) {
+            std::fprintf(stderr, "%zu input(s): %lld clean, %lld damaged, %lld without audio, %lld failed -> %s\n",
+                         entries.size(), static_cast<long long>(byVerdict[0]), static_cast<long long>(byVerdict[1]),
+                         static_cast<long long>(byVerdict[2]), static_cast<long long>(byVerdict[3]),
+                         (std::filesystem::path(o.outDir) / "collection.csv").c_str());
+        }
+        return worst;
+    } catch (const std::exception& e) {
+        if (progress) progress->Done();
+        std::fprintf(stderr, "tessivox: %s\n", e.what());
+        return 3;
+    }
+}
+
+}  // namespace
+
+int RunCommand(CommonOptions& o, bool writesAudio) {
+    if (!o.outDir.empty()) return RunCollection(o, writesAudio);
+    const size_t wanted = writesAudio ? 2 : 1;
+    if (o.files.size() != wanted) {
+        return UsageError(writesAudio, writesAudio
+                                           ? "takes IN OUT, the input and its output sound file, or IN... --out-dir DIR"
+                                           : "takes one input IN, or IN... --out-dir DIR");
+    }
+    if (!o.format.empty()) {
+        return UsageError(writesAudio, "--format goes with --out-dir; OUT's extension names the type");
+    }
+    if (o.html->count() > 0 && o.run.html.empty()) {
+        return UsageError(writesAudio, "--html needs FILE.html (--html alone goes with --out-dir)");
+    }
+    o.run.input = o.files[0];
+    if (writesAudio) {
+        o.run.output = o.files[1];
+        if (o.run.output.empty()) return UsageError(writesAudio, "an empty name names no file");
+    }
+    return RunStream(o, writesAudio);
 }
 
 }  // namespace tool

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <vector>
 
 #include "stream/pipelines/decode_pipeline.h"
 
@@ -11,20 +12,27 @@ namespace tool {
 
 struct CommonOptions {
     tessivox::stream::DecodeOptions run;
+    std::vector<std::string> files;  // IN OUT (decode) or IN (info); with --out-dir, the inputs
+    std::string outDir;              // --out-dir: a collection run into that folder
+    std::string format;              // --format: the collection's sound files (decode)
+    CLI::Option* html = nullptr;     // --html: FILE.html, or alone with --out-dir
     std::string errors = "hold";
     bool quiet = false;
 };
 
 // Refuses an empty output name (a usage error).
 CLI::Validator NamesAFile();
-// The options of both commands: --report, --html, -j, --pair, --fill-gaps,
-// --no-clobber, --quiet, and --errors for the one that writes audio; the help
-// ends with the exit codes.
+// The options of both commands: the files, --out-dir, --report, --html, -j,
+// --pair, --fill-gaps, --no-clobber, --quiet, and --errors and --format for the
+// one that writes audio; the help ends with the exit codes.
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
 // The command line and version the reports name as their tool's.
 void SetProvenance(int argc, char** argv, const char* version);
 // The exit codes and an example, for the end of --help.
 extern const char* const ExitCodesHelp;
+// Runs the command: one input (RunStream) or, with --out-dir, a collection;
+// returns the exit status, 2 for files and options that do not fit together.
+int RunCommand(CommonOptions& o, bool writesAudio);
 // Runs the pipeline, prints progress and the summary on stderr, and returns
 // the exit status.
 int RunStream(CommonOptions& o, bool writesAudio);

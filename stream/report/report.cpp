@@ -51,10 +51,12 @@ std::string DbText(double v) {
     return buf;
 }
 
-ordered_json LevelsJson(const FrameQc& q, bool rms) {
-    if (q.channels == 0) return nullptr;
+// `channels` values; a frame given silence (nothing measured) is digital silence.
+ordered_json LevelsJson(const FrameQc& q, size_t channels, bool rms) {
     ordered_json j = ordered_json::array();
-    for (int c = 0; c < q.channels; ++c) j.push_back(Db(rms ? q.RmsDbfs(c) : q.PeakDbfs(c)));
+    for (int c = 0; c < static_cast<int>(channels); ++c) {
+        j.push_back(q.channels == 0 ? ordered_json(nullptr) : Db(rms ? q.RmsDbfs(c) : q.PeakDbfs(c)));
+    }
     return j;
 }
 
@@ -171,8 +173,8 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["pack_copies"] = r.copies;
     j["copies_agreed"] = r.agreed;
     if (!r.noDvMode.empty()) j["no_dv_mode"] = r.noDvMode;
-    j["peak_dbfs"] = LevelsJson(r.qc, false);
-    j["rms_dbfs"] = LevelsJson(r.qc, true);
+    j["peak_dbfs"] = LevelsJson(r.qc, r.invalid.size(), false);
+    j["rms_dbfs"] = LevelsJson(r.qc, r.invalid.size(), true);
     return j;
 }
 
@@ -215,7 +217,8 @@ ordered_json SummaryJson(const RunFacts& f) {
 class JsonReport : public ReportWriter {
 public:
     JsonReport(std::ostream& out, const std::string& input) : out_(out) {
-        out_ << "{\n  \"input\": " << ordered_json(input).dump() << ",\n  \"frame_list\": [";
+        out_ << "{\n  \"schema_version\": " << ReportSchemaVersion << ",\n  \"input\": " << ordered_json(input).dump()
+             << ",\n  \"frame_list\": [";
     }
     void Frame(const FrameRecord& r) override {
         out_ << (first_ ? "\n    " : ",\n    ") << FrameJson(r).dump();

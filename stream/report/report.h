@@ -20,6 +20,9 @@
 
 namespace tessivox::stream {
 
+// The report's schema_version: what schema/report.schema.json describes. It
+// changes when a field changes meaning or goes away, not when one is added.
+inline constexpr int ReportSchemaVersion = 1;
 
 struct FrameRecord {
     int64_t frame = -1;  // -1 for junk

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The report formats pinned: decode's JSON report and terminal summary (with its
-# exit status) and info's CSV report of samples/tape-damaged.dv, compared with
+# exit status) and info's CSV report of samples/tape-damaged.dv, and the
+# collection.csv of a decode over it, a clean sample and a missing input, compared with
 # the files in this directory. --update rewrites them (scripts/update_golden.sh).
 #   check_golden.sh TOOL SAMPLE GOLDEN_DIR SCRATCH [--update]
 set -euo pipefail
@@ -12,6 +13,9 @@ cd "$scratch"
 status=0
 "$tool" decode tape-damaged.dv tape.wav --report tape.json 2> summary.raw || status=$?
 "$tool" info --quiet tape-damaged.dv --report tape.csv > /dev/null || true
+# A collection: the damaged sample, a clean one and an input that is missing.
+cp "$(dirname "$sample")/pal-32k-stereo.dv" pal-32k-stereo.dv
+"$tool" decode --quiet tape-damaged.dv pal-32k-stereo.dv missing.dv --out-dir collection 2> /dev/null || true
 # Paths, the time of the run, the tool's version and the sound files' digests
 # (their bext chunk names the file uniquely) are all that vary from run to run.
 normalise() {
@@ -22,8 +26,9 @@ normalise() {
 normalise tape.json > tape-damaged.json
 normalise tape.csv > tape-damaged.csv
 { normalise summary.raw; echo "exit status: $status"; } > tape-damaged.summary.txt
+normalise collection/collection.csv > collection.csv
 failed=0
-for f in tape-damaged.json tape-damaged.csv tape-damaged.summary.txt; do
+for f in tape-damaged.json tape-damaged.csv tape-damaged.summary.txt collection.csv; do
     if [ "$update" = "--update" ]; then
         cp "$f" "$golden/$f"
     elif ! diff -u "$golden/$f" "$f"; then

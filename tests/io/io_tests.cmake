@@ -37,5 +37,5 @@ if(TARGET mux_dv AND TARGET tessivox_tool)
         TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"
         TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/container_scratch")
     add_dependencies(tessivox_container_tests tessivox_tool mux_dv)
-    gtest_discover_tests(tessivox_container_tests DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(tessivox_container_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED reports)
 endif()

@@ -5,5 +5,5 @@ if(NOT TESSIVOX_SANITIZE AND EXISTS /usr/bin/python3)
     add_test(NAME report.page COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/report/test_html_page.py -v)
     set_tests_properties(report.page PROPERTIES
         ENVIRONMENT "TESSIVOX_TOOL=$<TARGET_FILE:tessivox_tool>;TESSIVOX_SAMPLES=${PROJECT_SOURCE_DIR}/samples;TESSIVOX_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/report_scratch"
-        TIMEOUT 180 RUN_SERIAL TRUE)
+        TIMEOUT 180 RUN_SERIAL TRUE FIXTURES_REQUIRED reports)
 endif()

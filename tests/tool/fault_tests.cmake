@@ -9,7 +9,7 @@ target_compile_definitions(tessivox_fault_tests PRIVATE
     TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/fault_scratch")
 target_include_directories(tessivox_fault_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(tessivox_fault_tests tessivox_tool)
-gtest_discover_tests(tessivox_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
+gtest_discover_tests(tessivox_fault_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED reports)
 
 # Fails write, pwrite, fsync or read after N calls when preloaded into the tool
 # (tests only); built without sanitizers, as the tool's own runtime comes after it.

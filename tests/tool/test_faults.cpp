@@ -26,6 +26,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -937,3 +938,47 @@ TEST(ToolLargeInput, InputCutWhileRead) {
 }
 
 }  // namespace
+
+namespace {
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A collection run (--out-dir) meeting a write fault: the input it hits fails
+// whole and the others keep their outputs; a fault on collection.csv loses
+// only the table. No temporary file is left either way.
+TEST(ToolCollectionFaults, AFaultFailsWhatItHitsOnly) {
+    const fs::path dir = Scratch();
+    fs::create_directories(dir / "in");
+    fs::copy_file(Sample("pal-32k-stereo.dv"), dir / "in" / "one.dv");
+    fs::copy_file(Sample("tape-damaged.dv"), dir / "in" / "tape.dv");
+    struct Case {
+        const char* call;
+        const char* match;
+        std::set<std::string> left;
+    } cases[] = {
+        {"write", "tape.json", {"collection.csv", "one.wav", "one.json"}},
+        {"pwrite", "tape-002", {"collection.csv", "one.wav", "one.json"}},
+        {"fsync", "collection.csv", {"one.wav", "one.json", "tape-001.wav", "tape-002.wav", "tape.json"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "out");
+        const Finished f =
+            Wait(Start(Words("decode @in --out-dir @out", dir), dir, -1, -1, FaultAt(c.call, c.match, 0)));
+        ASSERT_TRUE(FaultMet(f)) << c.match << ": " << f.text;
+        EXPECT_EQ(f.status, 3) << c.match << ": " << f.text;
+        EXPECT_NE(f.text.find(std::strerror(EIO)), std::string::npos) << f.text;
+        EXPECT_EQ(Names(dir / "out"), c.left) << c.match << ": " << f.text;
+        if (c.left.count("collection.csv")) {
+            const auto csv = ReadAll(dir / "out" / "collection.csv");
+            const std::string table(csv.begin(), csv.end());
+            EXPECT_NE(table.find(",tape,failed,"), std::string::npos) << table;
+            EXPECT_NE(table.find(",one,clean,"), std::string::npos) << table;
+        }
+    }
+}
