@@ -178,7 +178,7 @@ ts::DecodeOptions Options(const std::string& errors, const py::object& pair, int
     if (o.pair < 0 || o.pair > 2) throw py::value_error("pair must be None, 1 or 2");
     if (jobs < 1) throw py::value_error("jobs must be at least 1");
     o.threads = jobs;
-    if (fillGaps) throw py::value_error("fill_gaps is not available in this build");
+    o.fillGaps = fillGaps;
     return o;
 }
 
@@ -568,13 +568,14 @@ void BindTapes(py::module_& m) {
 
     m.def(
         "stream",
-        [](const py::object& source, size_t frames, const std::string& errors, const py::object& pair, int jobs) {
+        [](const py::object& source, size_t frames, const std::string& errors, const py::object& pair, int jobs,
+           bool fill_gaps) {
             if (frames == 0) throw py::value_error("frames must be at least 1");
-            return std::make_unique<ChunkStream>(SourceOf(source), Options(errors, pair, jobs, false), frames);
+            return std::make_unique<ChunkStream>(SourceOf(source), Options(errors, pair, jobs, fill_gaps), frames);
         },
         py::arg("source"), py::arg("frames") = 1000, py::arg("errors") = "hold", py::arg("pair") = py::none(),
-        py::arg("jobs") = 1,
-        "stream(source, frames=1000, errors='hold', pair=None, jobs=1) -> iterator of chunks\n\n"
+        py::arg("jobs") = 1, py::arg("fill_gaps") = false,
+        "stream(source, frames=1000, errors='hold', pair=None, jobs=1, fill_gaps=False) -> iterator of chunks\n\n"
         "Walks a long tape in bounded memory. Each chunk has `segment` (its segment's number, from 1),\n"
         "`frames` (the rows of at most `frames` report entries, as Tape.frames) and `audio` (int16,\n"
         "shape (sample_frames, channels): what those frames contributed). A chunk never spans two\n"
@@ -591,7 +592,8 @@ void BindTapes(py::module_& m) {
         "Decodes a whole tape: `source` is a path (raw DV, '-' for standard input, or DV inside AVI,\n"
         "QuickTime or Matroska), a binary file object, or bytes. errors: what invalid samples become\n"
         "('hold', 'zero', 'keep', 'interpolate'); pair: 1 or 2 keeps that pair of four-channel audio;\n"
-        "jobs: decoding threads. The GIL is released while decoding.\n"
+        "jobs: decoding threads; fill_gaps: silence for each frame a timecode gap says is missing.\n"
+        "The GIL is released while decoding.\n"
         "Raises NotDVError, UnreadableError, or ValueError for a bad option.");
 }
 

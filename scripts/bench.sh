@@ -4,7 +4,8 @@
 # pinned CPU; then the library lock under 2, 4 and 8 contending threads, on that
 # CPU and on all the CPUs the caller's affinity allows (never others).
 # Kernel variants by CPU level go to build/bench/results/kernels.txt.
-# Last, the tool: `tessivox decode` against cat and ffmpeg (scripts/bench_tool.sh).
+# Last, the tool: `tessivox decode` against cat and ffmpeg (scripts/bench_tool.sh), and
+# `tessivox merge` against cat (scripts/bench_merge.sh).
 #   scripts/bench.sh [--quick]   (--quick: shorter runs, noisier numbers)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,3 +80,4 @@ awk '/^(525|625)\/(50|60) +[0-9]+ / { printf "  goal lock, %s, %s threads: aggre
     "$results/contention.txt"
 echo
 scripts/bench_tool.sh
+scripts/bench_merge.sh

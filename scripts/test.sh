@@ -13,7 +13,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 scripts/packages.sh cmake g++ make pkg-config binutils libgtest-dev googletest libbenchmark-dev libsndfile1-dev \
-    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev libebur128-dev libflac-dev libssl-dev \
+    libcli11-dev nlohmann-json3-dev libavformat-dev libsoxr-dev libebur128-dev libflac-dev libssl-dev ffmpeg \
     clang libclang-rt-14-dev \
     python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-hypothesis python3-matplotlib \
     chromium chromium-driver python3-selenium python3-jsonschema

@@ -1,4 +1,4 @@
-// The tool's info and decode subcommands, thin over the stream layer.
+// The tool's info, decode and merge subcommands, thin over the stream layer.
 #pragma once
 
 namespace CLI {
@@ -13,5 +13,7 @@ namespace tool {
 // that cannot be written.
 void AddInfoCommand(CLI::App& app, int& exitCode);
 void AddDecodeCommand(CLI::App& app, int& exitCode);
+// Exit 3 also when the captures cannot be merged (different systems, no tape frame in common).
+void AddMergeCommand(CLI::App& app, int& exitCode);
 
 }  // namespace tool

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     tool::AddInfoCommand(app, exitCode);
     tool::AddDecodeCommand(app, exitCode);
     tool::AddEncodeCommand(app, exitCode);
+    tool::AddMergeCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

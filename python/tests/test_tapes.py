@@ -136,3 +136,20 @@ def test_two_threads_decode_at_once():
         assert without_run(r.report_json) == without_run(expected.report_json)
         for a, b in zip(r.segments, expected.segments):
             np.testing.assert_array_equal(a.audio, b.audio)
+
+
+def test_fill_gaps_follows_the_timecode(tool, scratch):
+    """Frames a capture skipped: with fill_gaps each gets silence of its nominal length, as the tool gives."""
+    sample = (SAMPLES / "pal-32k-stereo.dv").read_bytes()
+    frames = [sample[i:i + 144000] for i in range(0, len(sample), 144000)]
+    skipped = b"".join(frames[:3] + frames[5:])
+    plain = tessivox.open(skipped)
+    filled = tessivox.open(skipped, fill_gaps=True)
+    assert len(filled.segments[0].audio) == len(plain.segments[0].audio) + 2 * 1280
+    assert any(e["kind"] == "timecode_gap" for e in filled.events)
+    assert list(filled.frames["status"]).count("filled") == 2
+    path = scratch / "skipped.dv"
+    path.write_bytes(skipped)
+    subprocess.run([tool, "info", "-q", str(path), "--fill-gaps", "--report", str(scratch / "t.json")],
+                   capture_output=True)
+    assert tessivox.open(path, fill_gaps=True).report_json == (scratch / "t.json").read_text()

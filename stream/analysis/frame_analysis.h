@@ -50,7 +50,10 @@ struct AnalyzedFrame {
 
 // How a frame's audio is decoded: the error mode, and whether audio DIF blocks
 // filled with one repeated value are taken as invalid samples (--filled-as-errors).
+// An error mode alone is the rules without --filled-as-errors.
 struct AudioRules {
+    AudioRules() = default;
+    AudioRules(ErrorMode m, bool filled = false) : mode(m), filledAsErrors(filled) {}
     ErrorMode mode = ErrorMode::Hold;
     bool filledAsErrors = false;
 };

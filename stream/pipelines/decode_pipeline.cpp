@@ -252,6 +252,8 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.input = o.input;
     facts.inputKind = "memory";
     facts.errors = ErrorModeName(o.errors);
+    facts.provenance = ProvenanceOf(o, static_cast<int64_t>(size));
+    facts.provenance.inputSize = static_cast<int64_t>(size);  // `input` only names the bytes
     Run run(o, report, facts, &audio);
     FrameAssembler finder(data, size);
     const int64_t number = AnalyzeInBatches(finder, o, run.Lender(), {}, static_cast<int64_t>(size));

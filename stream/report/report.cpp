@@ -175,6 +175,14 @@ ordered_json FrameJson(const FrameRecord& r) {
     if (!r.noDvMode.empty()) j["no_dv_mode"] = r.noDvMode;
     j["peak_dbfs"] = LevelsJson(r.qc, r.invalid.size(), false);
     j["rms_dbfs"] = LevelsJson(r.qc, r.invalid.size(), true);
+    if (r.merge) {
+        ordered_json copies = ordered_json::array(), chosen = ordered_json::array();
+        for (const int64_t n : r.merge->copies) copies.push_back(n < 0 ? ordered_json(nullptr) : ordered_json(n));
+        for (const int i : r.merge->chosen) chosen.push_back(i < 0 ? ordered_json(nullptr) : ordered_json(i));
+        j["copies"] = copies;
+        j["chosen"] = chosen;
+        j["disagreements"] = r.merge->disagreements;
+    }
     return j;
 }
 
@@ -207,11 +215,29 @@ ordered_json SummaryJson(const RunFacts& f) {
     for (int i = 0; i < StatusCount; ++i) by[StatusNames[i]] = f.byStatus[i];
     ordered_json events;
     for (int i = 0; i < EventKindCount; ++i) events[EventKindNames[i]] = f.EventCount(static_cast<EventKind>(i));
-    return {{"frames_by_status", by},
-            {"invalid_samples", f.invalidSamples},
-            {"missing_blocks", {{"all", f.missingBlocks}, {"audio", f.missingAudioBlocks}}},
-            {"errors", f.errors},
-            {"events", events}};
+    ordered_json j{{"frames_by_status", by},
+                   {"invalid_samples", f.invalidSamples},
+                   {"missing_blocks", {{"all", f.missingBlocks}, {"audio", f.missingAudioBlocks}}},
+                   {"errors", f.errors},
+                   {"events", events}};
+    if (f.merge) {
+        const MergeSummary& m = *f.merge;
+        j["invalid_samples_by_input"] = m.invalidByInput;
+        j["frames_from_input"] = m.framesFrom;
+        j["frames_in_input"] = m.copiesIn;
+        j["disagreements"] = m.disagreements;
+        ordered_json ranges = ordered_json::array();
+        for (const RecaptureRange& r : m.recapture) {
+            const auto tc = [](const std::string& t) { return t.empty() ? ordered_json(nullptr) : ordered_json(t); };
+            ranges.push_back({{"first_frame", r.firstFrame},
+                              {"last_frame", r.lastFrame},
+                              {"first_timecode", tc(r.firstTimecode)},
+                              {"last_timecode", tc(r.lastTimecode)},
+                              {"invalid_samples", r.invalidSamples}});
+        }
+        j["recapture"] = ranges;
+    }
+    return j;
 }
 
 class JsonReport : public ReportWriter {
@@ -226,6 +252,7 @@ public:
     }
     void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) override {
         out_ << (first_ ? "],\n" : "\n  ],\n");
+        if (facts.merge) out_ << "  \"inputs\": " << ordered_json(facts.merge->inputs).dump() << ",\n";
         out_ << "  \"events\": [";
         for (size_t i = 0; i < facts.events.size(); ++i) {
             out_ << (i ? ",\n    " : "\n    ") << EventJson(facts.events[i]).dump();

@@ -24,6 +24,31 @@ namespace tessivox::stream {
 // changes when a field changes meaning or goes away, not when one is added.
 inline constexpr int ReportSchemaVersion = 1;
 
+// A tape frame of a merge: per input, its frame number there (-1 none); per
+// channel block, the input that gave most of its samples (-1 none); the
+// samples where valid copies differed.
+struct MergeEntry {
+    std::vector<int64_t> copies;
+    std::vector<int> chosen;
+    int64_t disagreements = 0;
+};
+
+// A timecode range (frame numbers when there is none) where every copy is damaged.
+struct RecaptureRange {
+    int64_t firstFrame = 0, lastFrame = 0;
+    std::string firstTimecode, lastTimecode;
+    int64_t invalidSamples = 0;
+};
+
+struct MergeSummary {
+    std::vector<std::string> inputs;
+    std::vector<int64_t> invalidByInput;  // before the merge, over the frames merged
+    std::vector<int64_t> framesFrom;      // tape frames whose samples came mostly from each input
+    std::vector<int64_t> copiesIn;        // tape frames each input holds
+    int64_t disagreements = 0;
+    std::vector<RecaptureRange> recapture;
+};
+
 struct FrameRecord {
     int64_t frame = -1;  // -1 for junk
     int64_t offset = 0, length = 0;
@@ -45,6 +70,7 @@ struct FrameRecord {
     std::string noDvMode;                   // an arrangement no DV mode has (12-bit at 48 kHz), or ""
     std::vector<TimelineEvent> events;      // the events that show at this frame
     FrameQc qc;                             // its sound (channels 0: not measured)
+    std::optional<MergeEntry> merge;
 };
 
 // One channel of a segment: its peak, samples clipped, and sum for the DC offset.
@@ -97,6 +123,7 @@ struct RunFacts {
     std::vector<TimelineEvent> events;
     int64_t EventCount(EventKind kind) const;
     Provenance provenance;
+    std::optional<MergeSummary> merge;
 };
 
 class ReportWriter {

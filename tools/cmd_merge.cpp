@@ -1,0 +1,93 @@
+// tessivox merge: several captures of one tape into one audio, sample by sample.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+
+#include "commands.h"
+#include "run_common.h"
+#include "stream/input/stream_error.h"
+#include "stream/pipelines/merge_pipeline.h"
+
+namespace tool {
+namespace ts = tessivox::stream;
+
+namespace {
+
+struct MergeCli {
+    std::vector<std::string> files;  // the inputs, then the output
+    ts::MergeOptions run;
+    std::string errors = "hold";
+    bool quiet = false;
+};
+
+void PrintSummary(const ts::MergeResult& r) {
+    const ts::RunFacts& f = r.facts;
+    const ts::MergeSummary& m = *f.merge;
+    std::fprintf(stderr, "merged %zu captures into %lld tape frames in %zu segment(s)\n", m.inputs.size(),
+                 static_cast<long long>(f.frames), r.segments.size());
+    for (size_t i = 0; i < m.inputs.size(); ++i) {
+        std::fprintf(stderr, "  %s: %lld tape frames, %lld invalid samples, most samples of %lld frames\n",
+                     m.inputs[i].c_str(), static_cast<long long>(m.copiesIn[i]),
+                     static_cast<long long>(m.invalidByInput[i]), static_cast<long long>(m.framesFrom[i]));
+    }
+    for (const auto& s : r.segments) {
+        std::fprintf(stderr, "  segment %d: tape frames %lld-%lld, %d Hz %d-bit, %d channel(s)%s%s\n", s.index,
+                     static_cast<long long>(s.firstFrame), static_cast<long long>(s.lastFrame), s.sampleRate,
+                     s.quantization, s.channels, s.file.empty() ? "" : " -> ", s.file.c_str());
+    }
+    std::fprintf(stderr, "  after the merge: %lld invalid samples (errors: %s), %lld disagreements\n",
+                 static_cast<long long>(f.invalidSamples), f.errors.c_str(), static_cast<long long>(m.disagreements));
+    if (!m.recapture.empty()) {
+        std::fprintf(stderr, "  to capture again (every copy damaged):\n");
+        for (const auto& g : m.recapture) {
+            if (!g.firstTimecode.empty()) {
+                std::fprintf(stderr, "    %s-%s", g.firstTimecode.c_str(), g.lastTimecode.c_str());
+            } else {
+                std::fprintf(stderr, "    no timecode");
+            }
+            std::fprintf(stderr, " (tape frames %lld-%lld, %lld invalid samples)\n",
+                         static_cast<long long>(g.firstFrame), static_cast<long long>(g.lastFrame),
+                         static_cast<long long>(g.invalidSamples));
+        }
+    }
+}
+
+}  // namespace
+
+void AddMergeCommand(CLI::App& app, int& exitCode) {
+    auto o = std::make_shared<MergeCli>();
+    CLI::App* cmd = app.add_subcommand(
+        "merge", "Merge several captures of one tape (IN1 IN2 [IN...]) sample by sample into the sound file OUT");
+    cmd->add_option("files", o->files, "The captures (one may be - for standard input), then the output sound file")
+        ->required()
+        ->expected(3, -1)
+        ->check(NamesAFile());
+    cmd->add_option("--report", o->run.report, "Write the tape-frame report to FILE.json or FILE.csv")
+        ->check(NamesAFile());
+    cmd->add_option("--dv", o->run.dv, "Write the merged raw DV stream to OUT.dv")->check(NamesAFile());
+    cmd->add_option("-j,--jobs", o->run.threads, "Threads (output identical to -j 1)")->check(CLI::Range(1, 64));
+    cmd->add_option("--errors", o->errors, "What invalid samples become: hold (default), zero, keep, interpolate")
+        ->check(CLI::IsMember({"hold", "zero", "keep", "interpolate"}));
+    cmd->add_option("--pair", o->run.pair, "Only channel block 1 or 2 (the pair of 12-bit four-channel audio)")
+        ->check(CLI::IsMember({1, 2}));
+    cmd->add_option("--resample", o->run.resample, "Write one file at RATE Hz (libsoxr)")
+        ->check(CLI::Range(8000, 192000));
+    cmd->add_flag("-q,--quiet", o->quiet, "No summary on stderr");
+    cmd->callback([o, &exitCode] {
+        o->run.inputs.assign(o->files.begin(), o->files.end() - 1);
+        o->run.output = o->files.back();
+        ts::ParseErrorMode(o->errors, &o->run.errors);
+        try {
+            const ts::MergeResult r = ts::RunMerge(o->run);
+            if (!o->quiet) PrintSummary(r);
+            exitCode = r.Clean() ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tessivox: %s\n", e.what());
+            exitCode = 3;
+        }
+    });
+}
+
+}  // namespace tool
