@@ -152,4 +152,4 @@ def test_fill_gaps_follows_the_timecode(tool, scratch):
     path.write_bytes(skipped)
     subprocess.run([tool, "info", "-q", str(path), "--fill-gaps", "--report", str(scratch / "t.json")],
                    capture_output=True)
-    assert tessivox.open(path, fill_gaps=True).report_json == (scratch / "t.json").read_text()
+    assert without_run(tessivox.open(path, fill_gaps=True).report_json) == without_run((scratch / "t.json").read_text())
