@@ -178,8 +178,11 @@ bool DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm, int32_t count) {
 // within each lane a row of eight consecutive sample frames is one store. The
 // last step overlaps the one before it and writes some sample frames twice.
 
+// Broadcast loads and a blend instead of an insert, which takes the shuffle
+// unit these kernels run short of.
 inline __m256i Load2x128(const uint8_t* lo, const uint8_t* hi) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(lo)), Load128(hi), 1);
+    return _mm256_blend_epi32(_mm256_broadcastsi128_si256(Load128(lo)), _mm256_broadcastsi128_si256(Load128(hi)),
+                              0xF0);
 }
 
 // As UnpackGroups4, on two columns at once.

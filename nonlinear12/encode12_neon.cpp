@@ -1,8 +1,10 @@
 // NEON 12-bit encoders. Lane loads gather eight rows of four consecutive
 // columns of the PCM order into one register per column (audio DIF block);
 // eight groups of a column are compressed at once and an interleaving store
-// writes their 24 bytes. The first-place encoders take whole row octets this
-// way, then whole rows four columns at a time, then single groups up to the count.
+// writes their 24 bytes; the last four-column step ends at the last column,
+// rewriting a few columns with the same bytes. The first-place encoders take
+// whole row octets this way, then whole rows four columns at a time, then
+// single groups up to the count.
 #include <arm_neon.h>
 
 #include "format/dif_layout.h"
@@ -66,20 +68,6 @@ void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* offsets, 
 }
 
 template <class System, SamplePlace Place>
-void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t octets) {
-    constexpr int32_t P = System::P;
-    for (int32_t o = 0; o < octets; ++o) {
-        int16_t first[8], second[8] = {};
-        for (int32_t r = 0; r < 8; ++r) {
-            const int32_t n = p + P * (8 * o + r);
-            first[r] = Place == SamplePlace::Both ? pcm[2 * n] : pcm[n];
-            if constexpr (Place == SamplePlace::Both) second[r] = pcm[2 * n + 1];
-        }
-        vst3_u8(block + offsets[p] + 24 * o, PackGroups8(Compress(vld1q_s16(first)), Compress(vld1q_s16(second))));
-    }
-}
-
-template <class System, SamplePlace Place>
 void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     constexpr int32_t P = System::P;
     if (count <= 0) return;
@@ -87,7 +75,7 @@ void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, in
     const int32_t octets = rows / 8;
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) EncodeColumns4<System, Place>(block, pcm, offsets, p, octets);
-    for (; p < P; ++p) EncodeColumn<System, Place>(block, pcm, offsets, p, octets);
+    if (p < P) EncodeColumns4<System, Place>(block, pcm, offsets, P - 4, octets);
     if constexpr (Place == SamplePlace::First) {
         for (int32_t j = 8 * octets; j < rows; ++j) {
             for (p = 0; p + 4 <= P; p += 4) {

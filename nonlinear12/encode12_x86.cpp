@@ -1,9 +1,11 @@
-// The x86 12-bit encoders, built for SSE2 and SSSE3 (AVX2 gained nothing over
-// SSSE3), on eight 16-bit lanes: four rows of four consecutive
+// The x86 12-bit encoders, built for SSE2, SSSE3 and AVX2, on eight 16-bit
+// lanes (the AVX2 pair encoder on sixteen): four rows of four consecutive
 // sample frames are loaded, transposed into four columns (audio DIF blocks) of
 // four groups each, compressed, packed into 12 bytes and stored into each
-// block. The first-place encoders take whole row quads this way, then whole
-// rows four columns at a time, then single groups up to the count.
+// block; the last four-column step ends at the last column, rewriting a few
+// columns with the same bytes. The first-place encoders take whole row quads
+// this way, then whole rows four columns at a time, then single groups up to
+// the count.
 
 #include "format/dif_layout.h"
 #include "nonlinear12/encode12.h"
@@ -16,12 +18,6 @@ namespace {
 
 inline __m128i Load64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 
-inline uint32_t LoadFrame32(const int16_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // Four sample frames of four consecutive columns (first place only: four
 // samples, second place 0).
 template <SamplePlace Place>
@@ -30,15 +26,6 @@ inline __m128i LoadRow4(const int16_t* pcm, int32_t n) {
         return Load128(pcm + 2 * n);
     } else {
         return _mm_unpacklo_epi16(Load64(pcm + n), _mm_setzero_si128());
-    }
-}
-
-template <SamplePlace Place>
-inline uint32_t LoadFrame(const int16_t* pcm, int32_t n) {
-    if constexpr (Place == SamplePlace::Both) {
-        return LoadFrame32(pcm + 2 * n);
-    } else {
-        return static_cast<uint16_t>(pcm[n]);
     }
 }
 
@@ -56,23 +43,22 @@ inline void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* of
         __m128i r2 = CompressSamples(LoadRow4<Place>(pcm, n + 2 * P));
         __m128i r3 = CompressSamples(LoadRow4<Place>(pcm, n + 3 * P));
         Transpose4x4(r0, r1, r2, r3);
-        Store12(c0 + 12 * q, PackGroups4<Ssse3>(r0));
-        Store12(c1 + 12 * q, PackGroups4<Ssse3>(r1));
-        Store12(c2 + 12 * q, PackGroups4<Ssse3>(r2));
-        Store12(c3 + 12 * q, PackGroups4<Ssse3>(r3));
-    }
-}
-
-template <class System, SamplePlace Place, bool Ssse3>
-inline void EncodeColumn(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t quads) {
-    constexpr int32_t P = System::P;
-    uint8_t* column = block + offsets[p];
-    for (int32_t q = 0; q < quads; ++q) {
-        const int32_t n = p + P * 4 * q;
-        const __m128i frames = _mm_setr_epi32(
-            static_cast<int>(LoadFrame<Place>(pcm, n)), static_cast<int>(LoadFrame<Place>(pcm, n + P)),
-            static_cast<int>(LoadFrame<Place>(pcm, n + 2 * P)), static_cast<int>(LoadFrame<Place>(pcm, n + 3 * P)));
-        Store12(column + 12 * q, PackGroups4<Ssse3>(CompressSamples(frames)));
+        r0 = PackGroups4<Ssse3>(r0);
+        r1 = PackGroups4<Ssse3>(r1);
+        r2 = PackGroups4<Ssse3>(r2);
+        r3 = PackGroups4<Ssse3>(r3);
+        // 16 bytes where the next quad of the column rewrites the last 4.
+        if (q + 1 < quads) {
+            Store128(c0 + 12 * q, r0);
+            Store128(c1 + 12 * q, r1);
+            Store128(c2 + 12 * q, r2);
+            Store128(c3 + 12 * q, r3);
+        } else {
+            Store12(c0 + 12 * q, r0);
+            Store12(c1 + 12 * q, r1);
+            Store12(c2 + 12 * q, r2);
+            Store12(c3 + 12 * q, r3);
+        }
     }
 }
 
@@ -92,7 +78,7 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
     const int32_t quads = rows / 4;
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) EncodeColumns4<System, Place, Ssse3>(block, pcm, offsets, p, quads);
-    for (; p < P; ++p) EncodeColumn<System, Place, Ssse3>(block, pcm, offsets, p, quads);
+    if (p < P) EncodeColumns4<System, Place, Ssse3>(block, pcm, offsets, P - 4, quads);
     if constexpr (Place == SamplePlace::First) {
         for (int32_t j = 4 * quads; j < rows; ++j) {
             for (p = 0; p + 4 <= P; p += 4) EncodeFirstRow4<System, Ssse3>(block, pcm, offsets, p, j);
@@ -101,8 +87,57 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
     }
 }
 
+#if TESSIVOX_ISA_LEVEL >= 3
+// Eight consecutive columns from p, every row: a row quad of them is four
+// 32-byte PCM loads, transposed in each 128-bit lane into the four groups of
+// columns p + i (low lane) and p + 4 + i (high lane). A column's 12 bytes are
+// stored as 16, the extra 4 rewritten by the next quad; the last quad of a
+// column, which ends its data run, stores only its 12.
+template <class System>
+inline void EncodePairColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p) {
+    constexpr int32_t P = System::P;
+    constexpr int32_t Quads = System::Groups12 / P / 4;
+    uint8_t* columns[8];
+    for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
+    for (int32_t q = 0; q < Quads; ++q) {
+        const int16_t* row = pcm + 2 * (p + P * 4 * q);
+        __m256i r[4];
+        for (int32_t k = 0; k < 4; ++k) r[k] = CompressSamples16(Load256(row + 2 * P * k));
+        Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
+        for (int32_t k = 0; k < 4; ++k) {
+            const __m256i bytes = PackGroups8(r[k]);
+            const __m128i lo = _mm256_castsi256_si128(bytes);
+            const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+            if (q + 1 < Quads) {
+                Store128(columns[k] + 12 * q, lo);
+                Store128(columns[k + 4] + 12 * q, hi);
+            } else {
+                Store12(columns[k] + 12 * q, lo);
+                Store12(columns[k + 4] + 12 * q, hi);
+            }
+        }
+    }
+}
+
+// P is 45 or 54: steps of eight columns, the last step moved back to end at
+// the last column, so that it rewrites a few columns with the same bytes.
+template <class System>
+void EncodePairAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
+    constexpr int32_t P = System::P;
+    static_assert(P >= 8 && System::Groups12 % (4 * P) == 0);
+    for (int32_t p = 0; p + 8 <= P; p += 8) EncodePairColumns8<System>(block, pcm, offsets, p);
+    if constexpr (P % 8 != 0) EncodePairColumns8<System>(block, pcm, offsets, P - 8);
+}
+#endif
+
 template <class System, SamplePlace Place>
 void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+#if TESSIVOX_ISA_LEVEL >= 3
+    if constexpr (Place == SamplePlace::Both) {
+        EncodePairAvx2<System>(block, pcm, offsets);
+        return;
+    }
+#endif
     EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
 }
 

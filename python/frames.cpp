@@ -116,7 +116,12 @@ void BindFrames(py::module_& m) {
                "AudioParams(**fields): every field 0 unless given.");
     for (const ParamField& f : ParamFields) params.def_readwrite(f.name, f.member);
     params.def_property_readonly(
-            "reserved", [](const DV_AudioParam& p) { return std::vector<int32_t>(p.reserved, p.reserved + 11); },
+            "reserved",
+        [](const DV_AudioParam& p) {
+            py::list words;
+            for (const int32_t w : p.reserved) words.append(w);
+            return words;
+        },
             "The eleven reserved words.")
         .def("__repr__", [](const DV_AudioParam& p) {
             return "AudioParams(system=" + std::to_string(p.system) + ", qu=" + std::to_string(p.qu) +

@@ -15,7 +15,14 @@ void RaiseStreamError(const std::exception& e, bool input) {
     const Errors& errors = ModuleErrors();
     py::object type = errors.output;
     if (input) {
-        type = message.find("holds no DV frame") != std::string::npos ? errors.notDv : errors.unreadable;
+        if (message.find("holds no DV frame") != std::string::npos) {
+            type = errors.notDv;
+        } else if (message.find("cannot merge") != std::string::npos ||
+                   message.find("share no tape frame") != std::string::npos) {
+            type = errors.merge;
+        } else {
+            type = errors.unreadable;
+        }
     }
     PyErr_SetString(type.ptr(), message.c_str());
     throw py::error_already_set();

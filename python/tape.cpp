@@ -17,6 +17,7 @@
 #include "stream/analysis/levels.h"
 #include "stream/input/stream_error.h"
 #include "stream/pipelines/decode_pipeline.h"
+#include "stream/pipelines/merge_pipeline.h"
 
 namespace tessivox::python {
 namespace {
@@ -34,9 +35,17 @@ struct FrameRows {
     std::vector<int8_t> status;
     std::vector<int32_t> sampleFrames, invalid, filled, missing;  // invalid: Channels per row
     std::vector<float> peak, rms;                                 // Channels per row
+    std::vector<int64_t> copies;  // a merge's tape frames: each input's frame number, -1 none
+    size_t inputs = 0;
 
     size_t size() const { return frame.size(); }
     void Add(const ts::FrameRecord& r) {
+        if (r.merge) {
+            inputs = r.merge->copies.size();
+            copies.insert(copies.end(), r.merge->copies.begin(), r.merge->copies.end());
+        } else if (inputs > 0) {
+            copies.insert(copies.end(), inputs, -1);
+        }
         frame.push_back(r.frame);
         offset.push_back(r.offset);
         length.push_back(r.length);
@@ -75,7 +84,8 @@ struct Recorded {
 
     std::string Json() const {
         std::ostringstream text;
-        const std::unique_ptr<ts::ReportWriter> json = ts::MakeReportWriter(text, false, input);
+        const std::unique_ptr<ts::ReportWriter> json =
+            ts::MakeReportWriter(text, false, facts.input.empty() ? input : facts.input);
         for (const ts::FrameRecord& r : frames) json->Frame(r);
         json->Finish(segments, facts);
         return text.str();
@@ -131,7 +141,7 @@ py::array Column(const std::vector<T>& v, size_t width = 1) {
     return py::array_t<T>({static_cast<py::ssize_t>(v.size() / width), static_cast<py::ssize_t>(width)}, v.data());
 }
 
-py::object FramesDtype() {
+py::object FramesDtype(size_t inputs) {
     py::module_ np = py::module_::import("numpy");
     py::list fields;
     auto add = [&fields](const char* name, const char* type, int width = 1) {
@@ -147,13 +157,14 @@ py::object FramesDtype() {
     add("missing_blocks", "<i4");
     add("peak_dbfs", "<f4", Channels);
     add("rms_dbfs", "<f4", Channels);
+    if (inputs > 0) add("copies", "<i8", static_cast<int>(inputs));
     return np.attr("dtype")(fields);
 }
 
 // The rows as a numpy structured array, filled column by column.
 py::object FramesArray(const FrameRows& rows) {
     py::module_ np = py::module_::import("numpy");
-    py::object out = np.attr("zeros")(rows.size(), FramesDtype());
+    py::object out = np.attr("zeros")(rows.size(), FramesDtype(rows.inputs));
     out["frame"] = Column(rows.frame);
     out["offset"] = Column(rows.offset);
     out["length"] = Column(rows.length);
@@ -166,6 +177,7 @@ py::object FramesArray(const FrameRows& rows) {
     out["missing_blocks"] = Column(rows.missing);
     out["peak_dbfs"] = Column(rows.peak, Channels);
     out["rms_dbfs"] = Column(rows.rms, Channels);
+    if (rows.inputs > 0) out["copies"] = Column(rows.copies, rows.inputs);
     return out;
 }
 
@@ -436,7 +448,38 @@ public:
     Tape(const py::object& source, const std::string& errors, const py::object& pair, int jobs, bool fillGaps)
         : source_(SourceOf(source)), options_(Options(errors, pair, jobs, fillGaps)) {
         Collect into(source_.name, InputBytes(source_));
-        const ts::DecodeResult result = DecodeSource(source_, options_, into);
+        Build(into, DecodeSource(source_, options_, into));
+    }
+
+    // The merge of several captures of one tape.
+    Tape(const std::vector<std::string>& inputs, const std::string& errors, const py::object& pair, int jobs)
+        : options_(Options(errors, pair, jobs, false)), merged_(inputs) {
+        if (inputs.size() < 2) throw py::value_error("merge takes at least two captures");
+        source_.name = inputs[0];
+        int64_t bytes = 0;
+        for (const std::string& path : inputs) {
+            Source one;
+            one.path = path;
+            bytes = std::max(bytes, InputBytes(one));
+        }
+        Collect into(source_.name, bytes);
+        ts::MergeOptions m = MergeOf(merged_, options_);
+        m.reportTo = &into;
+        m.memory = &into;
+        Build(into, Decode([&] { return ts::DecodeResult(ts::RunMerge(m)); }));
+    }
+
+    static ts::MergeOptions MergeOf(const std::vector<std::string>& inputs, const ts::DecodeOptions& o) {
+        ts::MergeOptions m;
+        m.inputs = inputs;
+        m.threads = o.threads;
+        m.errors = o.errors;
+        m.pair = o.pair;
+        return m;
+    }
+
+private:
+    void Build(Collect& into, const ts::DecodeResult& result) {
         // Each segment's rows take its audio in stream order.
         size_t row = 0;
         for (const ts::SegmentRecord& r : result.segments) {
@@ -453,6 +496,7 @@ public:
         recorded_ = std::move(into.recorded);
     }
 
+public:
     py::list Segments() const {
         py::list out;
         for (const Segment& s : segments_) out.append(py::cast(s));
@@ -473,6 +517,14 @@ public:
     }
 
     void Write(const std::string& output, const std::string& report, int resample) const {
+        if (!merged_.empty()) {
+            ts::MergeOptions m = MergeOf(merged_, options_);
+            m.output = output;
+            m.report = report;
+            m.resample = resample;
+            Decode([&] { return ts::DecodeResult(ts::RunMerge(m)); });
+            return;
+        }
         if (!source_.path) {
             throw py::value_error("write() needs a tape opened from a path; this one was read from " + source_.name);
         }
@@ -508,6 +560,7 @@ private:
     py::object frames_;
     Recorded recorded_;
     std::optional<std::string> json_;
+    std::vector<std::string> merged_;  // a merge's captures, in order
     py::object report_ = py::none();
 };
 
@@ -580,6 +633,22 @@ void BindTapes(py::module_& m) {
         "`frames` (the rows of at most `frames` report entries, as Tape.frames) and `audio` (int16,\n"
         "shape (sample_frames, channels): what those frames contributed). A chunk never spans two\n"
         "segments. Decoding runs on a thread of its own while the chunks are read.");
+
+    m.def(
+        "merge",
+        [](const py::iterable& sources, const std::string& errors, const py::object& pair, int jobs) {
+            py::module_ os = py::module_::import("os");
+            std::vector<std::string> paths;
+            for (const py::handle s : sources) paths.push_back(py::str(os.attr("fspath")(s)).cast<std::string>());
+            return Tape(paths, errors, pair, jobs);
+        },
+        py::arg("paths"), py::arg("errors") = "hold", py::arg("pair") = py::none(), py::arg("jobs") = 1,
+        "merge(paths, errors='hold', pair=None, jobs=1) -> Tape\n\n"
+        "Several captures of one tape merged sample by sample, as `tessivox merge` does: `paths` are two or\n"
+        "more captures (raw DV, or DV inside AVI, QuickTime or Matroska; '-' for standard input at most\n"
+        "once). Tape.frames has one row per tape frame, with `copies` giving each input's frame number\n"
+        "(-1 where an input lacks it); Tape.report is the merge's document.\n"
+        "Raises MergeError when the captures cannot be merged (other systems, no tape frame in common).");
 
     m.def(
         "open",

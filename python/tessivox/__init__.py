@@ -23,6 +23,7 @@ from ._tessivox import (  # noqa: F401
     decode_frame,
     encode_as,
     encode_frame,
+    merge,
     open,
     stream,
 )
@@ -30,5 +31,5 @@ from ._tessivox import (  # noqa: F401
 __all__ = [
     "AudioParams", "Error", "Format", "FrameError", "MergeError", "NotDVError", "OutputError",
     "Segment", "Tape", "UnreadableError", "audio_info", "decode_as", "decode_frame", "encode_as",
-    "encode_frame", "open", "Stream", "stream",
+    "encode_frame", "merge", "open", "Stream", "stream",
 ]

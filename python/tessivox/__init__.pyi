@@ -101,3 +101,6 @@ class Stream(Iterator[Chunk]):
 
 def stream(source: Source, frames: int = 1000, errors: str = "hold", pair: Optional[int] = None,
            jobs: int = 1, fill_gaps: bool = False) -> Stream: ...
+
+def merge(paths: list[Union[str, PathLike]], errors: str = "hold", pair: Optional[int] = None,
+          jobs: int = 1) -> Tape: ...

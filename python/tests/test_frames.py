@@ -101,3 +101,10 @@ def test_frame_errors_carry_the_status():
     assert e.value.status == 2
     status, pcm, _ = tessivox.decode_frame(bytes(144000))
     assert status == 2 and pcm.shape[0] == 0
+
+
+def test_params_read_back_every_field():
+    p = tessivox.AudioParams(system=1, qu=1, smp=2, second_block=1)
+    assert (p.system, p.qu, p.smp, p.second_block) == (1, 1, 2, 1)
+    assert p.reserved == [0] * 11
+    assert "system=1" in repr(p)

@@ -153,3 +153,41 @@ def test_fill_gaps_follows_the_timecode(tool, scratch):
     subprocess.run([tool, "info", "-q", str(path), "--fill-gaps", "--report", str(scratch / "t.json")],
                    capture_output=True)
     assert without_run(tessivox.open(path, fill_gaps=True).report_json) == without_run((scratch / "t.json").read_text())
+
+
+def test_merge_matches_the_tool(tool, scratch):
+    captures = [SAMPLES / "merge-a.dv", SAMPLES / "merge-b.dv"]
+    report = scratch / "merged.json"
+    done = subprocess.run([tool, "merge", "-q", *map(str, captures), str(scratch / "merged.wav"), "--report",
+                           str(report)], capture_output=True)
+    assert done.returncode in (0, 1), done.stderr
+    tape = tessivox.merge(captures)
+    tool_report = __import__("json").loads(report.read_text())
+    ours = tape.report
+    for key in ("inputs", "frames", "segments"):
+        if key == "segments":
+            # The tool's file: its name, digests and loudness; the tape writes none.
+            own = ("file", "file_md5", "file_sha256", "loudness")
+            assert [{k: v for k, v in s.items() if k not in own} for s in ours[key]] == \
+                [{k: v for k, v in s.items() if k not in own} for s in tool_report[key]]
+        else:
+            assert ours[key] == tool_report[key]
+    assert ours["frame_list"] == tool_report["frame_list"]
+    assert ours["summary"] == tool_report["summary"]
+    copies = np.array([[-1 if c is None else c for c in e["copies"]] for e in tool_report["frame_list"]
+                       if "copies" in e])
+    np.testing.assert_array_equal(tape.frames["copies"][tape.frames["frame"] >= 0], copies)
+    wavs = sorted(scratch.glob("merged*.wav"))
+    for segment, wav in zip(tape.segments, wavs):
+        data, _ = read_wav_data(wav)
+        np.testing.assert_array_equal(segment.audio.reshape(-1), np.frombuffer(data, dtype="<i2"))
+    tape.write(str(scratch / "again.wav"))
+    for a, b in zip(sorted(scratch.glob("again*.wav")), wavs):
+        assert read_wav_data(a) == read_wav_data(b)
+
+
+def test_merge_refusals():
+    with pytest.raises(tessivox.MergeError, match="different systems"):
+        tessivox.merge([SAMPLES / "pal-32k-stereo.dv", SAMPLES / "ntsc-48k-stereo.dv"])
+    with pytest.raises(ValueError, match="at least two"):
+        tessivox.merge([SAMPLES / "merge-a.dv"])

@@ -395,10 +395,17 @@ MergeResult MergeRun::Run() {
         reportOut = std::make_unique<TextOutput>(o_.report, o_.inputs);
         document = MakeReportWriter(reportOut->Stream(), ext == ".csv", facts.input);
     }
-    mergeReport_ = std::make_unique<MergeReport>(document.get());
+    std::unique_ptr<ReportWriter> both;
+    ReportWriter* entries = document.get();
+    if (o_.reportTo) {
+        both = MakeReportTee({document.get(), o_.reportTo});
+        entries = both.get();
+    }
+    mergeReport_ = std::make_unique<MergeReport>(entries);
     if (!o_.dv.empty()) dv_ = std::make_unique<AtomicOutput>(o_.dv, o_.inputs);
-    std::unique_ptr<AudioSink> sink = MakeAudioSink(SinkOptions{o_.output, o_.inputs[0], o_.resample, nullptr});
-    settler_ = std::make_unique<FrameSettler>(*sink, document ? mergeReport_.get() : nullptr, facts, o_.errors, false,
+    std::unique_ptr<AudioSink> sink =
+        MakeAudioSink(SinkOptions{o_.memory ? "" : o_.output, o_.inputs[0], o_.resample, o_.memory});
+    settler_ = std::make_unique<FrameSettler>(*sink, entries ? mergeReport_.get() : nullptr, facts, o_.errors, false,
                                               false);
 
     TapeFrame t;
@@ -424,10 +431,8 @@ MergeResult MergeRun::Run() {
     for (const auto& c : captures_) facts.bytes += c->Bytes();
     facts.merge = summary_;
     result_.segments = settler_->Finish();
-    if (document) {
-        mergeReport_->Finish(result_.segments, facts);
-        reportOut->Seal();
-    }
+    if (entries) mergeReport_->Finish(result_.segments, facts);
+    if (reportOut) reportOut->Seal();
     if (dv_) dv_->Seal();
     sink->Commit();
     if (reportOut) reportOut->Commit();

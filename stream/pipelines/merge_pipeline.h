@@ -21,6 +21,8 @@ struct MergeOptions {
     int pair = 0;
     int resample = 0;
     size_t window = 32;  // look-ahead of each capture, in frames
+    ReportWriter* reportTo = nullptr;  // also given every entry of the document (a run into memory)
+    SampleSink* memory = nullptr;      // set: the audio goes there and `output` is not used
 };
 
 // facts.merge holds the merge's summary. Clean(): every tape frame's audio
