@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "tessivox " TESSIVOX_VERSION);
     app.require_subcommand(1);
     app.footer(tool::ExitCodesHelp);
+    tool::SetProvenance(argc, argv, TESSIVOX_VERSION);
     int exitCode = 0;
     tool::AddInfoCommand(app, exitCode);
     tool::AddDecodeCommand(app, exitCode);

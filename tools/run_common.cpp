@@ -48,7 +48,25 @@ CLI::Validator EndsIn(std::vector<std::string> endings, std::string what) {
 
 constexpr size_t MaxEventLines = 20;
 
+struct ToolProvenance {
+    std::string command, version;
+};
+ToolProvenance& Provenance() {
+    static ToolProvenance p;
+    return p;
+}
+
 }  // namespace
+
+void SetProvenance(int argc, char** argv, const char* version) {
+    std::string command = "tessivox";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool plain = !arg.empty() && arg.find_first_of(" \t\n'\"\\$`*?;&|<>()") == std::string::npos;
+        command += " " + (plain ? arg : "'" + arg + "'");
+    }
+    Provenance() = {command, version};
+}
 
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
@@ -77,6 +95,13 @@ void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_flag("--fill-gaps", o.run.fillGaps,
                  "Give each frame a timecode gap says is missing the silence of its nominal length");
     cmd.add_flag("--no-clobber", o.run.noClobber, "Refuse to replace an output that exists");
+    cmd.add_flag("--filled-as-errors", o.run.filledAsErrors,
+                 "Take audio DIF blocks filled with one repeated value as invalid samples (decks that conceal so)");
+    cmd.add_option("--input-hash", o.run.inputHash, "Give the input's digest in the report, computed as it is read")
+        ->check(CLI::IsMember({"sha256", "md5"}));
+    cmd.add_option("--manifest", o.run.manifest,
+                   "Write a sha256sum list of every file the run writes to FILE (check it with sha256sum -c)")
+        ->check(NamesAFile());
     cmd.add_flag("-q,--quiet", o.quiet, "No progress and no summary on stderr");
     cmd.footer(ExitCodesHelp);
 }
@@ -158,6 +183,15 @@ std::string Summary(const ts::DecodeResult& r) {
                static_cast<long long>(f.EventCount(ts::EventKind::TimecodeGap)),
                static_cast<long long>(f.EventCount(ts::EventKind::TimecodeBack)),
                static_cast<long long>(f.EventCount(ts::EventKind::RecordingStart)));
+        const int64_t sound = f.EventCount(ts::EventKind::Silence) + f.EventCount(ts::EventKind::Clipping) +
+                              f.EventCount(ts::EventKind::DeadChannel) + f.EventCount(ts::EventKind::Polarity);
+        if (sound > 0) {
+            Append(out, "  sound: %lld silence(s), %lld clipping, %lld dead channel(s), %lld polarity\n",
+                   static_cast<long long>(f.EventCount(ts::EventKind::Silence)),
+                   static_cast<long long>(f.EventCount(ts::EventKind::Clipping)),
+                   static_cast<long long>(f.EventCount(ts::EventKind::DeadChannel)),
+                   static_cast<long long>(f.EventCount(ts::EventKind::Polarity)));
+        }
         const size_t shown = std::min<size_t>(f.events.size(), MaxEventLines);
         for (size_t i = 0; i < shown; ++i) Append(out, "    %s\n", ts::EventText(f.events[i]).c_str());
         if (f.events.size() > shown) Append(out, "    ... and %zu more (see --report)\n", f.events.size() - shown);
@@ -183,6 +217,8 @@ const char* const ExitCodesHelp =
 
 int RunStream(CommonOptions& o, bool writesAudio) {
     ts::ParseErrorMode(o.errors, &o.run.errors);
+    o.run.command = Provenance().command;
+    o.run.toolVersion = Provenance().version;
     // An unknown sound file type is a usage error; an output that is the input is refused as such (exit 3).
     const std::string& out = o.run.output;
     if (writesAudio && out != "-" && !ts::KnownSoundFile(out) && !ts::SameFile(out, o.run.input)) {

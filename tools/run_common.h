@@ -26,6 +26,8 @@ CLI::Validator NamesAFile();
 // --pair, --fill-gaps, --no-clobber, --quiet, and --errors and --format for the
 // one that writes audio; the help ends with the exit codes.
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
+// The command line and version the reports name as their tool's.
+void SetProvenance(int argc, char** argv, const char* version);
 // The exit codes and an example, for the end of --help.
 extern const char* const ExitCodesHelp;
 // Runs the command: one input (RunStream) or, with --out-dir, a collection;

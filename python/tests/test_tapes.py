@@ -1,4 +1,5 @@
 """Tapes against the tool: the same report, byte for byte, and the same audio."""
+import re
 import subprocess
 import threading
 
@@ -19,6 +20,12 @@ def tool_decode(tool, sample, scratch, *options):
     return report.read_text(), files
 
 
+def without_run(report):
+    """The report without what names the run: its time and the tool's command line."""
+    report = re.sub(r'"created": "[^"]*"', '"created": null', report)
+    return re.sub(r'"tool": \{[^}]*\}', '"tool": null', report)
+
+
 @pytest.mark.parametrize("name", SAMPLE_FILES)
 @pytest.mark.parametrize("errors", ["hold", "interpolate"])
 def test_tape_matches_the_tool(tool, scratch, name, errors):
@@ -29,7 +36,8 @@ def test_tape_matches_the_tool(tool, scratch, name, errors):
     info = scratch / "info.json"
     subprocess.run([tool, "info", "-q", str(sample), "--report", str(info)], check=False, capture_output=True)
     tape = tessivox.open(str(sample), errors=errors)
-    assert tape.report_json == info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"')
+    expected = info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"')
+    assert without_run(tape.report_json) == without_run(expected)
     assert len(tape.segments) == len(files)
     for segment, wav in zip(tape.segments, sorted(files, key=lambda p: (len(p.name), p.name))):
         data, channels = read_wav_data(wav)
@@ -126,7 +134,7 @@ def test_two_threads_decode_at_once():
         t.join()
     assert not errors
     for r in results:
-        assert r.report_json == expected.report_json
+        assert without_run(r.report_json) == without_run(expected.report_json)
         for a, b in zip(r.segments, expected.segments):
             np.testing.assert_array_equal(a.audio, b.audio)
 
@@ -145,7 +153,7 @@ def test_fill_gaps_follows_the_timecode(tool, scratch):
     path.write_bytes(skipped)
     subprocess.run([tool, "info", "-q", str(path), "--fill-gaps", "--report", str(scratch / "t.json")],
                    capture_output=True)
-    assert tessivox.open(path, fill_gaps=True).report_json == (scratch / "t.json").read_text()
+    assert without_run(tessivox.open(path, fill_gaps=True).report_json) == without_run((scratch / "t.json").read_text())
 
 
 def test_merge_matches_the_tool(tool, scratch):
@@ -159,8 +167,10 @@ def test_merge_matches_the_tool(tool, scratch):
     ours = tape.report
     for key in ("inputs", "frames", "segments"):
         if key == "segments":
-            assert [{k: v for k, v in s.items() if k != "file"} for s in ours[key]] == \
-                [{k: v for k, v in s.items() if k != "file"} for s in tool_report[key]]
+            # The tool's file: its name, digests and loudness; the tape writes none.
+            own = ("file", "file_md5", "file_sha256", "loudness")
+            assert [{k: v for k, v in s.items() if k not in own} for s in ours[key]] == \
+                [{k: v for k, v in s.items() if k not in own} for s in tool_report[key]]
         else:
             assert ours[key] == tool_report[key]
     assert ours["frame_list"] == tool_report["frame_list"]

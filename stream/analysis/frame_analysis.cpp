@@ -4,6 +4,8 @@
 
 #include "dispatch/decode_run.h"
 #include "dispatch/kernel_table.h"
+#include "format/dif_layout.h"
+#include "format/system_layout.h"
 #include "stream/analysis/missing_audio.h"
 
 namespace tessivox::stream {
@@ -35,6 +37,29 @@ bool DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, int sampl
     return invalid;
 }
 
+// The data of every filled audio DIF block of channel blocks [first, last]
+// rewritten as the invalid code, in `it`'s own copy of the frame.
+void InvalidateFilled(AnalyzedFrame& it, int first, int last, bool twelveBit) {
+    if (it.frame != it.bytes.data()) {
+        it.bytes.assign(it.frame, it.frame + LayoutFor(it.system).frameBytes);
+        it.frame = it.bytes.data();
+        it.hold.reset();
+    }
+    const int period = twelveBit ? 3 : 2;
+    static constexpr uint8_t Code16[2] = {0x80, 0x00}, Code12[3] = {0x80, 0x80, 0x00};
+    const uint8_t* code = twelveBit ? Code12 : Code16;
+    const SystemLayout& l = LayoutFor(it.system);
+    for (int s = first * l.sequences; s < (last + 1) * l.sequences; ++s) {
+        for (int k = 0; k < AudioBlocksPerSequence; ++k) {
+            uint8_t* data = it.bytes.data() + AudioBlockOffset(s, k) + AudioDataStart;
+            bool filled = true;
+            for (int i = period; i < AudioDataBytes && filled; ++i) filled = data[i] == data[i - period];
+            if (!filled) continue;
+            for (int i = 0; i < AudioDataBytes; ++i) data[i] = code[i % period];
+        }
+    }
+}
+
 }  // namespace
 
 void AnalyzedFrame::Take(Chunk& c, int64_t n) {
@@ -51,6 +76,7 @@ void AnalyzedFrame::Take(Chunk& c, int64_t n) {
     invalid.clear();
     filled = {};
     missing = c.missing;
+    qc = {};
     recSt = -1;
     timeline = {};
     if (c.kind != ChunkKind::Frame) {
@@ -78,11 +104,16 @@ void AnalyzedFrame::KeepBytes() {
     hold.reset();
 }
 
-void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode) {
+void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, const AudioRules& rules) {
     // A frame with missing blocks is always a copy of its own.
     if (it.missing.audio > 0 && !it.bytes.empty() && it.frame == it.bytes.data()) {
         MarkMissingAudio(it.bytes.data(), it.system, it.missing, a.quantization == 12);
     }
+    const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
+    const int first = both ? 0 : a.block, last = both ? 1 : first;
+    const bool twelveBit = a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16;
+    it.filled = CountFilledBlocks(it.frame, it.system, first, last, twelveBit, it.missing);
+    if (rules.filledAsErrors && it.filled.even + it.filled.odd > 0) InvalidateFilled(it, first, last, twelveBit);
     const bool invalid = DecodeRaw(it.frame, it.system, a, samples, it.pcm);
     const int16_t code = a.quantization == 12 ? Invalid12 : Invalid16;
     it.samples = samples;
@@ -92,17 +123,13 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, Erro
     } else {
         it.invalid.assign(static_cast<size_t>(a.channels), 0);
     }
-    const bool both = a.layout == Layout::Stereo16 || a.layout == Layout::Four12;
-    const int first = both ? 0 : a.block;
-    it.filled = CountFilledBlocks(it.frame, it.system, first, both ? 1 : first,
-                                  a.quantization == 12 && a.layout != Layout::Stereo16 && a.layout != Layout::Mono16,
-                                  it.missing);
-    if (mode == ErrorMode::Interpolate) return;
-    for (const int n : it.invalid) {
-        if (n > 0) {
-            ApplyErrorMode(mode, it.pcm.data(), samples, a.channels, code);
-            break;
-        }
+    bool anyInvalid = false;
+    for (const int n : it.invalid) anyInvalid = anyInvalid || n > 0;
+    // The sound as the tape holds it: invalid samples are left out, whatever
+    // the error mode makes of them.
+    it.qc = MeasureFrameQc(it.pcm.data(), samples, a.channels, code, anyInvalid);
+    if (anyInvalid && rules.mode != ErrorMode::Interpolate) {
+        ApplyErrorMode(rules.mode, it.pcm.data(), samples, a.channels, code);
     }
 }
 
@@ -110,9 +137,10 @@ void SilenceFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples) {
     it.samples = samples;
     it.pcm.assign(static_cast<size_t>(samples * a.channels), 0);
     it.invalid.assign(static_cast<size_t>(a.channels), 0);
+    it.qc = {};
 }
 
-void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
+void AnalyzeFrame(AnalyzedFrame& it, int pair, const AudioRules& rules) {
     it.tc = ReadTimecode(it.frame, it.system);
     it.rec = ReadRecorded(it.frame, it.system);
     it.packs = ReadFramePacks(it.frame, it.system);
@@ -122,7 +150,7 @@ void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode) {
     it.own = it.arr.layout != Layout::None;
     if (!it.own) return;
     const SourceFields f = ParseSource(it.packs.block[0].source.body);
-    DecodeFrameAudio(it, it.arr, PackSamples(f, it.system, f.chn != 0), mode);
+    DecodeFrameAudio(it, it.arr, PackSamples(f, it.system, f.chn != 0), rules);
 }
 
 }  // namespace tessivox::stream

@@ -10,6 +10,7 @@
 #include "stream/analysis/census.h"
 #include "stream/analysis/error_samples.h"
 #include "stream/analysis/frame_labels.h"
+#include "stream/analysis/frame_qc.h"
 #include "stream/analysis/pack_recovery.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/analysis/timeline_events.h"
@@ -33,6 +34,7 @@ struct AnalyzedFrame {
     std::vector<int> invalid;
     FilledBlocks filled;
     MissingBlocks missing;  // DIF blocks the input lacks (all of them for a lost frame)
+    FrameQc qc;  // its valid samples' sound; channels 0 for silence put in
     Timecode tc;
     Recorded rec;
     int recSt = -1;          // REC ST of its own source control pack, -1 without one
@@ -46,14 +48,24 @@ struct AnalyzedFrame {
     void KeepBytes();
 };
 
+// How a frame's audio is decoded: the error mode, and whether audio DIF blocks
+// filled with one repeated value are taken as invalid samples (--filled-as-errors).
+// An error mode alone is the rules without --filled-as-errors.
+struct AudioRules {
+    AudioRules() = default;
+    AudioRules(ErrorMode m, bool filled = false) : mode(m), filledAsErrors(filled) {}
+    ErrorMode mode = ErrorMode::Hold;
+    bool filledAsErrors = false;
+};
+
 // Labels, packs and arrangement of a frame, and its audio when its own packs
 // describe it. pair: 0 = as recorded, 1 or 2.
-void AnalyzeFrame(AnalyzedFrame& it, int pair, ErrorMode mode);
+void AnalyzeFrame(AnalyzedFrame& it, int pair, const AudioRules& rules);
 
 // Decodes `samples` sample frames of `it` with arrangement `a`, counts the
-// errors and applies the error mode (interpolation is left to the segment:
-// the codes stay).
-void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, ErrorMode mode);
+// errors, applies the error mode (interpolation is left to the segment: the
+// codes stay) and measures the sound.
+void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, const AudioRules& rules);
 
 // `samples` sample frames of silence in arrangement `a`, none invalid.
 void SilenceFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples);

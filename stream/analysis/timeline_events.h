@@ -13,7 +13,8 @@
 
 namespace tessivox::stream {
 
-enum class EventKind { TimecodeGap, TimecodeBack, RecordingStart };
+// The sound's events come from the QC detector (qc_events.h).
+enum class EventKind { TimecodeGap, TimecodeBack, RecordingStart, Silence, Clipping, DeadChannel, Polarity };
 
 struct TimelineEvent {
     int64_t frame = 0;  // the frame where it shows
@@ -24,6 +25,9 @@ struct TimelineEvent {
     int64_t filled = -1;   // TimecodeGap: frames given silence for them (--fill-gaps), -1 without
     bool recStart = false; // RecordingStart: the REC START flag said so
     std::string recordedFrom, recordedTo;  // RecordingStart: recording date and time on either side
+    int64_t frames = 0;    // the sound's events: the frames the stretch lasts
+    int channel = -1;      // DeadChannel: the silent channel; Polarity: the pair's first channel (from 0)
+    int64_t clipped = 0;   // Clipping: samples clipped in the stretch
 };
 
 // What one frame says about the timeline.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "stream/output/background_sync.h"
+#include "stream/input/digest.h"
 #include "stream/input/stream_error.h"
 
 namespace tessivox::stream {
@@ -310,6 +311,7 @@ void AtomicOutput::Seal() {
         sync_.reset();
         if (error != 0) Fail("cannot write " + Name(), error);
     }
+    if (digest_ && !DigestFile(fd_, md5_, sha256_)) Fail("cannot read back " + Name(), errno);
     // The data reaches the disk before the name does: a crash never leaves a
     // renamed file whose blocks were not written.
     if (fsync(fd_) != 0) Fail("cannot flush " + Name() + " to disk", errno);

@@ -62,6 +62,12 @@ public:
     void Seal();
     // Seals and renames the temporary file to the final path.
     void Commit();
+    // Asks Seal for the file's MD5 and SHA-256, read back once it is complete
+    // (a header rewritten at the end leaves no other way); none for an output
+    // written in place.
+    void DigestAtSeal() { digest_ = true; }
+    const std::string& Md5() const { return md5_; }
+    const std::string& Sha256() const { return sha256_; }
     // The same to another final path, known only at the end (a run whose output
     // name depends on what it found), checked as the constructor checks its path.
     void Commit(const std::string& path);
@@ -97,6 +103,8 @@ private:
     bool sealed_ = false;
     int64_t unsynced_ = 0;
     bool writeback_ = true;  // fd_ is the temporary file
+    bool digest_ = false;
+    std::string md5_, sha256_;
     std::unique_ptr<class BackgroundSync> sync_;
 };
 

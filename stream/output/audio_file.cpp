@@ -252,6 +252,10 @@ void AudioFileWriter::Complete() {
     CloseSndfile();
 }
 
+void AudioFileWriter::DigestAtSeal() { out_->DigestAtSeal(); }
+const std::string& AudioFileWriter::Md5() const { return out_->Md5(); }
+const std::string& AudioFileWriter::Sha256() const { return out_->Sha256(); }
+
 void AudioFileWriter::Seal() {
     Complete();
     out_->Seal();

@@ -63,6 +63,10 @@ public:
     int64_t SampleFramesWritten() const { return frames_; }
     // The loudness measured, once committed (WAV: all values; FLAC: integrated only).
     const Loudness& Measured() const { return loudness_; }
+    // The file's MD5 and SHA-256, computed at Seal once asked for (AtomicOutput::DigestAtSeal).
+    void DigestAtSeal();
+    const std::string& Md5() const;
+    const std::string& Sha256() const;
 
     struct Io;
     struct Encoders;

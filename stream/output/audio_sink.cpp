@@ -14,9 +14,9 @@ namespace tessivox::stream {
 std::unique_ptr<AudioSink> MakeAudioSink(const SinkOptions& o) {
     if (o.memory) return std::make_unique<MemorySink>(*o.memory);
     if (o.output.empty()) return std::make_unique<NoAudioSink>();
-    if (o.resample > 0) return std::make_unique<ResampledSink>(o.output, o.input, o.resample);
+    if (o.resample > 0) return std::make_unique<ResampledSink>(o.output, o.input, o.resample, o.digests);
     if (IsInPlaceOutput(o.output)) return std::make_unique<OnePlaceSink>(o.output, o.input);
-    return std::make_unique<SegmentFilesSink>(o.output, o.input, o.noClobber);
+    return std::make_unique<SegmentFilesSink>(o.output, o.input, o.noClobber, o.digests);
 }
 
 std::string SegmentPath(const std::string& output, int index, int count) {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "stream/analysis/frame_labels.h"
+#include "stream/analysis/loudness.h"
 #include "stream/analysis/segmenter.h"
 #include "stream/output/sample_sink.h"
 
@@ -32,11 +34,15 @@ struct FrameAudio {
 };
 
 // Where a segment went: its file ("" for none) and, when the sink kept fewer
-// channels than the segment has, how many and why.
+// channels than the segment has, how many and why; once sealed, the file's
+// digests (lowercase hex, "" when none was asked or it is written in place)
+// and the loudness its writer measured.
 struct SegmentOutput {
     std::string file;
     int channels = 0;  // 0: all of them
     std::string channelNote;
+    std::string md5, sha256;
+    std::optional<Loudness> loudness;
 };
 
 class AudioSink {
@@ -66,6 +72,7 @@ struct SinkOptions {
     int resample = 0;    // 0: each segment at its own rate
     SampleSink* memory = nullptr;  // set: the audio goes there and `output` is not used
     bool noClobber = false;        // segment files refuse a file that exists
+    bool digests = false;          // segment files give their MD5 and SHA-256
 };
 
 // Throws StreamError(Output) when a file cannot be made, and whenever the

@@ -9,7 +9,8 @@ namespace tessivox::stream {
 
 void OnePlaceSink::Open(const SegmentStart& start) {
     if (start.index > 1) throw StreamError(ErrorKind::Output, OnePlaceRefusal(output_, start.firstFrame, true));
-    outputs_.push_back(SegmentOutput{output_, 0, ""});
+    outputs_.emplace_back();
+    outputs_.back().file = output_;
     open_ = std::make_unique<SegmentFile>(output_, start, input_, false);
 }
 
@@ -17,6 +18,7 @@ void OnePlaceSink::Close() {
     if (!open_) return;
     open_->End();
     open_->Seal();
+    outputs_.back().loudness = open_->Measured();
     open_->Commit(output_);
     open_.reset();
 }

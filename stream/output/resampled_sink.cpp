@@ -12,7 +12,8 @@ void ResampledSink::Open(const SegmentStart& start) {
                                                   std::vector<std::string>{input_});
         channels_ = start.arr.channels;
     }
-    outputs_.push_back(SegmentOutput{output_, 0, ""});
+    outputs_.emplace_back();
+    outputs_.back().file = output_;
     segmentChannels_ = start.arr.channels;
     resampler_ = std::make_unique<Resampler>(channels_, start.arr.sampleRate, rate_);
 }
@@ -40,7 +41,13 @@ void ResampledSink::Close() {
 }
 
 void ResampledSink::Finish() {
-    if (file_) file_->Seal();
+    if (!file_) return;
+    if (digests_) file_->DigestAtSeal();
+    file_->Seal();
+    for (SegmentOutput& out : outputs_) {
+        out.md5 = file_->Md5();
+        out.sha256 = file_->Sha256();
+    }
 }
 
 void ResampledSink::Commit() {

@@ -14,8 +14,9 @@ namespace tessivox::stream {
 
 class ResampledSink : public AudioSink {
 public:
-    ResampledSink(const std::string& output, const std::string& input, int rate)
-        : output_(output), input_(input), rate_(rate) {}
+    // `digests`: the file's MD5 and SHA-256 in every segment's Outputs() entry.
+    ResampledSink(const std::string& output, const std::string& input, int rate, bool digests)
+        : output_(output), input_(input), rate_(rate), digests_(digests) {}
     void Open(const SegmentStart& start) override;
     void Write(const FrameAudio& audio) override;
     void Close() override;
@@ -25,6 +26,7 @@ public:
 private:
     std::string output_, input_;
     int rate_;
+    bool digests_;
     std::unique_ptr<AudioFileWriter> file_;
     int channels_ = 0;  // the file's
     int segmentChannels_ = 0;

@@ -67,7 +67,10 @@ bool SegmentFile::End() {
     return pairKept;
 }
 
-void SegmentFile::Seal() { main_.writer->Seal(); }
+void SegmentFile::Seal(bool digest) {
+    if (digest) main_.writer->DigestAtSeal();
+    main_.writer->Seal();
+}
 
 void SegmentFile::Commit(const std::string& path) { main_.writer->Commit(path); }
 

@@ -22,8 +22,13 @@ public:
     void Write(const FrameAudio& audio);
     // Writes what is gathered and picks the file kept; true when it is the first pair.
     bool End();
-    // Completes the file and flushes it to disk, not yet under its name.
-    void Seal();
+    // Completes the file and flushes it to disk, not yet under its name; with
+    // `digest`, the file's MD5 and SHA-256 are computed then.
+    void Seal(bool digest = false);
+    const std::string& Md5() const { return main_.writer->Md5(); }
+    const std::string& Sha256() const { return main_.writer->Sha256(); }
+    // Once sealed, the loudness its writer measured.
+    const Loudness& Measured() const { return main_.writer->Measured(); }
     void Commit(const std::string& path);  // under a name decided at the end
 
 private:

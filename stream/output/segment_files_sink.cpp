@@ -16,7 +16,8 @@ void SegmentFilesSink::Open(const SegmentStart& start) {
         SettleFirst(false);
     }
     const std::string file = start.index == 1 ? output_ : SegmentPath(output_, start.index, 2);
-    outputs_.push_back(SegmentOutput{file, 0, ""});
+    outputs_.emplace_back();
+    outputs_.back().file = file;
     open_ = std::make_unique<SegmentFile>(file, start, input_, true);
     openIsFirst_ = start.index == 1;
 }
@@ -29,7 +30,10 @@ void SegmentFilesSink::Close() {
         outputs_.back().channels = 2;
         outputs_.back().channelNote = SecondPairNote;
     }
-    open_->Seal();
+    open_->Seal(digests_);
+    outputs_.back().md5 = open_->Md5();
+    outputs_.back().sha256 = open_->Sha256();
+    outputs_.back().loudness = open_->Measured();
     if (openIsFirst_) {
         first_ = std::move(open_);
         return;

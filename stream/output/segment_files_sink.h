@@ -17,8 +17,9 @@ namespace tessivox::stream {
 
 class SegmentFilesSink : public AudioSink {
 public:
-    SegmentFilesSink(const std::string& output, const std::string& input, bool noClobber)
-        : output_(output), input_(input), noClobber_(noClobber) {}
+    // `digests`: each file's MD5 and SHA-256 in Outputs().
+    SegmentFilesSink(const std::string& output, const std::string& input, bool noClobber, bool digests)
+        : output_(output), input_(input), noClobber_(noClobber), digests_(digests) {}
     void Open(const SegmentStart& start) override;
     void Write(const FrameAudio& audio) override;
     void Close() override;
@@ -31,7 +32,7 @@ private:
     void Seal(std::unique_ptr<SegmentFile> file, const std::string& path);
 
     std::string output_, input_;
-    bool noClobber_;
+    bool noClobber_, digests_;
     std::unique_ptr<SegmentFile> open_;
     bool openIsFirst_ = false;
     std::unique_ptr<SegmentFile> first_;  // sealed, its name not yet known

@@ -30,6 +30,10 @@ public:
     void Seal();
     void Commit();
     std::string Name() const { return out_.Name(); }
+    // As AtomicOutput: the file's digests, computed at Seal once asked for.
+    void DigestAtSeal() { out_.DigestAtSeal(); }
+    const std::string& Sha256() const { return out_.Sha256(); }
+    const std::string& Path() const { return out_.Path(); }
 
 private:
     class Buffer;

@@ -45,7 +45,7 @@ int64_t AnalyzeInBatches(ChunkSource& source, const DecodeOptions& o, PackLender
             // A frame at a time, so a thread given a processor late leaves the
             // rest to the others.
             pool.Run(used, [&batch, &o](size_t i) {
-                if (batch[i].kind == ChunkKind::Frame) AnalyzeFrame(batch[i], o.pair, o.errors);
+                if (batch[i].kind == ChunkKind::Frame) AnalyzeFrame(batch[i], o.pair, {o.errors, o.filledAsErrors});
             });
             for (size_t i = 0; i < used; ++i) {
                 lender.Push(batch[i]);

@@ -1,8 +1,13 @@
 #include "stream/pipelines/decode_pipeline.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
+#include "stream/input/hashing_input.h"
 #include "stream/input/dv_input.h"
 #include "stream/input/frame_assembler.h"
 #include "stream/input/input_chunks.h"
@@ -25,8 +30,9 @@ namespace fs = std::filesystem;
 class Run {
 public:
     Run(const DecodeOptions& o, ReportWriter* report, RunFacts& facts, SampleSink* memory)
-        : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber})),
-          settler_(*sink_, report, facts, o.errors, o.deemphasis, o.fillGaps),
+        : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber,
+                                               !o.report.empty() || !o.html.empty() || !o.manifest.empty()})),
+          settler_(*sink_, report, facts, {o.errors, o.filledAsErrors}, o.deemphasis, o.fillGaps),
           lender_(settler_) {}
     PackLender& Lender() { return lender_; }
     // Every file written and sealed, none renamed yet.
@@ -70,6 +76,14 @@ void CheckOutput(const DecodeOptions& o) {
     if (o.noClobber) {
         RefuseExisting(o.report);
         RefuseExisting(o.html);
+        RefuseExisting(o.manifest);
+    }
+    if (!o.manifest.empty() && o.manifest != "-") {
+        for (const std::string* other : {&o.output, &o.report, &o.html}) {
+            if (*other == o.manifest) {
+                throw StreamError(ErrorKind::Output, "the manifest " + o.manifest + " is named as another output too");
+            }
+        }
     }
     if (o.output.empty() || o.output == "-") return;
     std::error_code ec;
@@ -88,6 +102,34 @@ bool DecodeResult::Clean() const {
            facts.EventCount(EventKind::TimecodeGap) == 0;
 }
 
+// The report's tool, time of the run and input size.
+Provenance ProvenanceOf(const DecodeOptions& o, int64_t sizeHint) {
+    Provenance p;
+    p.toolVersion = o.toolVersion;
+    p.command = o.command;
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    p.created = text;
+    struct stat st{};
+    p.inputSize = o.input != "-" && stat(o.input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : sizeHint;
+    return p;
+}
+
+// The sha256sum list of `files` (sealed, each with its SHA-256), named
+// relative to the manifest's folder.
+void WriteManifest(TextOutput& out, const std::vector<std::pair<std::string, std::string>>& files) {
+    const fs::path dir = fs::absolute(out.Path()).parent_path();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [path, sha256] = files[i];
+        // Written in place (no digest), or a file that took several segments (resampled).
+        if (sha256.empty() || (i > 0 && files[i - 1].first == path)) continue;
+        out.Stream() << sha256 << "  " << fs::absolute(path).lexically_relative(dir).generic_string() << "\n";
+    }
+}
+
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {
     CheckOutput(o);
     if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && !o.memory && CanReadTwice(o.input)) {
@@ -97,6 +139,12 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     }
     std::unique_ptr<DvInput> input =
         o.memory ? DvInput::FromMemory(o.memory, o.memorySize, o.input) : DvInput::Open(o.input);
+    HashingInput* hashing = nullptr;
+    if (!o.inputHash.empty()) {
+        auto wrapped = std::make_unique<HashingInput>(std::move(input), o.inputHash);
+        hashing = wrapped.get();
+        input = std::move(wrapped);
+    }
     DecodeResult result;
     RunFacts& facts = result.facts;
     facts.input = o.input;
@@ -104,6 +152,9 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     facts.errors = ErrorModeName(o.errors);
     facts.resampledTo = o.resample;
     if (o.resample > 0) facts.resampledFile = o.output;
+    facts.provenance = ProvenanceOf(o, input->SizeHint());
+    std::unique_ptr<TextOutput> manifestOut;
+    if (!o.manifest.empty()) manifestOut = std::make_unique<TextOutput>(o.manifest, std::vector<std::string>{o.input});
 
     std::unique_ptr<TextOutput> reportOut;
     bool csv = false;
@@ -139,17 +190,34 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
         }
         if (progress) progress(frames, bytes, total);
     });
+    if (hashing) {
+        facts.provenance.hashAlgorithm = hashing->Algorithm();
+        facts.provenance.hashValue = hashing->Hex();
+    }
     result.segments = run.Finish();
+    for (TextOutput* out : {reportOut.get(), htmlOut.get()}) {
+        if (out && manifestOut) out->DigestAtSeal();
+    }
     if (report) {
         report->Finish(result.segments, facts);
         if (reportOut) reportOut->Seal();
         if (htmlOut) htmlOut->Seal();
+    }
+    if (manifestOut) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const SegmentRecord& s : result.segments) files.emplace_back(s.file, s.fileSha256);
+        for (const TextOutput* out : {reportOut.get(), htmlOut.get()}) {
+            if (out) files.emplace_back(out->Path(), out->Sha256());
+        }
+        WriteManifest(*manifestOut, files);
+        manifestOut->Seal();
     }
     // Only once every output is written and flushed does any take its final name.
     if (beforeCommit) beforeCommit(result);
     run.Commit();
     if (reportOut) reportOut->Commit();
     if (htmlOut) htmlOut->Commit();
+    if (manifestOut) manifestOut->Commit();
     return result;
 }
 
@@ -165,6 +233,7 @@ DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, Sam
     facts.input = o.input;
     facts.inputKind = input->Kind();
     facts.errors = ErrorModeName(o.errors);
+    facts.provenance = ProvenanceOf(o, input->SizeHint());
     Run run(o, report, facts, &audio);
     DecodeFrom(*input, o, run.Lender(), facts, {});
     result.segments = run.Finish();
@@ -184,6 +253,8 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.input = o.input;
     facts.inputKind = "memory";
     facts.errors = ErrorModeName(o.errors);
+    facts.provenance = ProvenanceOf(o, static_cast<int64_t>(size));
+    facts.provenance.inputSize = static_cast<int64_t>(size);  // `input` only names the bytes
     Run run(o, report, facts, &audio);
     FrameAssembler finder(data, size);
     const int64_t number = AnalyzeInBatches(finder, o, run.Lender(), {}, static_cast<int64_t>(size));

@@ -33,6 +33,11 @@ struct DecodeOptions {
     size_t memorySize = 0;
     bool fillGaps = false;   // silence of the nominal length for each frame a timecode gap says is missing
     bool noClobber = false;  // refuse an output that exists
+    bool filledAsErrors = false;  // audio DIF blocks of one repeated value are invalid samples
+    std::string inputHash;        // "sha256" or "md5": the input's digest, computed as it is read; "": none
+    std::string manifest;         // a sha256sum list of every file the run wrote; "": none
+    std::string command;          // the command line, for the report
+    std::string toolVersion;      // the tool's version, for the report
 };
 
 struct DecodeResult {

@@ -1,5 +1,7 @@
 #include "stream/pipelines/frame_settler.h"
 
+#include <algorithm>
+
 namespace tessivox::stream {
 namespace {
 
@@ -16,6 +18,7 @@ FrameMarks MarksOf(const AnalyzedFrame& it) { return {it.number, it.system, it.t
 }  // namespace
 
 void FrameSettler::NoAudio(const AnalyzedFrame& it, FrameStatus status) {
+    qc_.Break();
     if (it.kind != ChunkKind::Frame) {
         frames_.Chunk(it, status);
         return;
@@ -31,13 +34,19 @@ void FrameSettler::Audio(AnalyzedFrame& it, const Arrangement& arr, FrameStatus 
     const bool own = status == FrameStatus::Ok || status == FrameStatus::Recovered;
     const int samples = clock_.Next(arr, own ? it.samples : -1);
     if (status == FrameStatus::Borrowed) {
-        DecodeFrameAudio(it, arr, samples, errors_);
+        DecodeFrameAudio(it, arr, samples, rules_);
     } else if (!own) {
         SilenceFrameAudio(it, arr, samples);
     }
     const bool silent = status == FrameStatus::Silence || status == FrameStatus::Lost;
     Write(it.pcm.data(), samples, silent ? nullptr : it.invalid.data(), arr.emphasis);
     segments_.Frame(it.number, samples, arr.emphasis);
+    if (it.qc.channels > 0) {
+        segments_.Sound(it.qc);
+        qc_.Frame(it.number, it.qc, samples, arr.sampleRate);
+    } else {
+        qc_.Break();
+    }
     frames_.Decoded(it, status, borrowedFrom);
 }
 
@@ -84,7 +93,7 @@ void FrameSettler::OpenSegment(const Arrangement& arr, const AnalyzedFrame& firs
     segments_.Open(arr, first.number, deemphasis_);
     clock_.Restart();
     deemph_ = deemphasis_ ? std::make_unique<Deemphasis>(arr.channels, arr.sampleRate) : nullptr;
-    interpolated_ = errors_ == ErrorMode::Interpolate
+    interpolated_ = rules_.mode == ErrorMode::Interpolate
                         ? std::make_unique<InterpolatedFrames>(arr.channels, InvalidCode(arr), MaxInterpolationHeld)
                         : nullptr;
     sink_.Open(SegmentStart{segments_.OpenIndex(), first.number, arr, first.tc, first.rec});
@@ -98,6 +107,7 @@ void FrameSettler::CloseSegment() {
     }
     sink_.Close();
     segments_.Close();
+    qc_.Break();
 }
 
 std::vector<SegmentRecord> FrameSettler::Finish() {
@@ -108,11 +118,19 @@ std::vector<SegmentRecord> FrameSettler::Finish() {
     const std::vector<SegmentOutput>& outputs = sink_.Outputs();
     for (size_t i = 0; i < segments.size() && i < outputs.size(); ++i) {
         segments[i].file = outputs[i].file;
+        segments[i].fileMd5 = outputs[i].md5;
+        segments[i].fileSha256 = outputs[i].sha256;
+        segments[i].loudness = outputs[i].loudness;
         if (outputs[i].channels > 0) {
             segments[i].channels = outputs[i].channels;
             segments[i].channelNote = outputs[i].channelNote;
         }
     }
+    // The sound's events end after the frames they start at: all of them in frame order.
+    std::vector<TimelineEvent>& sound = qc_.Events();
+    facts_.events.insert(facts_.events.end(), sound.begin(), sound.end());
+    std::stable_sort(facts_.events.begin(), facts_.events.end(),
+                     [](const TimelineEvent& a, const TimelineEvent& b) { return a.frame < b.frame; });
     return segments;
 }
 

@@ -11,6 +11,7 @@ std::string Frames(int64_t n) { return std::to_string(n) + (n == 1 ? " frame" : 
 
 std::string EventCsv(const TimelineEvent& e) {
     std::string s = EventKindName(e.kind);
+    if (e.frames > 0) return s + " frames=" + std::to_string(e.frames);
     if (e.kind == EventKind::RecordingStart) {
         s += e.recStart ? " rec_start" : " recorded_jump";
         if (!e.recordedTo.empty()) s += " recorded=" + e.recordedTo;
@@ -41,6 +42,20 @@ std::string EventText(const TimelineEvent& e) {
             if (e.from.present) s += " after " + e.from.Text();
             if (!e.recordedTo.empty()) s += ", recorded " + e.recordedTo;
             if (!e.recordedFrom.empty()) s += " after " + e.recordedFrom;
+            break;
+        case EventKind::Silence:
+            s += "silence for " + Frames(e.frames);
+            break;
+        case EventKind::Clipping:
+            s += "clipping for " + Frames(e.frames) + ", " + std::to_string(e.clipped) + " samples clipped";
+            break;
+        case EventKind::DeadChannel:
+            s += "channel " + std::to_string(e.channel + 1) + " silent while channel " +
+                 std::to_string((e.channel ^ 1) + 1) + " is not, for " + Frames(e.frames);
+            break;
+        case EventKind::Polarity:
+            s += "channels " + std::to_string(e.channel + 1) + " and " + std::to_string(e.channel + 2) +
+                 " in opposite polarity for " + Frames(e.frames);
             break;
     }
     return s;

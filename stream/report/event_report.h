@@ -1,4 +1,4 @@
-// Timecode and recording events in words: a CSV cell, a line for the terminal
+// Timecode, recording and sound events in words: a CSV cell, a line for the terminal
 // (report.cpp writes their JSON objects).
 #pragma once
 

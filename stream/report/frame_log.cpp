@@ -71,6 +71,7 @@ void FrameLog::Decoded(const AnalyzedFrame& it, FrameStatus status, int64_t borr
     r.borrowedFrom = borrowedFrom;
     r.invalid = it.invalid;
     r.filled = it.filled;
+    r.qc = it.qc;
     const BlockPacks& b = it.packs.block[0];
     r.hasSource = b.source.found;
     if (r.hasSource) r.source = ParseSource(b.source.body);

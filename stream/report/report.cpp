@@ -1,5 +1,6 @@
 #include "stream/report/report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,61 @@ std::string FillValue(const FrameRecord& r) {
 
 ordered_json Text(const std::string& s) { return s.empty() ? ordered_json(nullptr) : ordered_json(s); }
 
+// A level to two decimals; null for -infinity (digital silence).
+ordered_json Db(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return std::round(v * 100.0) / 100.0;
+}
+
+std::string DbText(double v) {
+    if (!std::isfinite(v)) return "";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", std::round(v * 100.0) / 100.0);
+    return buf;
+}
+
+// `channels` values; a frame given silence (nothing measured) is digital silence.
+ordered_json LevelsJson(const FrameQc& q, size_t channels, bool rms) {
+    ordered_json j = ordered_json::array();
+    for (int c = 0; c < static_cast<int>(channels); ++c) {
+        j.push_back(q.channels == 0 ? ordered_json(nullptr) : Db(rms ? q.RmsDbfs(c) : q.PeakDbfs(c)));
+    }
+    return j;
+}
+
+std::string LevelsCsv(const FrameQc& q, bool rms) {
+    std::string s;
+    for (int c = 0; c < q.channels; ++c) s += (c ? ";" : "") + DbText(rms ? q.RmsDbfs(c) : q.PeakDbfs(c));
+    return s;
+}
+
+ordered_json ChannelStatsJson(const SegmentRecord& s) {
+    ordered_json j = ordered_json::array();
+    for (const ChannelStats& c : s.channelStats) {
+        const double dc = c.measured > 0 ? static_cast<double>(c.sum) / static_cast<double>(c.measured) / 32768.0 : 0;
+        j.push_back({{"peak_dbfs", c.peak > 0 ? Db(20.0 * std::log10(c.peak / 32768.0)) : ordered_json(nullptr)},
+                     {"clipped_samples", c.clipped},
+                     {"dc_offset", std::round(dc * 1e6) / 1e6}});
+    }
+    return j;
+}
+
+// A loudness value; -infinity (nothing measured, digital silence) is null.
+ordered_json Lu(double v) { return std::isfinite(v) ? ordered_json(std::round(v * 100.0) / 100.0) : nullptr; }
+
+ordered_json LoudnessJson(const SegmentRecord& s) {
+    if (!s.loudness) return nullptr;
+    const Loudness& l = *s.loudness;
+    // A writer that measured nothing leaves every level at -infinity: no range either.
+    const bool none = !std::isfinite(l.integrated) && !std::isfinite(l.truePeak) && !std::isfinite(l.maxMomentary) &&
+                      !std::isfinite(l.maxShortTerm);
+    return {{"integrated", Lu(l.integrated)},
+            {"range", none ? ordered_json(nullptr) : Lu(l.range)},
+            {"true_peak", Lu(l.truePeak)},
+            {"max_momentary", Lu(l.maxMomentary)},
+            {"max_short_term", Lu(l.maxShortTerm)}};
+}
+
 ordered_json EventJson(const TimelineEvent& e) {
     ordered_json j{{"frame", e.frame}, {"kind", EventKindName(e.kind)}};
     switch (e.kind) {
@@ -56,6 +112,21 @@ ordered_json EventJson(const TimelineEvent& e) {
             j["to"] = Text(e.to.Text());
             j["recorded_from"] = Text(e.recordedFrom);
             j["recorded_to"] = Text(e.recordedTo);
+            break;
+        case EventKind::Silence:
+            j["frames"] = e.frames;
+            break;
+        case EventKind::Clipping:
+            j["frames"] = e.frames;
+            j["clipped_samples"] = e.clipped;
+            break;
+        case EventKind::DeadChannel:
+            j["frames"] = e.frames;
+            j["channel"] = e.channel + 1;
+            break;
+        case EventKind::Polarity:
+            j["frames"] = e.frames;
+            j["channels"] = {e.channel + 1, e.channel + 2};
             break;
     }
     return j;
@@ -102,6 +173,8 @@ ordered_json FrameJson(const FrameRecord& r) {
     j["pack_copies"] = r.copies;
     j["copies_agreed"] = r.agreed;
     if (!r.noDvMode.empty()) j["no_dv_mode"] = r.noDvMode;
+    j["peak_dbfs"] = LevelsJson(r.qc, r.invalid.size(), false);
+    j["rms_dbfs"] = LevelsJson(r.qc, r.invalid.size(), true);
     if (r.merge) {
         ordered_json copies = ordered_json::array(), chosen = ordered_json::array();
         for (const int64_t n : r.merge->copies) copies.push_back(n < 0 ? ordered_json(nullptr) : ordered_json(n));
@@ -130,6 +203,10 @@ ordered_json SegmentJson(const SegmentRecord& s) {
                    {"emphasis", s.emphasis},
                    {"deemphasised", s.deemphasised}};
     if (!s.channelNote.empty()) j["channels_note"] = s.channelNote;
+    j["channel_stats"] = ChannelStatsJson(s);
+    j["loudness"] = LoudnessJson(s);
+    j["file_md5"] = Text(s.fileMd5);
+    j["file_sha256"] = Text(s.fileSha256);
     return j;
 }
 
@@ -184,6 +261,15 @@ public:
         out_ << "  \"input_kind\": " << ordered_json(facts.inputKind).dump() << ",\n";
         out_ << "  \"frames\": " << facts.frames << ",\n";
         out_ << "  \"bytes\": " << facts.bytes << ",\n";
+        const Provenance& p = facts.provenance;
+        out_ << "  \"input_size\": " << (p.inputSize < 0 ? ordered_json(nullptr) : ordered_json(p.inputSize)).dump()
+             << ",\n";
+        ordered_json hash = nullptr;
+        if (!p.hashAlgorithm.empty()) hash = {{"algorithm", p.hashAlgorithm}, {"value", p.hashValue}};
+        out_ << "  \"input_hash\": " << hash.dump() << ",\n";
+        const ordered_json tool{{"name", p.toolName}, {"version", p.toolVersion}, {"command", p.command}};
+        out_ << "  \"tool\": " << tool.dump() << ",\n";
+        out_ << "  \"created\": " << Text(p.created).dump() << ",\n";
         ordered_json segs = ordered_json::array();
         for (const auto& s : segments) segs.push_back(SegmentJson(s));
         out_ << "  \"segments\": " << segs.dump() << ",\n";
@@ -210,7 +296,7 @@ const char* const CsvColumns =
     "frame,offset,length,system,status,sample_frames,pack_sequence,borrowed_from,invalid_samples,filled_even,"
     "filled_odd,filled_value,timecode,recorded,pack_copies,copies_agreed,missing_blocks,missing_audio_blocks,"
     "AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,"
-    "DRF,SPEED,GENRE,no_dv_mode,events";
+    "DRF,SPEED,GENRE,no_dv_mode,events,peak_dbfs,rms_dbfs";
 
 class CsvReport : public ReportWriter {
 public:
@@ -219,7 +305,7 @@ public:
         const bool junk = r.status == FrameStatus::Junk;
         if (r.status == FrameStatus::Filled) {
             out_ << ',' << r.offset << ",0," << SystemName(r.system) << ',' << StatusName(r.status) << ','
-                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(31, ',') << "\n";
+                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(33, ',') << "\n";
             return;
         }
         const bool whole = !junk && r.status != FrameStatus::Truncated;
@@ -259,7 +345,7 @@ public:
         }
         out_ << ',' << r.noDvMode << ',';
         for (size_t i = 0; i < r.events.size(); ++i) out_ << (i ? ";" : "") << EventCsv(r.events[i]);
-        out_ << "\n";
+        out_ << ',' << LevelsCsv(r.qc, false) << ',' << LevelsCsv(r.qc, true) << "\n";
     }
     void Finish(const std::vector<SegmentRecord>&, const RunFacts&) override {}
 

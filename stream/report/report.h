@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "stream/analysis/census.h"
+#include "stream/analysis/frame_qc.h"
+#include "stream/analysis/loudness.h"
 #include "stream/analysis/pack_fields.h"
 #include "stream/analysis/timeline_events.h"
 #include "stream/report/vocabulary.h"
@@ -67,7 +69,14 @@ struct FrameRecord {
     bool agreed = false;
     std::string noDvMode;                   // an arrangement no DV mode has (12-bit at 48 kHz), or ""
     std::vector<TimelineEvent> events;      // the events that show at this frame
+    FrameQc qc;                             // its sound (channels 0: not measured)
     std::optional<MergeEntry> merge;
+};
+
+// One channel of a segment: its peak, samples clipped, and sum for the DC offset.
+struct ChannelStats {
+    int peak = 0;
+    int64_t clipped = 0, sum = 0, measured = 0;
 };
 
 struct SegmentRecord {
@@ -80,6 +89,17 @@ struct SegmentRecord {
     bool locked = false;
     std::string channelNote;
     bool deemphasised = false, emphasis = false;
+    std::vector<ChannelStats> channelStats;
+    std::optional<Loudness> loudness;  // as the sound file's writer measured it
+    std::string fileMd5, fileSha256;
+};
+
+// Where the report came from: the tool and the run's input.
+struct Provenance {
+    std::string toolName = "tessivox", toolVersion, command;
+    std::string created;          // UTC, ISO 8601
+    int64_t inputSize = -1;       // -1: unknown (a pipe)
+    std::string hashAlgorithm, hashValue;  // --input-hash; empty without
 };
 
 struct RunFacts {
@@ -102,6 +122,7 @@ struct RunFacts {
     // Every timecode and recording event, in stream order.
     std::vector<TimelineEvent> events;
     int64_t EventCount(EventKind kind) const;
+    Provenance provenance;
     std::optional<MergeSummary> merge;
 };
 

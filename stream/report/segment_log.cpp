@@ -14,6 +14,7 @@ void SegmentLog::Open(const Arrangement& arr, int64_t firstFrame, bool deemphasi
     open_.locked = arr.locked;
     open_.channelNote = arr.note;
     open_.deemphasised = deemphasised;
+    open_.channelStats.assign(static_cast<size_t>(arr.channels), {});
     isOpen_ = true;
 }
 
@@ -27,6 +28,16 @@ void SegmentLog::Frame(int64_t number, int sampleFrames, bool emphasis) {
 void SegmentLog::Filled(int sampleFrames) {
     ++open_.frames;
     open_.sampleFrames += sampleFrames;
+}
+
+void SegmentLog::Sound(const FrameQc& q) {
+    for (int c = 0; c < q.channels && c < static_cast<int>(open_.channelStats.size()); ++c) {
+        ChannelStats& s = open_.channelStats[static_cast<size_t>(c)];
+        if (q.peak[c] > s.peak) s.peak = q.peak[c];
+        s.clipped += q.clipped[c];
+        s.sum += q.sum[c];
+        s.measured += q.measured[c];
+    }
 }
 
 void SegmentLog::Timecode(const FrameTimeline& t, int system) {

@@ -16,6 +16,8 @@ public:
     void Frame(int64_t number, int sampleFrames, bool emphasis);
     // A frame the file lacks, given silence (--fill-gaps).
     void Filled(int sampleFrames);
+    // The sound of a frame of the open segment.
+    void Sound(const FrameQc& q);
     // The span of the segment's timecode: each run of timecode from its first
     // frame to its last, a gap's missing frames included.
     void Timecode(const FrameTimeline& t, int system);

@@ -1,6 +1,6 @@
 // The report's words, held once: the status of each frame entry and junk run,
 // in the order the counts of a run are kept and printed, and the names of the
-// timeline's event kinds.
+// timeline's and the sound's event kinds.
 #pragma once
 
 #include <array>
@@ -20,10 +20,10 @@ static_assert(static_cast<int>(FrameStatus::Lost) == StatusCount - 1);
 
 constexpr const char* StatusName(FrameStatus status) { return StatusNames[static_cast<int>(status)]; }
 
-inline constexpr int EventKindCount = 3;
-inline constexpr std::array<const char*, EventKindCount> EventKindNames{"timecode_gap", "timecode_back",
-                                                                        "recording_start"};
-static_assert(static_cast<int>(EventKind::RecordingStart) == EventKindCount - 1);
+inline constexpr int EventKindCount = 7;
+inline constexpr std::array<const char*, EventKindCount> EventKindNames{
+    "timecode_gap", "timecode_back", "recording_start", "silence", "clipping", "dead_channel", "polarity"};
+static_assert(static_cast<int>(EventKind::Polarity) == EventKindCount - 1);
 
 constexpr const char* EventKindName(EventKind kind) { return EventKindNames[static_cast<int>(kind)]; }
 

@@ -16,8 +16,16 @@ status=0
 # A collection: the damaged sample, a clean one and an input that is missing.
 cp "$(dirname "$sample")/pal-32k-stereo.dv" pal-32k-stereo.dv
 "$tool" decode --quiet tape-damaged.dv pal-32k-stereo.dv missing.dv --out-dir collection 2> /dev/null || true
-# Paths are the only thing that could vary from run to run.
-normalise() { sed -e "s|$scratch/||g" "$1"; }
+# Paths, the time of the run, the tool's version and the sound files' digests
+# (their bext chunk names the file uniquely) are all that vary from run to run;
+# they become fixed values of the same form, so the report still fits its schema.
+zeros() { printf '0%.0s' $(seq "$1"); }
+normalise() {
+    sed -e "s|$scratch/||g" -e 's|"created": "[^"]*"|"created": "2000-01-01T00:00:00Z"|' \
+        -e 's|"version":"[^"]*","command"|"version":"VERSION","command"|' \
+        -e "s|\"file_md5\":\"[0-9a-f]*\"|\"file_md5\":\"$(zeros 32)\"|g" \
+        -e "s|\"file_sha256\":\"[0-9a-f]*\"|\"file_sha256\":\"$(zeros 64)\"|g" "$1"
+}
 normalise tape.json > tape-damaged.json
 normalise tape.csv > tape-damaged.csv
 { normalise summary.raw; echo "exit status: $status"; } > tape-damaged.summary.txt

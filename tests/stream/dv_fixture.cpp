@@ -44,8 +44,10 @@ namespace {
 
 int Rate(int smp) { return smp == 0 ? 48000 : smp == 1 ? 44100 : 32000; }
 
+// A tone louder than full scale clips at +-32767 (-32768 is the invalid code).
 int16_t ToneAt(const Audio& a, int channel, int64_t n) {
-    return static_cast<int16_t>(std::lround(a.amplitude * std::sin(2 * M_PI * a.hz * (channel + 1) * n / Rate(a.smp))));
+    const long v = std::lround(a.amplitude * std::sin(2 * M_PI * a.hz * (channel + 1) * n / Rate(a.smp)));
+    return static_cast<int16_t>(std::clamp(v, -32767L, 32767L));
 }
 
 }  // namespace

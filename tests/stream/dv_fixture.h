@@ -20,7 +20,7 @@ struct Audio {
     int channels = 2;         // 1 or 2 in the first channel block
     bool secondPair = false;  // 12-bit: a second pair in the second channel block
     double hz = 1000;         // tone; channel c is at hz * (c + 1)
-    int amplitude = 8000;
+    int amplitude = 8000;     // above 32767: clipped
 };
 
 // Encodes `samples` sample frames of tone, starting at sample `first` of the

@@ -349,8 +349,12 @@ TEST(StreamThreads, FourThreadsWriteWhatOneWrites) {
                     WithoutOriginatorReference(ReadFile(b.result.segments[i].file)))
             << "segment " << i;
     }
+    // The files' names and digests (the bext's OriginatorReference is unique) and the time of the run differ.
     auto strip = [](nlohmann::json j) {
-        for (auto& s : j["segments"]) s.erase("file");
+        j.erase("created");
+        for (auto& s : j["segments"]) {
+            for (const char* key : {"file", "file_md5", "file_sha256"}) s.erase(key);
+        }
         return j;
     };
     EXPECT_TRUE(strip(a.report) == strip(b.report));

@@ -45,9 +45,12 @@ Decoded Decode(const fs::path& dv, const fs::path& dir, const std::string& stem)
 // The report without what names the file read and the files written.
 nlohmann::json Content(nlohmann::json report) {
     if (!report.is_object()) return report;
-    report.erase("input");
-    report.erase("input_kind");
-    for (auto& segment : report["segments"]) segment.erase("file");
+    // What names the run rather than the audio: the input, its size, the tool's
+    // command, the time, and the files (whose headers name the input).
+    for (const char* key : {"input", "input_kind", "input_size", "tool", "created"}) report.erase(key);
+    for (auto& segment : report["segments"]) {
+        for (const char* key : {"file", "file_md5", "file_sha256"}) segment.erase(key);
+    }
     return report;
 }
 

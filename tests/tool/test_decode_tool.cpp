@@ -250,6 +250,10 @@ TEST(ToolExitCodes, NothingWrittenUsageAndNoClobber) {
         {"decode --no-clobber " + pal + " " + fresh + " --report " + report, 3, "exists", report},
         {"info --no-clobber " + pal + " --report " + report, 3, "exists", report},
         {"decode --no-clobber " + tape + " " + Scratch("exit_segments.wav"), 3, "exists", secondSegment},
+        {"decode --no-clobber " + pal + " " + fresh + " --manifest " + report, 3, "exists", report},
+        {"decode " + pal + " " + fresh + " --report " + Scratch("exit_m.json") + " --manifest " + Scratch("exit_m.json"),
+         3, "named as another output", ""},
+        {"info --input-hash sha1 " + pal, 2, "--input-hash", ""},
         {"decode " + pal + " " + existing, 0, "", ""},
         {"info --errors zero " + pal, 2, "--errors", ""},
     };
@@ -326,6 +330,80 @@ TEST(ToolReports, InfoReportsTheEvents) {
     ASSERT_EQ(report["events"].size(), 1u);
     EXPECT_EQ(report["events"][0]["kind"], "timecode_back");
     EXPECT_EQ(report["segments"][1]["timecode_frames"], 5);  // frames 4-8, the cut last one included
+}
+
+// Fixity and provenance: each segment file's digests, the input's, and a
+// manifest that sha256sum -c verifies from its own folder.
+TEST(ToolReports, DigestsAndManifestVerify) {
+    namespace fs = std::filesystem;
+    const std::string dir = Scratch("fixity");
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/sums");
+    const std::string tape = std::string(TESSIVOX_SAMPLES) + "/tape-damaged.dv";
+    const Output out = RunTool("decode --quiet " + tape + " " + dir + "/tape.wav --report " + dir + "/tape.json --html " +
+                               dir + "/tape.html --manifest " + dir + "/sums/all.sha256 --input-hash sha256");
+    ASSERT_EQ(out.status, 1) << out.text;
+    const std::string check = "cd " + dir + "/sums && sha256sum -c all.sha256 2>&1";
+    FILE* pipe = popen(check.c_str(), "r");
+    std::string checked;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) checked.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << checked;
+    for (const char* name : {"../tape-001.wav: OK", "../tape-002.wav: OK", "../tape.json: OK", "../tape.html: OK"}) {
+        EXPECT_NE(checked.find(name), std::string::npos) << checked;
+    }
+    std::ifstream in(dir + "/tape.json");
+    const auto report = nlohmann::json::parse(in);
+    auto digestOf = [](const std::string& tool, const std::string& path) {
+        FILE* p = popen((tool + " " + path).c_str(), "r");
+        char hex[129] = {};
+        EXPECT_EQ(std::fscanf(p, "%128s", hex), 1);
+        pclose(p);
+        return std::string(hex);
+    };
+    for (const auto& seg : report["segments"]) {
+        EXPECT_EQ(seg["file_md5"], digestOf("md5sum", seg["file"])) << seg["file"];
+        EXPECT_EQ(seg["file_sha256"], digestOf("sha256sum", seg["file"])) << seg["file"];
+    }
+    EXPECT_EQ(report["input_hash"]["algorithm"], "sha256");
+    EXPECT_EQ(report["input_hash"]["value"], digestOf("sha256sum", tape));
+    EXPECT_EQ(report["input_size"], fs::file_size(tape));
+    EXPECT_EQ(report["tool"]["name"], "tessivox");
+    EXPECT_NE(RunTool("--version").text.find(report["tool"]["version"].get<std::string>()), std::string::npos);
+    EXPECT_NE(report["tool"]["command"].get<std::string>().find("--manifest"), std::string::npos);
+    const std::string created = report["created"];
+    EXPECT_EQ(created.size(), 20u) << created;
+    EXPECT_EQ(created.back(), 'Z');
+    EXPECT_EQ(created[10], 'T');
+    // Without --input-hash there is none, and md5 gives the input's MD5.
+    const Output info = RunTool("info --json --quiet --input-hash md5 " + tape);
+    EXPECT_EQ(nlohmann::json::parse(info.text)["input_hash"]["value"], digestOf("md5sum", tape));
+    const Output plain = RunTool("info --json --quiet " + tape);
+    EXPECT_TRUE(nlohmann::json::parse(plain.text)["input_hash"].is_null());
+}
+
+// The summary counts the sound's events; the report lists them with the timeline's.
+TEST(ToolReports, SummaryCountsTheSoundsEvents) {
+    Audio silent;
+    silent.amplitude = 0;
+    std::vector<Frame> frames = ToneFrames(1, Audio{}, 5);
+    const std::vector<Frame> quiet = ToneFrames(1, silent, 60);  // 2.4 s at 25 frames a second
+    frames.insert(frames.end(), quiet.begin(), quiet.end());
+    const std::string dv = Scratch("sound_events.dv");
+    WriteFile(dv, Concat(frames));
+    const Output out = RunTool("info " + dv);
+    EXPECT_NE(out.text.find("sound: 1 silence(s), 0 clipping, 0 dead channel(s), 0 polarity"), std::string::npos)
+        << out.text;
+    const auto report = nlohmann::json::parse(RunTool("info --json --quiet " + dv).text);
+    int silences = 0;
+    for (const auto& e : report["events"]) {
+        if (e["kind"] != "silence") continue;
+        ++silences;
+        EXPECT_EQ(e["frame"], 5);
+        EXPECT_EQ(e["frames"], 60);
+    }
+    EXPECT_EQ(silences, 1);
+    EXPECT_TRUE(report["segments"][0]["loudness"].is_null());  // info writes no sound file
 }
 
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {
