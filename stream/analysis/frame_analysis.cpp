@@ -25,8 +25,10 @@ bool DecodeRaw(const uint8_t* frame, int system, const Arrangement& a, int sampl
         return DecodeAndScan(k, a.layout, frame, a.block, pcm.data(), samples, code);
     }
     std::vector<int16_t> first(static_cast<size_t>(2 * capacity)), second(first.size());
-    const bool invalid = DecodeAndScan(k, Layout::Pair12, frame, 0, first.data(), samples, code) |
-                         DecodeAndScan(k, Layout::Pair12, frame, 1, second.data(), samples, code);
+    // Both channel blocks are decoded whatever the first holds.
+    const bool firstInvalid = DecodeAndScan(k, Layout::Pair12, frame, 0, first.data(), samples, code);
+    const bool secondInvalid = DecodeAndScan(k, Layout::Pair12, frame, 1, second.data(), samples, code);
+    const bool invalid = firstInvalid || secondInvalid;
     pcm.resize(static_cast<size_t>(4 * capacity));
     for (int i = 0; i < capacity; ++i) {
         pcm[4 * i] = first[2 * i];
