@@ -33,9 +33,10 @@ rm -rf "$work" && mkdir -p "$work/artifacts"
 # Family<System>::Member; a vector variant carries its set's namespace); each target
 # must reach all of them but those its entry points cannot run. The exports
 # de-shuffle 16-bit audio only through the kernels that also scan for invalid
-# samples; the plain de-shuffle is the stream layer's. Likewise 12-bit audio
-# under the 12-bit invalid code goes through the scanning 12-bit decoders, and
-# the stream layer's through the plain ones. The stereo and pair encoders write
+# samples, and so does the stream layer: nothing runs the plain de-shuffle now
+# but checkasm. 12-bit audio under the 12-bit invalid code goes through the
+# scanning 12-bit decoders (the stream layer's always), other codes through the
+# plain ones. The stereo and pair encoders write
 # every sample of their channel blocks and never an invalid one, so what
 # fuzz_audio_enc decodes back needs no stereo concealment.
 kernels_all=$(nm -C --defined-only build/fuzz/libtessivox_linear16.a build/fuzz/libtessivox_nonlinear12.a \
@@ -46,7 +47,7 @@ declare -A unreachable=(
     [frames]='^(Shuffle16|Encode12|Deshuffle16<[^>]*>::(Mono|Stereo)$)'
     [formats]='^Deshuffle16<[^>]*>::(Mono|Stereo)$'
     [audio_enc]='^(Decode12<[^>]*>::(Pair|First|Second|ScanSecond)|Deshuffle16<[^>]*>::(Mono|Stereo)|Conceal::Stereo)$'
-    [stream]='^(Shuffle16|Encode12|Decode12<[^>]*>::(Second|Scan[A-Za-z]+)$)'
+    [stream]='^(Shuffle16|Encode12|Deshuffle16<[^>]*>::(Mono|Stereo)|Decode12<[^>]*>::(Pair|First|Second|ScanSecond))$'
 )
 declare -A kernels
 for t in $targets; do
