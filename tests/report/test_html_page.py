@@ -26,8 +26,9 @@ class ReportPage(unittest.TestCase):
         cls.report = SCRATCH / "tape-damaged.json"
         for f in (cls.page, cls.report):
             f.unlink(missing_ok=True)
-        subprocess.run([TOOL, "info", "-q", str(SAMPLE), "--report", str(cls.report), "--html", str(cls.page)],
-                       capture_output=True)
+        # Named as a user in the project's folder names it, so the page shows no path of this machine.
+        subprocess.run([TOOL, "info", "-q", f"samples/{SAMPLE.name}", "--report", str(cls.report), "--html",
+                        str(cls.page)], capture_output=True, cwd=SAMPLE.parent.parent)
         cls.url = cls.page.resolve().as_uri()
         cls.d = chromium()
         cls.d.get("about:blank")
