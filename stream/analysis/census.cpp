@@ -1,8 +1,8 @@
 #include "stream/analysis/census.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
-#include <map>
 
 #include "format/dif_layout.h"
 #include "format/system_layout.h"
@@ -35,24 +35,35 @@ FilledBlocks CountFilledBlocks(const uint8_t* frame, int system, int firstBlock,
                                const MissingBlocks& missing) {
     const SystemLayout& l = LayoutFor(system);
     const int period = twelveBit ? 3 : 2;
+    // Each filled block's value and how many blocks hold it: at most every audio
+    // DIF block of both channel blocks, kept here rather than allocated.
+    struct Tally {
+        int value, count;
+    };
+    std::array<Tally, 2 * 6 * AudioBlocksPerSequence> tallies;
+    size_t used = 0;
     FilledBlocks f;
-    std::map<int, int> values;
     for (int s = firstBlock * l.sequences; s < (lastBlock + 1) * l.sequences; ++s) {
         for (int k = 0; k < AudioBlocksPerSequence; ++k) {
             if (missing.Audio(s, k)) continue;
             const uint8_t* data = frame + AudioBlockOffset(s, k) + AudioDataStart;
-            bool filled = true;
-            for (int i = period; i < AudioDataBytes && filled; ++i) filled = data[i] == data[i - period];
-            if (!filled) continue;
+            // A block repeats one value when it equals itself moved by one sample.
+            if (std::memcmp(data, data + period, static_cast<size_t>(AudioDataBytes - period)) != 0) continue;
             (s % 2 == 0 ? f.even : f.odd) += 1;
-            ++values[twelveBit ? UnpackSampleGroup(data).first : data[0] << 8 | data[1]];
+            const int value = twelveBit ? UnpackSampleGroup(data).first : data[0] << 8 | data[1];
+            size_t t = 0;
+            while (t < used && tallies[t].value != value) ++t;
+            if (t == used) tallies[used++] = {value, 0};
+            ++tallies[t].count;
         }
     }
+    // The value most blocks hold; of equal counts, the smallest value.
     int most = 0;
-    for (const auto& [value, count] : values) {
-        if (count > most) {
-            most = count;
-            f.value = value;
+    for (size_t t = 0; t < used; ++t) {
+        const Tally& x = tallies[t];
+        if (x.count > most || (x.count == most && x.value < f.value)) {
+            most = x.count;
+            f.value = x.value;
         }
     }
     return f;
