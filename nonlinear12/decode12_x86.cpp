@@ -217,17 +217,6 @@ inline __m256i ExpandCodes16(__m256i v) {
     return _mm256_mullo_epi16(base, scale);
 }
 
-inline void Transpose4x4x2(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
-    const __m256i ab0 = _mm256_unpacklo_epi32(a, b);
-    const __m256i ab1 = _mm256_unpackhi_epi32(a, b);
-    const __m256i cd0 = _mm256_unpacklo_epi32(c, d);
-    const __m256i cd1 = _mm256_unpackhi_epi32(c, d);
-    a = _mm256_unpacklo_epi64(ab0, cd0);
-    b = _mm256_unpackhi_epi64(ab0, cd0);
-    c = _mm256_unpacklo_epi64(ab1, cd1);
-    d = _mm256_unpackhi_epi64(ab1, cd1);
-}
-
 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 // Two rows of eight sample frames (codes or samples) to one sample place: row
@@ -264,7 +253,7 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
         r1 = ExpandCodes16(r1);
         r2 = ExpandCodes16(r2);
         r3 = ExpandCodes16(r3);
-        Transpose4x4x2(r0, r1, r2, r3);
+        Transpose4x4Lanes(r0, r1, r2, r3);
         __m256i m = _mm256_min_epi16(_mm256_min_epi16(r0, r1), r2);
         if constexpr (Last) {
             const __m256i frame = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
@@ -279,7 +268,7 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
         Store256(pcm + 2 * (n0 + 2 * P), r2);
         Store256(pcm + 2 * (n0 + 3 * P), r3);
     } else {
-        Transpose4x4x2(r0, r1, r2, r3);
+        Transpose4x4Lanes(r0, r1, r2, r3);
         const __m256i a = ExpandCodes16(PlaceOf2Rows8<Place>(r0, r1));
         const __m256i b = ExpandCodes16(PlaceOf2Rows8<Place>(r2, r3));
         if constexpr (Last) {
