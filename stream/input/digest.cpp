@@ -42,15 +42,20 @@ void Digest::Add(const void* data, size_t size) {
     if (size > 0) EVP_DigestUpdate(Ctx(ctx_), data, size);
 }
 
-std::string Digest::Hex() {
+std::vector<uint8_t> Digest::Finish() {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned size = 0;
     EVP_DigestFinal_ex(Ctx(ctx_), value, &size);
+    EVP_DigestInit_ex(Ctx(ctx_), Md(algorithm_), nullptr);
+    return {value, value + size};
+}
+
+std::string Digest::Hex() {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned i = 0; i < size; ++i) {
-        hex += Digits[value[i] >> 4];
-        hex += Digits[value[i] & 15];
+    for (const uint8_t b : Finish()) {
+        hex += Digits[b >> 4];
+        hex += Digits[b & 15];
     }
     return hex;
 }

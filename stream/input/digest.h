@@ -1,9 +1,12 @@
 // MD5 and SHA-256 digests through libcrypto: of the input as it is read
-// (--input-hash), and of each file the run writes.
+// (--input-hash), of each file the run writes, and of the audio that WAV's
+// `MD5 ` chunk and FLAC's STREAMINFO carry.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessivox::stream {
 
@@ -16,7 +19,9 @@ public:
     Digest& operator=(const Digest&) = delete;
 
     void Add(const void* data, size_t size);
-    // The digest of everything added, in lowercase hex; nothing may be added after it.
+    // The digest of everything added; the digest starts again afterwards.
+    std::vector<uint8_t> Finish();
+    // Finish, in lowercase hex.
     std::string Hex();
     const std::string& Algorithm() const { return algorithm_; }
 

@@ -16,7 +16,7 @@
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/flac_frames.h"
-#include "stream/output/md5.h"
+#include "stream/input/digest.h"
 
 namespace tessivox::stream {
 
@@ -109,7 +109,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-class FlacWriter::Md5Sum : public Md5 {};
+class FlacWriter::Md5Sum : public Digest {
+public:
+    Md5Sum() : Digest("md5") {}
+};
 
 namespace {
 
@@ -263,8 +266,11 @@ void FlacWriter::WriteOldest() {
 void FlacWriter::Finish(const CommentFields& late) {
     Submit();
     while (!encoding_.empty()) WriteOldest();
+    std::array<uint8_t, 16> md5{};
+    const std::vector<uint8_t> digest = md5_->Finish();
+    std::copy(digest.begin(), digest.end(), md5.begin());
     const auto info = StreamInfo(Blocksize, minFrame_, maxFrame_, static_cast<uint32_t>(sampleRate_), channels_,
-                                 samples_, md5_->Finish());
+                                 samples_, md5);
     out_.WriteAt(info.data(), info.size(), 8);  // after "fLaC" and the block's header
     if (late.empty()) return;
 

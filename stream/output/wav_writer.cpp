@@ -212,7 +212,8 @@ void WavWriter::KeepChannels(int keep, const std::function<void(const int16_t*, 
 
 void WavWriter::Finish(const Loudness& loudness) {
     if (streaming_) return;
-    md5Value_ = md5_.Finish();
+    const std::vector<uint8_t> md5 = md5_.Finish();
+    std::copy(md5.begin(), md5.end(), md5Value_.begin());
     const std::vector<uint8_t> header = Header(&loudness, static_cast<uint64_t>(frames_) * 2 * channels_);
     out_.WriteAt(header.data(), header.size(), 0);
 }

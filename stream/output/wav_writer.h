@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "stream/analysis/loudness.h"
-#include "stream/output/md5.h"
+#include "stream/input/digest.h"
 
 namespace tessivox::stream {
 
@@ -61,7 +61,7 @@ private:
     int64_t frames_ = 0;
     int64_t pos_ = 0;
     uint64_t rf64Above_ = 0xFFFFFFFFull;
-    Md5 md5_;
+    Digest md5_{"md5"};
     std::array<uint8_t, 16> md5Value_{};
     std::vector<uint8_t> swapped_;
 };
