@@ -94,15 +94,24 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
 // stored as 16, the extra 4 rewritten by the next quad; the last quad of a
 // column, which ends its data run, stores only its 12.
 template <class System>
+inline void CompressRowQuad(const int16_t* pcm, int32_t n, __m256i (&r)[4]) {
+    for (int32_t k = 0; k < 4; ++k) r[k] = CompressSamples16(Load256(pcm + 2 * (n + System::P * k)));
+}
+
+template <class System>
 inline void EncodePairColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p) {
     constexpr int32_t P = System::P;
     constexpr int32_t Quads = System::Groups12 / P / 4;
     uint8_t* columns[8];
     for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
+    // The next quad is compressed before this one is packed, so that its
+    // loads and first steps are under way while this quad's bytes are stored.
+    __m256i r[4];
+    CompressRowQuad<System>(pcm, p, r);
+#pragma GCC unroll 6
     for (int32_t q = 0; q < Quads; ++q) {
-        const int16_t* row = pcm + 2 * (p + P * 4 * q);
-        __m256i r[4];
-        for (int32_t k = 0; k < 4; ++k) r[k] = CompressSamples16(Load256(row + 2 * P * k));
+        __m256i next[4];
+        if (q + 1 < Quads) CompressRowQuad<System>(pcm, p + P * 4 * (q + 1), next);
         Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
         for (int32_t k = 0; k < 4; ++k) {
             const __m256i bytes = PackGroups8(r[k]);
@@ -115,6 +124,9 @@ inline void EncodePairColumns8(uint8_t* block, const int16_t* pcm, const int32_t
                 Store12(columns[k] + 12 * q, lo);
                 Store12(columns[k + 4] + 12 * q, hi);
             }
+        }
+        if (q + 1 < Quads) {
+            for (int32_t k = 0; k < 4; ++k) r[k] = next[k];
         }
     }
 }
