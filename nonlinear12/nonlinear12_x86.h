@@ -160,7 +160,7 @@ inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<co
 // both floats to their words, and one subtraction of each word's bias gives
 // C(w) (the bias is a multiple of 2^15, so it may as well come after the shift).
 inline __m256i CompressSamples16(__m256i x) {
-    const __m256i sign = _mm256_srai_epi16(x, 15);
+    const __m256i sign = _mm256_cmpgt_epi16(_mm256_setzero_si256(), x);
     const __m256i w = _mm256_max_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(-2), x));
     const __m256i lo = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_and_si256(w, _mm256_set1_epi32(0xFFFF))));
     const __m256i hi =
