@@ -70,21 +70,27 @@ inline void EncodeFirstRow4(uint8_t* block, const int16_t* pcm, const int32_t* o
     for (int32_t c = 0; c < 4; ++c) std::memcpy(block + offsets[p + c] + 3 * j, groups + 3 * c, 3);
 }
 
+// The first-place groups after the whole row quads: whole rows four columns
+// at a time, then single groups up to the count.
+template <class System, bool Ssse3>
+void EncodeFirstRows(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t quads, int32_t count) {
+    constexpr int32_t P = System::P;
+    const int32_t rows = count / P;
+    for (int32_t j = 4 * quads; j < rows; ++j) {
+        for (int32_t p = 0; p + 4 <= P; p += 4) EncodeFirstRow4<System, Ssse3>(block, pcm, offsets, p, j);
+    }
+    EncodeFirstTail<System>(block, pcm, offsets, 4 * quads, rows, count);
+}
+
 template <class System, SamplePlace Place, bool Ssse3>
 void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     constexpr int32_t P = System::P;
     if (count <= 0) return;
-    const int32_t rows = count / P;
-    const int32_t quads = rows / 4;
+    const int32_t quads = count / P / 4;
     int32_t p = 0;
     for (; p + 4 <= P; p += 4) EncodeColumns4<System, Place, Ssse3>(block, pcm, offsets, p, quads);
     if (p < P) EncodeColumns4<System, Place, Ssse3>(block, pcm, offsets, P - 4, quads);
-    if constexpr (Place == SamplePlace::First) {
-        for (int32_t j = 4 * quads; j < rows; ++j) {
-            for (p = 0; p + 4 <= P; p += 4) EncodeFirstRow4<System, Ssse3>(block, pcm, offsets, p, j);
-        }
-        EncodeFirstTail<System>(block, pcm, offsets, 4 * quads, rows, count);
-    }
+    if constexpr (Place == SamplePlace::First) EncodeFirstRows<System, Ssse3>(block, pcm, offsets, quads, count);
 }
 
 #if TESSIVOX_ISA_LEVEL >= 3
@@ -140,6 +146,49 @@ void EncodePairAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets) 
     for (int32_t p = 0; p + 8 <= P; p += 8) EncodePairColumns8<System>(block, pcm, offsets, p);
     if constexpr (P % 8 != 0) EncodePairColumns8<System>(block, pcm, offsets, P - 8);
 }
+
+// The first place alone: as EncodePairColumns8, eight one-channel samples
+// widened to sample frames with a zero second place, for the whole row quads
+// below the count; the last of them stores only its 12 bytes per column, as
+// the groups after it may lie beyond the count.
+template <class System>
+inline void EncodeFirstColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p,
+                                int32_t quads) {
+    constexpr int32_t P = System::P;
+    uint8_t* columns[8];
+    for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
+    for (int32_t q = 0; q < quads; ++q) {
+        __m256i r[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            r[k] = CompressSamples16(_mm256_cvtepu16_epi32(Load128(pcm + p + P * (4 * q + k))));
+        }
+        Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
+        for (int32_t k = 0; k < 4; ++k) {
+            const __m256i bytes = PackGroups8(r[k]);
+            const __m128i lo = _mm256_castsi256_si128(bytes);
+            const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+            if (q + 1 < quads) {
+                Store128(columns[k] + 12 * q, lo);
+                Store128(columns[k + 4] + 12 * q, hi);
+            } else {
+                Store12(columns[k] + 12 * q, lo);
+                Store12(columns[k + 4] + 12 * q, hi);
+            }
+        }
+    }
+}
+
+template <class System>
+void EncodeFirstAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+    constexpr int32_t P = System::P;
+    if (count <= 0) return;
+    const int32_t quads = count / P / 4;
+    if (quads > 0) {
+        for (int32_t p = 0; p + 8 <= P; p += 8) EncodeFirstColumns8<System>(block, pcm, offsets, p, quads);
+        if constexpr (P % 8 != 0) EncodeFirstColumns8<System>(block, pcm, offsets, P - 8, quads);
+    }
+    EncodeFirstRows<System, true>(block, pcm, offsets, quads, count);
+}
 #endif
 
 template <class System, SamplePlace Place>
@@ -147,8 +196,10 @@ void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, in
 #if TESSIVOX_ISA_LEVEL >= 3
     if constexpr (Place == SamplePlace::Both) {
         EncodePairAvx2<System>(block, pcm, offsets);
-        return;
+    } else {
+        EncodeFirstAvx2<System>(block, pcm, offsets, count);
     }
+    return;
 #endif
     EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
 }
