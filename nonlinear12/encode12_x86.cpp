@@ -157,11 +157,16 @@ inline void EncodeFirstColumns8(uint8_t* block, const int16_t* pcm, const int32_
     constexpr int32_t P = System::P;
     uint8_t* columns[8];
     for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
-    for (int32_t q = 0; q < quads; ++q) {
-        __m256i r[4];
+    const auto compress = [pcm, p](int32_t q, __m256i(&r)[4]) {
         for (int32_t k = 0; k < 4; ++k) {
             r[k] = CompressSamples16(_mm256_cvtepu16_epi32(Load128(pcm + p + P * (4 * q + k))));
         }
+    };
+    __m256i r[4];
+    compress(0, r);
+    for (int32_t q = 0; q < quads; ++q) {
+        __m256i ahead[4]{};
+        if (q + 1 < quads) compress(q + 1, ahead);
         Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
         for (int32_t k = 0; k < 4; ++k) {
             const __m256i bytes = PackGroups8(r[k]);
@@ -175,6 +180,7 @@ inline void EncodeFirstColumns8(uint8_t* block, const int16_t* pcm, const int32_
                 Store12(columns[k + 4] + 12 * q, hi);
             }
         }
+        for (int32_t k = 0; k < 4; ++k) r[k] = ahead[k];
     }
 }
 
