@@ -65,6 +65,16 @@ void AddMergeCommand(CLI::App& app, int& exitCode) {
         ->expected(3, -1)
         ->check(NamesAFile());
     cmd->add_option("--report", o->run.report, "Write the tape-frame report to FILE.json or FILE.csv")
+        ->check(NamesAFile())
+        ->check(EndsIn({".json", ".csv"}, "the report"));
+    cmd->add_option("--html", o->run.html,
+                    "Write the visual report, one self-contained page with a lane per capture, to FILE.html")
+        ->check(NamesAFile())
+        ->check(EndsIn({".html"}, "the page"));
+    cmd->add_option("--input-hash", o->run.inputHash, "Give each capture's digest in the report, computed as it is read")
+        ->check(CLI::IsMember({"sha256", "md5"}));
+    cmd->add_option("--manifest", o->run.manifest,
+                    "Write a sha256sum list of every file the run writes to FILE (check it with sha256sum -c)")
         ->check(NamesAFile());
     cmd->add_option("--dv", o->run.dv, "Write the merged raw DV stream to OUT.dv")->check(NamesAFile());
     cmd->add_option("-j,--jobs", o->run.threads, "Threads (output identical to -j 1)")->check(CLI::Range(1, 64));
@@ -78,6 +88,8 @@ void AddMergeCommand(CLI::App& app, int& exitCode) {
     cmd->callback([o, &exitCode] {
         o->run.inputs.assign(o->files.begin(), o->files.end() - 1);
         o->run.output = o->files.back();
+        o->run.command = ToolCommand();
+        o->run.toolVersion = ToolVersion();
         ts::ParseErrorMode(o->errors, &o->run.errors);
         try {
             const ts::MergeResult r = ts::RunMerge(o->run);
