@@ -41,6 +41,11 @@ void CheckOptions(const MergeOptions& o) {
     int stdinCount = 0;
     for (const std::string& in : o.inputs) stdinCount += in == "-";
     if (stdinCount > 1) throw StreamError(ErrorKind::Input, "at most one input may be standard input");
+    for (const std::string* other : {&o.output, &o.dv, &o.report, &o.html}) {
+        if (!o.manifest.empty() && *other == o.manifest) {
+            throw StreamError(ErrorKind::Output, "the manifest " + o.manifest + " is named as another output too");
+        }
+    }
     for (const std::string* out : {&o.output, &o.dv, &o.report, &o.html, &o.manifest}) {
         if (out->empty() || *out == "-") continue;
         std::error_code ec;
@@ -306,7 +311,8 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
         if (m.rec.date.empty() && !a->rec.date.empty()) m.rec = a->rec;
     }
     MergeEntry& e = mergeReport_->current_;
-    e = MergeEntry{t.copies, {}, 0, std::vector<int64_t>(t.copies.size(), -1), std::vector<int64_t>(t.copies.size(), -1)};
+    const std::vector<int64_t> none(t.copies.size(), -1);
+    e = MergeEntry{t.copies, {}, 0, none, none};
     for (const int i : from) e.invalidByInput[i] = e.filledByInput[i] = 0;
     if (!packs) {
         settler_->NoAudio(m, FrameStatus::Silence);
@@ -445,8 +451,11 @@ MergeResult MergeRun::Run() {
     facts.merge = summary_;
     for (const auto& c : captures_) facts.provenance.perInput.push_back(c->Fixity());
     result_.segments = settler_->Finish();
-    outputs_->Finish(result_.segments, facts);
-    if (dv_) dv_->Seal();
+    if (dv_) {
+        if (outputs_->Manifest()) dv_->DigestAtSeal();
+        dv_->Seal();
+    }
+    outputs_->Finish(result_.segments, facts, {dv_.get()});
     sink->Commit();
     outputs_->Commit();
     if (dv_) dv_->Commit();

@@ -27,15 +27,7 @@ ReportOutputs::ReportOutputs(const ReportOutputNames& names, const std::vector<s
         htmlOut_ = std::make_unique<TextOutput>(names.html, inputs);
         page_ = MakeHtmlReportWriter(htmlOut_->Stream(), input);
     }
-    if (!names.manifest.empty()) {
-        for (const std::string* other : {&names.report, &names.html}) {
-            if (*other == names.manifest) {
-                throw StreamError(ErrorKind::Output,
-                                  "the manifest " + names.manifest + " is named as another output too");
-            }
-        }
-        manifestOut_ = std::make_unique<TextOutput>(names.manifest, inputs);
-    }
+    if (!names.manifest.empty()) manifestOut_ = std::make_unique<TextOutput>(names.manifest, inputs);
     std::vector<ReportWriter*> all{document_.get(), page_.get(), also};
     std::erase(all, nullptr);
     if (all.size() == 1) {
@@ -54,7 +46,8 @@ void ReportOutputs::Check() const {
     }
 }
 
-void ReportOutputs::Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) {
+void ReportOutputs::Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts,
+                           const std::vector<const AtomicOutput*>& others) {
     for (TextOutput* out : {reportOut_.get(), htmlOut_.get()}) {
         if (out && manifestOut_) out->DigestAtSeal();
     }
@@ -65,6 +58,9 @@ void ReportOutputs::Finish(const std::vector<SegmentRecord>& segments, const Run
     if (!manifestOut_) return;
     std::vector<std::pair<std::string, std::string>> files;
     for (const SegmentRecord& s : segments) files.emplace_back(s.file, s.fileSha256);
+    for (const AtomicOutput* out : others) {
+        if (out) files.emplace_back(out->Path(), out->Sha256());
+    }
     for (const TextOutput* out : {reportOut_.get(), htmlOut_.get()}) {
         if (out) files.emplace_back(out->Path(), out->Sha256());
     }

@@ -30,9 +30,13 @@ public:
     ReportWriter* Entries() const { return entries_; }
     // Throws once a document could not be written.
     void Check() const;
-    // The documents finished and sealed, then the manifest of `segments`' files
-    // and the documents, sealed; nothing renamed yet.
-    void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts);
+    // Whether the run writes a manifest: its other outputs are then sealed with
+    // their digests (AtomicOutput::DigestAtSeal).
+    bool Manifest() const { return manifestOut_ != nullptr; }
+    // The documents finished and sealed, then the manifest of `segments`' files,
+    // the `others` (sealed) and the documents, sealed; nothing renamed yet.
+    void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts,
+                const std::vector<const AtomicOutput*>& others = {});
     void Commit();
 
 private:
