@@ -329,8 +329,10 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     for (size_t k = 0; k < copies.size(); ++k) {
         AnalyzedFrame& c = *copies[k];
         if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, ErrorMode::Keep);
-        for (const int n : c.invalid) summary_.invalidByInput[from[k]] += n;
-        for (const int n : c.invalid) e.invalidByInput[from[k]] += n;
+        for (const int n : c.invalid) {
+            summary_.invalidByInput[from[k]] += n;
+            e.invalidByInput[from[k]] += n;
+        }
         e.filledByInput[from[k]] = c.filled.even + c.filled.odd;
         in.push_back(MergeCopy{from[k], c.pcm.data(), c.frame});
         frames.push_back(c.frame);
