@@ -101,6 +101,11 @@ void AddMergeCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("--resample", o->run.resample, "Write one file at RATE Hz (libsoxr)")
         ->check(CLI::Range(8000, 192000));
     cmd->add_flag("-q,--quiet", o->quiet, "No summary on stderr");
+    cmd->footer(
+        "Exit status: 0 every tape frame's audio whole after the merge; 1 the output was written but invalid samples\n"
+        "remain; 2 a usage error; 3 the captures cannot be merged (different systems, no tape frame in common) or\n"
+        "cannot be read, or an output cannot be written: nothing is written.\n"
+        "Example: tessivox merge pass1.dv pass2.dv tape.wav --report tape.json --html tape.html --dv tape.dv");
     cmd->callback([o, &exitCode] {
         o->run.inputs.assign(o->files.begin(), o->files.end() - 1);
         o->run.output = o->files.back();

@@ -70,6 +70,20 @@ TEST(MergeTool, ExitStatusSaysWhetherTheAudioIsWhole) {
     }
 }
 
+// merge's help lists the outputs it shares with decode and ends with its own exit codes and an example.
+TEST(MergeTool, HelpListsItsOutputsAndExitCodes) {
+    const auto out = RunTool("merge --help");
+    EXPECT_EQ(out.status, 0);
+    for (const char* s : {"--report", "--html", "--manifest", "--input-hash", "--dv", "--errors", "--resample"}) {
+        EXPECT_NE(out.text.find(s), std::string::npos) << s << "\n" << out.text;
+    }
+    const auto exits = out.text.rfind("3 the captures cannot be merged");
+    const auto example = out.text.rfind("Example: tessivox merge");
+    ASSERT_NE(exits, std::string::npos) << out.text;
+    ASSERT_NE(example, std::string::npos) << out.text;
+    EXPECT_LT(exits, example);
+}
+
 TEST(MergeTool, RefusalsWriteNothing) {
     const Pair p = Captures("tool_merge_refuse", false);
     const std::string ntsc = Scratch("tool_merge_refuse-ntsc.dv");
