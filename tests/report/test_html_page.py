@@ -111,6 +111,12 @@ class MergePage(unittest.TestCase):
         self.assertEqual(errors, [])
         self.assertEqual(requests(self.d, self.url), [])
 
+    def test_embeds_the_merge_report_byte_for_byte(self):
+        embedded = re.search(r'<script type="application/json" id="tessivox-report">(.*?)</script>',
+                             self.page.read_text(), re.S)
+        self.assertIsNotNone(embedded)
+        self.assertEqual(embedded.group(1).replace("\\u003c", "<"), self.report.read_text())
+
     def pixel(self, lane, frame, where):
         """The colour at tape frame `frame` of `lane`, near its top or its bottom, as #rrggbb."""
         return self.d.execute_script("""
