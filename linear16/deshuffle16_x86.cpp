@@ -179,12 +179,24 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
     };
     RunMinima<V> m = StartMinima<V>(shift);
     for (int32_t p = 0; p + Group <= P; p += Group) group(p, m);
-    if constexpr (P % Group != 0) group(P - Group, m);
+    // Mono columns left over after 16-column groups: eight or fewer take one
+    // 128-bit group of eight ending at column P - 1.
+    constexpr bool NarrowTail = Channels == 1 && V::Lanes == 2 && P % Group != 0 && P % Group <= 8;
+    if constexpr (NarrowTail) {
+        using N = Vec128<true>;
+        RunMinima<N> n = StartMinima<N>(shift);
+        DeshuffleMonoGroup<N, P, F, Run>(block, out, offsets, P - 8, n);
+        if constexpr (F != Find::None) {
+            for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = N::HasLowest(n.low[h]);
+        }
+    } else if constexpr (P % Group != 0) {
+        group(P - Group, m);
+    }
     if constexpr (F != Find::None && V::RowLanes) {
         lowest[Run] = V::HasLowestLane(m.low[0], 0);
         lowest[Run + 1] = V::HasLowestLane(m.low[0], 1);
     } else if constexpr (F != Find::None) {
-        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = V::HasLowest(m.low[h]);
+        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] |= V::HasLowest(m.low[h]);
     }
 }
 
