@@ -1,10 +1,13 @@
 // The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
-// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 takes eight columns or 16
-// rows per step. PCM is written in order, one run of rows at a time (rows 0-7,
-// 8-15, 16-23, 24-31, 32-35); within a run each step takes a group of four
-// columns per lane, loads the run's bytes of their audio DIF blocks,
-// byte-swaps, interleaves the channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
-// two runs, rows j..j+7 and j+8..j+15 of the same four columns.
+// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 holds two column groups
+// (or, in stereo, 16 rows) per register. PCM is written in order, one run of
+// rows at a time (rows 0-7, 8-15, 16-23, 24-31, 32-35); within a run each step
+// takes a group of columns per lane, loads the run's bytes of their audio DIF
+// blocks, byte-swaps, transposes and stores whole PCM rows. Stereo groups are
+// four columns, the channels interleaved before a 4x4 transpose of sample
+// frames; mono groups are eight columns through an 8x8 transpose of samples.
+// Row lanes (AVX2 stereo) hold two runs, rows j..j+7 and j+8..j+15 of the same
+// four columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
