@@ -1,5 +1,5 @@
 // The x86 12-bit encoders, built for SSE2, SSSE3 and AVX2, on eight 16-bit
-// lanes (the AVX2 pair encoder on sixteen): four rows of four consecutive
+// lanes (AVX2 on sixteen, eight columns a step): four rows of four consecutive
 // sample frames are loaded, transposed into four columns (audio DIF blocks) of
 // four groups each, compressed, packed into 12 bytes and stored into each
 // block; the last four-column step ends at the last column, rewriting a few
