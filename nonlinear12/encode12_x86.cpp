@@ -94,79 +94,38 @@ void EncodeNonlinear12X86(uint8_t* block, const int16_t* pcm, const int32_t* off
 }
 
 #if TESSIVOX_ISA_LEVEL >= 3
-// Eight consecutive columns from p, every row: a row quad of them is four
-// 32-byte PCM loads, transposed in each 128-bit lane into the four groups of
-// columns p + i (low lane) and p + 4 + i (high lane). A column's 12 bytes are
-// stored as 16, the extra 4 rewritten by the next quad; the last quad of a
-// column, which ends its data run, stores only its 12.
-template <class System>
+// Eight consecutive columns from p, the first `quads` row quads: a row of them
+// is eight sample frames (a 32-byte PCM load, or for the first place eight
+// one-channel samples widened with a zero second place), and four rows are
+// transposed in each 128-bit lane into the four groups of columns p + i (low
+// lane) and p + 4 + i (high lane). A column's 12 bytes are stored as 16, the
+// extra 4 rewritten by the next quad; the last quad stores only its 12, as it
+// ends the data run or the groups after it may lie beyond the count. Each quad
+// is compressed before the one ahead of it is packed, so that its loads and
+// first steps are under way while those bytes are stored.
+template <class System, SamplePlace Place>
 inline void CompressRowQuad(const int16_t* pcm, int32_t n, __m256i (&r)[4]) {
-    for (int32_t k = 0; k < 4; ++k) r[k] = CompressSamples16(Load256(pcm + 2 * (n + System::P * k)));
-}
-
-template <class System>
-inline void EncodePairColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p) {
-    constexpr int32_t P = System::P;
-    constexpr int32_t Quads = System::Groups12 / P / 4;
-    uint8_t* columns[8];
-    for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
-    // The next quad is compressed before this one is packed, so that its
-    // loads and first steps are under way while this quad's bytes are stored.
-    __m256i r[4];
-    CompressRowQuad<System>(pcm, p, r);
-#pragma GCC unroll 6
-    for (int32_t q = 0; q < Quads; ++q) {
-        __m256i next[4];
-        if (q + 1 < Quads) CompressRowQuad<System>(pcm, p + P * 4 * (q + 1), next);
-        Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
-        for (int32_t k = 0; k < 4; ++k) {
-            const __m256i bytes = PackGroups8(r[k]);
-            const __m128i lo = _mm256_castsi256_si128(bytes);
-            const __m128i hi = _mm256_extracti128_si256(bytes, 1);
-            if (q + 1 < Quads) {
-                Store128(columns[k] + 12 * q, lo);
-                Store128(columns[k + 4] + 12 * q, hi);
-            } else {
-                Store12(columns[k] + 12 * q, lo);
-                Store12(columns[k + 4] + 12 * q, hi);
-            }
-        }
-        if (q + 1 < Quads) {
-            for (int32_t k = 0; k < 4; ++k) r[k] = next[k];
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t at = n + System::P * k;
+        if constexpr (Place == SamplePlace::Both) {
+            r[k] = CompressSamples16(Load256(pcm + 2 * at));
+        } else {
+            r[k] = CompressSamples16(_mm256_cvtepu16_epi32(Load128(pcm + at)));
         }
     }
 }
 
-// P is 45 or 54: steps of eight columns, the last step moved back to end at
-// the last column, so that it rewrites a few columns with the same bytes.
-template <class System>
-void EncodePairAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets) {
-    constexpr int32_t P = System::P;
-    static_assert(P >= 8 && System::Groups12 % (4 * P) == 0);
-    for (int32_t p = 0; p + 8 <= P; p += 8) EncodePairColumns8<System>(block, pcm, offsets, p);
-    if constexpr (P % 8 != 0) EncodePairColumns8<System>(block, pcm, offsets, P - 8);
-}
-
-// The first place alone: as EncodePairColumns8, eight one-channel samples
-// widened to sample frames with a zero second place, for the whole row quads
-// below the count; the last of them stores only its 12 bytes per column, as
-// the groups after it may lie beyond the count.
-template <class System>
-inline void EncodeFirstColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p,
-                                int32_t quads) {
+template <class System, SamplePlace Place>
+inline void EncodeColumns8(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t p, int32_t quads) {
     constexpr int32_t P = System::P;
     uint8_t* columns[8];
     for (int32_t i = 0; i < 8; ++i) columns[i] = block + offsets[p + i];
-    const auto compress = [pcm, p](int32_t q, __m256i(&r)[4]) {
-        for (int32_t k = 0; k < 4; ++k) {
-            r[k] = CompressSamples16(_mm256_cvtepu16_epi32(Load128(pcm + p + P * (4 * q + k))));
-        }
-    };
     __m256i r[4];
-    compress(0, r);
+    CompressRowQuad<System, Place>(pcm, p, r);
+#pragma GCC unroll 6
     for (int32_t q = 0; q < quads; ++q) {
         __m256i ahead[4]{};
-        if (q + 1 < quads) compress(q + 1, ahead);
+        if (q + 1 < quads) CompressRowQuad<System, Place>(pcm, p + P * 4 * (q + 1), ahead);
         Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
         for (int32_t k = 0; k < 4; ++k) {
             const __m256i bytes = PackGroups8(r[k]);
@@ -184,27 +143,27 @@ inline void EncodeFirstColumns8(uint8_t* block, const int16_t* pcm, const int32_
     }
 }
 
-template <class System>
-void EncodeFirstAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
+// P is 45 or 54: steps of eight columns, the last step moved back to end at
+// the last column, so that it rewrites a few columns with the same bytes. The
+// first place then takes the groups after the whole row quads as at SSSE3.
+template <class System, SamplePlace Place>
+void EncodeAvx2(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
     constexpr int32_t P = System::P;
+    static_assert(P >= 8 && System::Groups12 % (4 * P) == 0);
     if (count <= 0) return;
-    const int32_t quads = count / P / 4;
+    const int32_t quads = Place == SamplePlace::Both ? System::Groups12 / P / 4 : count / P / 4;
     if (quads > 0) {
-        for (int32_t p = 0; p + 8 <= P; p += 8) EncodeFirstColumns8<System>(block, pcm, offsets, p, quads);
-        if constexpr (P % 8 != 0) EncodeFirstColumns8<System>(block, pcm, offsets, P - 8, quads);
+        for (int32_t p = 0; p + 8 <= P; p += 8) EncodeColumns8<System, Place>(block, pcm, offsets, p, quads);
+        if constexpr (P % 8 != 0) EncodeColumns8<System, Place>(block, pcm, offsets, P - 8, quads);
     }
-    EncodeFirstRows<System, true>(block, pcm, offsets, quads, count);
+    if constexpr (Place == SamplePlace::First) EncodeFirstRows<System, true>(block, pcm, offsets, quads, count);
 }
 #endif
 
 template <class System, SamplePlace Place>
 void EncodeKernel(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count) {
 #if TESSIVOX_ISA_LEVEL >= 3
-    if constexpr (Place == SamplePlace::Both) {
-        EncodePairAvx2<System>(block, pcm, offsets);
-    } else {
-        EncodeFirstAvx2<System>(block, pcm, offsets, count);
-    }
+    EncodeAvx2<System, Place>(block, pcm, offsets, count);
     return;
 #endif
     EncodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, offsets, count);
