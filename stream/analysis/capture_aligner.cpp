@@ -13,44 +13,43 @@ namespace {
 constexpr int BlocksPerSequence = SequenceBytes / DifBlockBytes;
 constexpr int DataStart = 3;  // after the block ID
 
-// A video DIF block is known by its first 24 data bytes: pictures that differ
-// differ there, and a dropout's fill shows there too.
-constexpr int VideoBytes = 24;
+uint64_t Load(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
 
-uint64_t HashBlock(const uint8_t* b, int end) {
+uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+}
+
+// The data of a DIF block that is not video: bytes 3..79, nine words and a tail.
+uint64_t HashWhole(const uint8_t* b) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = DataStart; i + 8 <= end; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, b + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
-    for (int i = DataStart + (end - DataStart) / 8 * 8; i < end; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-    return h;
+    for (int i = DataStart; i + 8 <= DifBlockBytes; i += 8) h = Mix(h, Load(b + i));
+    uint64_t tail = 0;
+    std::memcpy(&tail, b + DifBlockBytes - 5, 5);
+    return Mix(h, tail);
 }
 
-// One byte repeated over the data up to `end`, as a dropout leaves a block.
-bool OneByteFill(const uint8_t* b, int end) {
-    for (int i = DataStart + 1; i < end; ++i) {
-        if (b[i] != b[DataStart]) return false;
-    }
-    return true;
-}
+// One byte repeated over bytes 3..79, as a dropout leaves a block.
+bool WholeFilled(const uint8_t* b) { return std::memcmp(b + DataStart, b + DataStart + 1, DifBlockBytes - DataStart - 1) == 0; }
 
 // A 16-bit or 12-bit error code anywhere in the samples of an audio DIF block,
-// or its data one repeated word or sample group.
+// or its data one repeated word or sample group. Both codes hold a byte 0x80,
+// which most blocks lack.
 bool AudioDamaged(const uint8_t* b) {
     const uint8_t* d = b + AudioDataStart;
-    bool word = true, group = true;
+    if (std::memcmp(d, d + 2, AudioDataBytes - 2) == 0 || std::memcmp(d, d + 3, AudioDataBytes - 3) == 0) return true;
+    if (!std::memchr(d, 0x80, AudioDataBytes)) return false;
     for (int i = 0; i < AudioDataBytes; i += 2) {
         if (d[i] == 0x80 && d[i + 1] == 0x00) return true;
-        if (i >= 2 && (d[i] != d[0] || d[i + 1] != d[1])) word = false;
     }
     for (int i = 0; i < AudioDataBytes; i += 3) {
         if ((d[i] == 0x80 && (d[i + 2] >> 4) == 0) || (d[i + 1] == 0x80 && (d[i + 2] & 0xF) == 0)) return true;
-        if (i >= 3 && (d[i] != d[0] || d[i + 1] != d[1] || d[i + 2] != d[2])) group = false;
     }
-    return word || group;
+    return false;
 }
 
 struct BlockId {
@@ -94,19 +93,34 @@ BlockKind KindOfBlock(int index) { return BlockIds[index % BlocksPerSequence].ki
 FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec) {
     FrameFingerprint f;
     f.system = system;
-    const int blocks = LayoutFor(system).frameBytes / DifBlockBytes;
-    f.hash.resize(static_cast<size_t>(blocks));
-    f.damaged.resize(static_cast<size_t>(blocks));
-    for (int i = 0; i < blocks; ++i) {
-        const uint8_t* b = frame + static_cast<std::ptrdiff_t>(i) * DifBlockBytes;
-        const BlockId& id = BlockIds[i % BlocksPerSequence];
-        const int end = id.kind == BlockKind::Video ? DataStart + VideoBytes : DifBlockBytes;
-        f.hash[i] = HashBlock(b, end);
-        const bool bad = (b[0] >> 5) != id.section || b[2] != id.number ||
-                         (id.kind == BlockKind::Audio ? AudioDamaged(b) : OneByteFill(b, end));
-        f.damaged[i] = bad;
-        f.damagedBlocks += bad;
+    const int sequences = LayoutFor(system).frameBytes / SequenceBytes;
+    f.hash.resize(static_cast<size_t>(sequences * BlocksPerSequence));
+    f.damaged.resize(f.hash.size());
+    uint64_t digest = 0;
+    for (int s = 0; s < sequences; ++s) {
+        const uint8_t* seq = frame + static_cast<std::ptrdiff_t>(s) * SequenceBytes;
+        uint64_t* hash = f.hash.data() + s * BlocksPerSequence;
+        uint8_t* damaged = f.damaged.data() + s * BlocksPerSequence;
+        for (int k = 0; k < BlocksPerSequence; ++k) {
+            const uint8_t* b = seq + k * DifBlockBytes;
+            const BlockId& id = BlockIds[k];
+            bool bad = (b[0] >> 5) != id.section || b[2] != id.number;
+            if (id.kind == BlockKind::Video) {
+                // A video DIF block is known by its first 24 data bytes: pictures that
+                // differ differ there, and a dropout's fill shows there too.
+                const uint64_t w0 = Load(b + DataStart), w1 = Load(b + DataStart + 8), w2 = Load(b + DataStart + 16);
+                hash[k] = Mix(Mix(Mix(0x9E3779B97F4A7C15ull, w0), w1), w2);
+                bad = bad || (w0 == w1 && w1 == w2 && w0 == 0x0101010101010101ull * b[DataStart]);
+            } else {
+                hash[k] = HashWhole(b);
+                bad = bad || (id.kind == BlockKind::Audio ? AudioDamaged(b) : WholeFilled(b));
+            }
+            damaged[k] = bad;
+            f.damagedBlocks += bad;
+            digest = Mix(digest, hash[k] + bad);
+        }
     }
+    f.digest = digest;
     f.tc = tc;
     f.rec = rec;
     return f;
@@ -114,6 +128,8 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timeco
 
 bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
     if (a.system != b.system) return false;
+    // Most copies are whole and alike.
+    if (a.digest == b.digest && a.damagedBlocks == 0 && a.hash == b.hash && b.damagedBlocks == 0) return true;
     int compared[5] = {}, agreed[5] = {};
     const size_t n = a.hash.size();
     // Subcode first: most frames that differ differ there, and the walk stops early.
@@ -125,11 +141,14 @@ bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
         }
     }
     if (compared[1] > 0 && 2 * agreed[1] < compared[1]) return false;
-    for (size_t i = 0; i < n; ++i) {
-        const int k = static_cast<int>(BlockIds[i % BlocksPerSequence].kind);
-        if (k == 1 || a.damaged[i] || b.damaged[i]) continue;
-        ++compared[k];
-        agreed[k] += a.hash[i] == b.hash[i];
+    for (size_t s = 0; s < n; s += BlocksPerSequence) {
+        for (size_t k = 0; k < BlocksPerSequence; ++k) {
+            const size_t i = s + k;
+            const int kind = static_cast<int>(BlockIds[k].kind);
+            if (kind == 1 || a.damaged[i] || b.damaged[i]) continue;
+            ++compared[kind];
+            agreed[kind] += a.hash[i] == b.hash[i];
+        }
     }
     int total = 0;
     for (int k = 1; k < 5; ++k) total += compared[k];

@@ -33,6 +33,13 @@ std::string Names(const std::vector<std::string>& inputs) {
     return s;
 }
 
+// A copy's audio: invalid codes kept, its sound unmeasured (the merged frame's is what counts).
+AudioRules CopyRules() {
+    AudioRules r(ErrorMode::Keep);
+    r.measure = false;
+    return r;
+}
+
 void CheckOptions(const MergeOptions& o) {
     if (o.inputs.size() < 2) throw StreamError(ErrorKind::Input, "a merge takes at least two captures");
     int stdinCount = 0;
@@ -93,7 +100,7 @@ private:
         while (!found && chunks_->Next(c)) {
             if (c.kind != ChunkKind::Frame) continue;
             it.Take(c, number_++);
-            AnalyzeFrame(it, pair_, ErrorMode::Keep);
+            AnalyzeFrame(it, pair_, CopyRules());
             fp = FingerprintFrame(it.frame, it.system, it.tc, it.rec);
             found = true;
         }
@@ -302,7 +309,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     std::vector<const uint8_t*> frames;
     for (size_t k = 0; k < copies.size(); ++k) {
         AnalyzedFrame& c = *copies[k];
-        if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, ErrorMode::Keep);
+        if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, CopyRules());
         for (const int n : c.invalid) summary_.invalidByInput[from[k]] += n;
         in.push_back(MergeCopy{from[k], c.pcm.data(), c.frame});
         frames.push_back(c.frame);
