@@ -109,7 +109,7 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timeco
                 // A video DIF block is known by its first 24 data bytes: pictures that
                 // differ differ there, and a dropout's fill shows there too.
                 const uint64_t w0 = Load(b + DataStart), w1 = Load(b + DataStart + 8), w2 = Load(b + DataStart + 16);
-                hash[k] = Mix(Mix(Mix(0x9E3779B97F4A7C15ull, w0), w1), w2);
+                hash[k] = Mix(w0 * 0x9E3779B97F4A7C15ull ^ w1 * 0xC2B2AE3D27D4EB4Full, w2);
                 bad = bad || (w0 == w1 && w1 == w2 && w0 == 0x0101010101010101ull * b[DataStart]);
             } else {
                 hash[k] = HashWhole(b);
@@ -117,7 +117,7 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timeco
             }
             damaged[k] = bad;
             f.damagedBlocks += bad;
-            digest = Mix(digest, hash[k] + bad);
+            digest += hash[k] ^ bad;
         }
     }
     f.digest = digest;

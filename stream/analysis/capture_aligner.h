@@ -22,7 +22,7 @@ struct FrameFingerprint {
     std::vector<uint64_t> hash;    // one per DIF block, in frame order
     std::vector<uint8_t> damaged;  // 1: filled with one value, a wrong block ID, or audio holding the error code
     int damagedBlocks = 0;
-    uint64_t digest = 0;           // of every block's hash and mark
+    uint64_t digest = 0;           // the sum of every block's hash and mark
     Timecode tc;
     Recorded rec;
 };

@@ -88,24 +88,25 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
         int copy;    // the first such copy, else the first copy with the value
     };
     std::vector<Candidate> cands;
-    for (int n = 0; n < samples; ++n) {
+    std::vector<int> blockOf(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) blockOf[c] = ChannelBlockOf(a, c);
+    std::vector<int> alikeCount(stride, 0);
+    for (int n = 0, r = 0; n < samples; ++n, r = r + 1 == p ? 0 : r + 1) {
         for (int c = 0; c < channels; ++c) {
             const size_t at = static_cast<size_t>(n * channels + c);
-            const int block = SampleBlock(system, a, n, c);
+            const int block = blockOf[c] * p + r;
             const int16_t first = copies[0].pcm[at];
             bool same = first != code;
             for (size_t k = 1; k < nc; ++k) same = same && copies[k].pcm[at] == first;
             if (same) {
-                const int from = alikeFrom[static_cast<size_t>(block)];
                 m.pcm[at] = first;
-                m.source[at] = static_cast<int8_t>(from);
-                ++m.takenFromInput[copies[from].input];
-                ++given[ChannelBlockOf(a, c) * inputs + copies[from].input];
+                m.source[at] = alikeFrom[static_cast<size_t>(block)];
+                ++alikeCount[static_cast<size_t>(block)];
                 continue;
             }
             bool anyUnfilled = false;
             for (size_t k = 0; k < nc; ++k) {
-                if (copies[k].pcm[at] != code && !filled[k * 2 * p + block]) anyUnfilled = true;
+                if (copies[k].pcm[at] != code && !filled[k * stride + block]) anyUnfilled = true;
             }
             cands.clear();
             bool differ = false;
@@ -113,8 +114,8 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
             for (size_t k = 0; k < nc; ++k) {
                 const int16_t v = copies[k].pcm[at];
                 if (v == code) continue;
-                const bool isFilled = filled[k * 2 * p + block] != 0;
-                const bool clean = !isFilled && !coded[k * 2 * p + block];
+                const bool isFilled = filled[k * stride + block] != 0;
+                const bool clean = !isFilled && !coded[k * stride + block];
                 if (seen != code && v != seen) differ = true;
                 seen = v;
                 auto it = std::find_if(cands.begin(), cands.end(), [v](const Candidate& x) { return x.value == v; });
@@ -144,8 +145,14 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
             m.source[at] = static_cast<int8_t>(best->copy);
             const int input = copies[best->copy].input;
             ++m.takenFromInput[input];
-            ++given[ChannelBlockOf(a, c) * inputs + input];
+            ++given[blockOf[c] * inputs + input];
         }
+    }
+    for (size_t b = 0; b < stride; ++b) {
+        if (alikeCount[b] == 0) continue;
+        const int input = copies[static_cast<size_t>(alikeFrom[b])].input;
+        m.takenFromInput[input] += alikeCount[b];
+        given[static_cast<int>(b) / p * inputs + input] += alikeCount[b];
     }
     m.chosen.assign(static_cast<size_t>(blocks), -1);
     for (int b = 0; b < blocks; ++b) {
