@@ -1,5 +1,6 @@
 #include "stream/analysis/capture_aligner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -126,10 +127,16 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timeco
     return f;
 }
 
-bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
-    if (a.system != b.system) return false;
+namespace {
+
+enum class Verdict { Different, Same, SameByLabels };
+
+// Same: the blocks sound in both agree, the picture or the sound among them;
+// SameByLabels: only subcode and VAUX could be compared, and they agree.
+Verdict Compare(const FrameFingerprint& a, const FrameFingerprint& b) {
+    if (a.system != b.system) return Verdict::Different;
     // Most copies are whole and alike.
-    if (a.digest == b.digest && a.damagedBlocks == 0 && a.hash == b.hash && b.damagedBlocks == 0) return true;
+    if (a.digest == b.digest && a.damagedBlocks == 0 && b.damagedBlocks == 0 && a.hash == b.hash) return Verdict::Same;
     int compared[5] = {}, agreed[5] = {};
     const size_t n = a.hash.size();
     // Subcode first: most frames that differ differ there, and the walk stops early.
@@ -140,7 +147,7 @@ bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
             agreed[1] += a.hash[i] == b.hash[i];
         }
     }
-    if (compared[1] > 0 && 2 * agreed[1] < compared[1]) return false;
+    if (compared[1] > 0 && 2 * agreed[1] < compared[1]) return Verdict::Different;
     for (size_t s = 0; s < n; s += BlocksPerSequence) {
         for (size_t k = 0; k < BlocksPerSequence; ++k) {
             const size_t i = s + k;
@@ -152,13 +159,28 @@ bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
     }
     int total = 0;
     for (int k = 1; k < 5; ++k) total += compared[k];
-    if (total == 0) return false;
+    if (total == 0) return Verdict::Different;
     const auto atLeast = [&](int k, int num, int den) { return compared[k] == 0 || agreed[k] * den >= compared[k] * num; };
-    return atLeast(2, 1, 2) && atLeast(3, 1, 2) && atLeast(4, 1, 4);
+    if (!(atLeast(2, 1, 2) && atLeast(3, 1, 2) && atLeast(4, 1, 4))) return Verdict::Different;
+    return compared[3] + compared[4] > 0 ? Verdict::Same : Verdict::SameByLabels;
 }
 
+}  // namespace
+
+bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) { return Compare(a, b) != Verdict::Different; }
+
 CaptureAligner::CaptureAligner(int captures, size_t window)
-    : window_(window), pending_(static_cast<size_t>(captures)), ended_(static_cast<size_t>(captures), false) {}
+    : window_(window),
+      pending_(static_cast<size_t>(captures)),
+      ended_(static_cast<size_t>(captures), false),
+      searching_(static_cast<size_t>(captures), false) {}
+
+bool CaptureAligner::Wanting() const {
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (Wants(static_cast<int>(i))) return true;
+    }
+    return false;
+}
 
 void CaptureAligner::Push(int i, int64_t number, FrameFingerprint fingerprint) {
     pending_[i].push_back(Entry{number, std::move(fingerprint)});
@@ -175,11 +197,12 @@ bool CaptureAligner::Earlier(int i, int j) const {
     // The nearest frame both hold: the capture with more frames before it starts earlier.
     const std::deque<Entry>& a = pending_[i];
     const std::deque<Entry>& b = pending_[j];
-    for (size_t sum = 1; sum < a.size() + b.size(); ++sum) {
-        for (size_t p = sum < b.size() ? 0 : sum - b.size() + 1; p <= sum && p < a.size(); ++p) {
+    const size_t na = std::min(a.size(), window_), nb = std::min(b.size(), window_);
+    for (size_t sum = 1; sum < na + nb; ++sum) {
+        for (size_t p = sum < nb ? 0 : sum - nb + 1; p <= sum && p < na; ++p) {
             if (SameTapeFrame(a[p].fp, b[sum - p].fp)) {
                 if (p != sum - p) return p > sum - p;
-                sum = a.size() + b.size();
+                sum = na + nb;
                 break;
             }
         }
@@ -204,6 +227,19 @@ bool CaptureAligner::Next(TapeFrame& out) {
             if (i != j) pos[i][j] = Find(pending_[i].front().fp, j);
         }
     }
+    // Captures neither of which holds the other's head are read further, and asked again.
+    std::vector<bool> lost(static_cast<size_t>(n), false);
+    for (int i : heads) {
+        for (int j : heads) {
+            if (i < j && pos[i][j] < 0 && pos[j][i] < 0) lost[i] = lost[j] = true;
+        }
+    }
+    bool more = false;
+    for (int i = 0; i < n; ++i) {
+        searching_[i] = lost[i];
+        more = more || Wants(i);
+    }
+    if (more) return false;
     // A head that another capture holds further on is not the next tape frame.
     std::vector<int> candidates;
     for (int i : heads) {
@@ -223,8 +259,9 @@ bool CaptureAligner::Next(TapeFrame& out) {
         if (j != c && pos[c][j] != 0) continue;
         out.copies[j] = pending_[j].front().number;
         size_t taken = 1;
-        // A deck that repeated the frame: the repeat counts once.
-        while (taken < pending_[j].size() && SameTapeFrame(chosen, pending_[j][taken].fp)) ++taken;
+        // A deck that repeated the frame: the repeat counts once. A frame known by
+        // its labels alone (its picture and sound lost) is no repeat.
+        while (taken < pending_[j].size() && Compare(chosen, pending_[j][taken].fp) == Verdict::Same) ++taken;
         out.taken[j] = static_cast<int>(taken);
     }
     for (int j = 0; j < n; ++j) {

@@ -4,7 +4,11 @@
 // frames are copies of one tape frame when their subcode (timecode), VAUX, audio
 // and video blocks agree where both are sound.
 // The captures are read with a bounded look-ahead: a tape frame is settled once
-// every capture still running holds `window` frames beyond it.
+// every capture still running holds `window` frames beyond it. Two captures
+// whose next frames neither finds in the other's look-ahead have lost their
+// sync (one skipped frames, or carried a long run of junk): both are then read
+// up to `SearchWindows` look-aheads on, to find by content where one takes up
+// the other again; past that the timecode, else the input order, decides.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +47,14 @@ struct TapeFrame {
 
 class CaptureAligner {
 public:
+    static constexpr size_t SearchWindows = 4;
+
     explicit CaptureAligner(int captures, size_t window = 32);
     // Whether capture `i` should be given its next frame before Next can settle one.
-    bool Wants(int i) const { return !ended_[i] && pending_[i].size() < window_; }
+    bool Wants(int i) const {
+        return !ended_[i] && pending_[i].size() < (searching_[i] ? SearchWindows * window_ : window_);
+    }
+    bool Wanting() const;
     void Push(int i, int64_t number, FrameFingerprint fingerprint);
     void End(int i) { ended_[i] = true; }
     // The next tape frame, once it can be settled; false while a capture wants
@@ -65,6 +74,7 @@ private:
     size_t window_;
     std::vector<std::deque<Entry>> pending_;
     std::vector<bool> ended_;
+    std::vector<bool> searching_;  // read past the look-ahead to find its place again
 };
 
 }  // namespace tessivox::stream

@@ -418,7 +418,10 @@ MergeResult MergeRun::Run() {
     TapeFrame t;
     for (;;) {
         Fill();
-        if (!aligner_->Next(t)) break;
+        if (!aligner_->Next(t)) {
+            if (aligner_->Wanting()) continue;
+            break;
+        }
         TapeFrameOut(t);
         for (int i = 0; i < n; ++i) {
             for (int k = 0; k < t.taken[i]; ++k) held_[i].pop_front();
