@@ -370,15 +370,18 @@ const MergeCase Cases[] = {
     {"long_dropout_without_timecode", [] { return Tape(Unlabelled(24)); },
      [](const auto& tape) {
          return Two(tape, [](auto& a, auto&) {
-             for (size_t k = 6; k < 18; ++k) {  // picture and sound lost, the frames still there
+             for (size_t k = 6; k < 18; ++k) {  // picture, sound and subcode lost, the frames still there
                  VideoDropout(a[k], 0, 134, 0x00);
-                 for (int s = 0; s < 12; ++s) FillSequence(a[k], s, 0x8000);
+                 for (int s = 0; s < 12; ++s) {
+                     FillSequence(a[k], s, 0x8000);
+                     std::fill_n(a[k].begin() + 12000 * s + 80 + 3, 80 + 77, 0xFF);
+                 }
              }
          });
      },
      Whole(24, 2), {}, 0, false, -1, 4},
     {"skip_past_the_default_look_ahead", [] { return Tape(Unlabelled(80)); },
-     [](const auto& tape) { return Captures{tape, Without(tape, 10, 50)}; }, Lacking(80, {{}, {{10, 50}}}), {}, 0},
+     [](const auto& tape) { return Captures{Without(tape, 10, 50), tape}; }, Lacking(80, {{{10, 50}}, {}}), {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
