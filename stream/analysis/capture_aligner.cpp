@@ -91,9 +91,9 @@ int64_t TimecodeFrames(const Timecode& tc) {
 
 BlockKind KindOfBlock(int index) { return BlockIds[index % BlocksPerSequence].kind; }
 
-FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec) {
-    FrameFingerprint f;
+void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec, FrameFingerprint& f) {
     f.system = system;
+    f.damagedBlocks = 0;
     const int sequences = LayoutFor(system).frameBytes / SequenceBytes;
     f.hash.resize(static_cast<size_t>(sequences * BlocksPerSequence));
     f.damaged.resize(f.hash.size());
@@ -124,7 +124,6 @@ FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timeco
     f.digest = digest;
     f.tc = tc;
     f.rec = rec;
-    return f;
 }
 
 namespace {
@@ -182,8 +181,8 @@ bool CaptureAligner::Wanting() const {
     return false;
 }
 
-void CaptureAligner::Push(int i, int64_t number, FrameFingerprint fingerprint) {
-    pending_[i].push_back(Entry{number, std::move(fingerprint)});
+void CaptureAligner::Push(int i, int64_t number, const FrameFingerprint& fingerprint) {
+    pending_[i].push_back(Entry{number, fingerprint});
 }
 
 int CaptureAligner::Find(const FrameFingerprint& f, int j) const {

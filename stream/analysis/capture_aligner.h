@@ -33,8 +33,9 @@ struct FrameFingerprint {
 
 // The kind of DIF block `index` of a frame (150 blocks a DIF sequence).
 BlockKind KindOfBlock(int index);
-// `tc`, `rec`: the frame's labels, as ReadTimecode and ReadRecorded give them.
-FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec);
+// `tc`, `rec`: the frame's labels, as ReadTimecode and ReadRecorded give them;
+// `into`'s buffers are reused.
+void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec, FrameFingerprint& into);
 // Whether `a` and `b` are two copies of one tape frame.
 bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b);
 
@@ -55,7 +56,8 @@ public:
         return !ended_[i] && pending_[i].size() < (searching_[i] ? SearchWindows * window_ : window_);
     }
     bool Wanting() const;
-    void Push(int i, int64_t number, FrameFingerprint fingerprint);
+    // `fingerprint` is held by reference until Next gives the tape frame that takes it.
+    void Push(int i, int64_t number, const FrameFingerprint& fingerprint);
     void End(int i) { ended_[i] = true; }
     // The next tape frame, once it can be settled; false while a capture wants
     // frames, or when all have ended and nothing is left.
@@ -64,7 +66,7 @@ public:
 private:
     struct Entry {
         int64_t number;
-        FrameFingerprint fp;
+        const FrameFingerprint& fp;
     };
     // Position of the first frame of capture `j` that is a copy of `f`, or -1.
     int Find(const FrameFingerprint& f, int j) const;
