@@ -25,13 +25,17 @@ uint64_t Mix(uint64_t h, uint64_t w) {
     return h ^ (h >> 29);
 }
 
-// The data of a DIF block that is not video: bytes 3..79, nine words and a tail.
+// The data of a DIF block that is not video, bytes 3..79: ten words (the last
+// two overlap), each times an odd constant of its own, summed and mixed.
 uint64_t HashWhole(const uint8_t* b) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = DataStart; i + 8 <= DifBlockBytes; i += 8) h = Mix(h, Load(b + i));
-    uint64_t tail = 0;
-    std::memcpy(&tail, b + DifBlockBytes - 5, 5);
-    return Mix(h, tail);
+    static constexpr uint64_t Odd[10] = {
+        0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+        0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+        0x27D4EB2F165667C5ull, 0x85EBCA77C2B2AE63ull,
+    };
+    uint64_t h = 0;
+    for (int k = 0; k < 9; ++k) h += Load(b + DataStart + 8 * k) * Odd[k];
+    return Mix(h + Load(b + DifBlockBytes - 8) * Odd[9], 0);
 }
 
 // One byte repeated over bytes 3..79, as a dropout leaves a block.
@@ -146,21 +150,27 @@ Verdict Compare(const FrameFingerprint& a, const FrameFingerprint& b) {
             agreed[1] += a.hash[i] == b.hash[i];
         }
     }
-    if (compared[1] > 0 && 2 * agreed[1] < compared[1]) return Verdict::Different;
+    const auto atLeast = [&](int k, int num, int den) { return compared[k] == 0 || agreed[k] * den >= compared[k] * num; };
+    if (!atLeast(1, 1, 2)) return Verdict::Different;
+    const auto tally = [&](size_t i, int kind) {
+        if (a.damaged[i] || b.damaged[i]) return;
+        ++compared[kind];
+        agreed[kind] += a.hash[i] == b.hash[i];
+    };
+    // VAUX and audio next, before the many video blocks.
     for (size_t s = 0; s < n; s += BlocksPerSequence) {
-        for (size_t k = 0; k < BlocksPerSequence; ++k) {
-            const size_t i = s + k;
-            const int kind = static_cast<int>(BlockIds[k].kind);
-            if (kind == 1 || a.damaged[i] || b.damaged[i]) continue;
-            ++compared[kind];
-            agreed[kind] += a.hash[i] == b.hash[i];
+        for (size_t k = 3; k < 6; ++k) tally(s + k, 2);
+        for (size_t k = 6; k < BlocksPerSequence; k += 16) tally(s + k, 3);
+    }
+    if (!(atLeast(2, 1, 2) && atLeast(3, 1, 2))) return Verdict::Different;
+    for (size_t s = 0; s < n; s += BlocksPerSequence) {
+        for (size_t k = 7; k < BlocksPerSequence; ++k) {
+            if ((k - 6) % 16 != 0) tally(s + k, 4);
         }
     }
     int total = 0;
     for (int k = 1; k < 5; ++k) total += compared[k];
-    if (total == 0) return Verdict::Different;
-    const auto atLeast = [&](int k, int num, int den) { return compared[k] == 0 || agreed[k] * den >= compared[k] * num; };
-    if (!(atLeast(2, 1, 2) && atLeast(3, 1, 2) && atLeast(4, 1, 4))) return Verdict::Different;
+    if (total == 0 || !atLeast(4, 1, 4)) return Verdict::Different;
     return compared[3] + compared[4] > 0 ? Verdict::Same : Verdict::SameByLabels;
 }
 
