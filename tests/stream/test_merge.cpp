@@ -450,6 +450,22 @@ TEST(MergeThreads, FourWriteWhatOneWrites) {
     EXPECT_EQ(four.dv, one.dv);
 }
 
+// A capture without timecode that skips past a look-ahead of 4 frames, read on
+// threads: found again by content, the timeline one look-ahead of 32 gives.
+TEST(MergeThreads, FourFindALostCaptureAsOneDoes) {
+    const std::vector<Frame> tape = Tape(Unlabelled(24));
+    const std::vector<Frame> a = Without(tape, 6, 16);
+    MergeOptions o;
+    const MergeOutcome one = Merge("lost_1", {a, tape}, o);
+    o.threads = 4;
+    o.window = 4;
+    const MergeOutcome four = Merge("lost_4", {a, tape}, o);
+    EXPECT_EQ(one.Copies(), Lacking(24, {{{6, 16}}, {}}));
+    EXPECT_EQ(four.report["frame_list"], one.report["frame_list"]);
+    EXPECT_EQ(four.sound.samples, one.sound.samples);
+    EXPECT_EQ(four.dv, one.dv);
+}
+
 // MergeSamples on two or three copies of a few samples, one channel block:
 // what wins where copies differ.
 struct SampleCase {
