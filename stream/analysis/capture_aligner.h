@@ -55,6 +55,7 @@ public:
     bool Wants(int i) const {
         return !ended_[i] && pending_[i].size() < (searching_[i] ? SearchWindows * window_ : window_);
     }
+    // Whether any capture wants its next frame.
     bool Wanting() const;
     // `fingerprint` is held by reference until Next gives the tape frame that takes it.
     void Push(int i, int64_t number, const FrameFingerprint& fingerprint);
