@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <latch>
-#include <cmath>
 #include <map>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -194,7 +193,7 @@ void RegisterContention() {
                 // spent in calls rather than between holders.
                 const double busy = RunWindow(frame, threads, true).busy;
                 const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-                const Contention c{one,  many, Median(ratios), *low, *high, Median(shares),
+                const Contention c{one, many, Median(ratios), *low, *high, Median(shares),
                                    *std::min_element(shares.begin(), shares.end()), busy};
                 state.counters["lock_busy"] = busy;
                 state.counters["one_thread_calls_per_s"] = c.oneRate;
