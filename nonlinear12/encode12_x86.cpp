@@ -36,12 +36,18 @@ inline void EncodeColumns4(uint8_t* block, const int16_t* pcm, const int32_t* of
     uint8_t* c1 = block + offsets[p + 1];
     uint8_t* c2 = block + offsets[p + 2];
     uint8_t* c3 = block + offsets[p + 3];
+    // As at AVX2, each quad is compressed before the one ahead of it is packed.
+    const auto compress = [pcm, p](int32_t q, __m128i(&r)[4]) {
+        for (int32_t k = 0; k < 4; ++k) r[k] = CompressSamples(LoadRow4<Place>(pcm, p + P * (4 * q + k)));
+    };
+    __m128i next[4]{};
+    if (quads > 0) compress(0, next);
     for (int32_t q = 0; q < quads; ++q) {
-        const int32_t n = p + P * 4 * q;
-        __m128i r0 = CompressSamples(LoadRow4<Place>(pcm, n));
-        __m128i r1 = CompressSamples(LoadRow4<Place>(pcm, n + P));
-        __m128i r2 = CompressSamples(LoadRow4<Place>(pcm, n + 2 * P));
-        __m128i r3 = CompressSamples(LoadRow4<Place>(pcm, n + 3 * P));
+        __m128i r0 = next[0];
+        __m128i r1 = next[1];
+        __m128i r2 = next[2];
+        __m128i r3 = next[3];
+        if (q + 1 < quads) compress(q + 1, next);
         Transpose4x4(r0, r1, r2, r3);
         r0 = PackGroups4<Ssse3>(r0);
         r1 = PackGroups4<Ssse3>(r1);
