@@ -3,6 +3,7 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -13,24 +14,16 @@ namespace {
 
 constexpr double None = -std::numeric_limits<double>::infinity();
 
-int ModeOf(LoudnessPart part) {
-    switch (part) {
-        case LoudnessPart::Integrated:
-            return EBUR128_MODE_I;
-        case LoudnessPart::Momentary:
-            return EBUR128_MODE_I | EBUR128_MODE_M;
-        case LoudnessPart::Range:
-            return EBUR128_MODE_LRA;
-        case LoudnessPart::ShortTerm:
-            return EBUR128_MODE_S;
-        case LoudnessPart::Peak:
-            return EBUR128_MODE_TRUE_PEAK;
-    }
-    return EBUR128_MODE_I;
-}
+// 100 ms blocks in the momentary (400 ms) and short-term (3 s) windows.
+constexpr int MomentaryBlocks = 4;
+constexpr int ShortTermBlocks = 30;
 
 // libebur128 gives -HUGE_VAL for silence; keep it as -infinity.
 double Finite(double v) { return std::isfinite(v) ? v : None; }
+
+// Mean square of the K-filtered channels, weighted, and its loudness.
+double EnergyOf(double lufs) { return std::pow(10.0, (lufs + 0.691) / 10.0); }
+double LoudnessOf(double energy) { return energy > 0 ? 10.0 * std::log10(energy) - 0.691 : None; }
 
 }  // namespace
 
@@ -40,9 +33,13 @@ struct LoudnessMeter::State {
     int channels;
     int slice, slices;
     int64_t sliceFrames, warmFrames;
-    int64_t hop;       // sample frames between readings of the momentary and short-term windows
+    int64_t hop;       // sample frames in the 100 ms between readings of the windows (libebur128's)
     int64_t pos = 0;   // sample frames seen
-    double maximum = None;
+    // The energies of the last 30 blocks of 100 ms, the latest at `next` - 1:
+    // the windows are read from them instead of summed again over the audio.
+    std::array<double, ShortTermBlocks> blocks{};
+    int next = 0;
+    double maxMomentary = None, maxShortTerm = None;
     double peak = 0;   // linear
 };
 
@@ -51,13 +48,14 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate, LoudnessPart part, in
     State& s = *state_;
     s.part = part;
     s.channels = channels;
-    const bool sliced = part == LoudnessPart::ShortTerm || part == LoudnessPart::Peak;
+    const bool sliced = part == LoudnessPart::Peak;
     s.slices = sliced ? std::max(1, slices) : 1;
     s.slice = sliced ? slice : 0;
     s.sliceFrames = int64_t{10} * sampleRate;
-    s.warmFrames = part == LoudnessPart::ShortTerm ? int64_t{3} * sampleRate : sampleRate / 10;
-    s.hop = std::max(1, sampleRate / 10);
-    s.meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), ModeOf(part));
+    s.warmFrames = sampleRate / 10;
+    s.hop = std::max(1, (sampleRate + 5) / 10);
+    const int mode = part == LoudnessPart::Gated ? EBUR128_MODE_I | EBUR128_MODE_LRA : EBUR128_MODE_TRUE_PEAK;
+    s.meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), mode);
     if (!s.meter) throw std::bad_alloc();
     // Four channels are two independent pairs: each counts as a front channel.
     for (unsigned c = 0; c < static_cast<unsigned>(channels); ++c) ebur128_set_channel(s.meter, c, EBUR128_LEFT);
@@ -67,81 +65,83 @@ LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_->meter); }
 
 std::vector<std::unique_ptr<LoudnessMeter>> LoudnessMeter::Full(int channels, int sampleRate, int slices) {
     std::vector<std::unique_ptr<LoudnessMeter>> parts;
-    parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Momentary));
-    parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Range));
-    for (LoudnessPart part : {LoudnessPart::ShortTerm, LoudnessPart::Peak}) {
-        for (int k = 0; k < slices; ++k) {
-            parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, part, k, slices));
-        }
+    parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Gated));
+    for (int k = 0; k < slices; ++k) {
+        parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Peak, k, slices));
     }
     return parts;
 }
 
 void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
+    if (state_->part == LoudnessPart::Gated) {
+        Gate(interleaved, sampleFrames);
+    } else {
+        Peak(interleaved, sampleFrames);
+    }
+}
+
+// Every 100 ms of the stream, the energy of that block alone; the momentary
+// and short-term loudness are the means of the last 4 and 30 (zero before the
+// stream begins, as libebur128 reads its windows then).
+void LoudnessMeter::Gate(const int16_t* interleaved, int64_t sampleFrames) {
+    State& s = *state_;
+    while (sampleFrames > 0) {
+        const int64_t n = std::min(sampleFrames, s.hop - s.pos % s.hop);
+        ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
+        s.pos += n;
+        interleaved += n * s.channels;
+        sampleFrames -= n;
+        if (s.pos % s.hop != 0) continue;
+        double v = None;
+        ebur128_loudness_window(s.meter, 100, &v);
+        s.blocks[static_cast<size_t>(s.next)] = EnergyOf(v);
+        s.next = (s.next + 1) % ShortTermBlocks;
+        double momentary = 0, shortTerm = 0;
+        for (int k = 1; k <= ShortTermBlocks; ++k) {
+            const double e = s.blocks[static_cast<size_t>((s.next - k + ShortTermBlocks) % ShortTermBlocks)];
+            if (k <= MomentaryBlocks) momentary += e;
+            shortTerm += e;
+        }
+        s.maxMomentary = std::max(s.maxMomentary, LoudnessOf(momentary / MomentaryBlocks));
+        s.maxShortTerm = std::max(s.maxShortTerm, LoudnessOf(shortTerm / ShortTermBlocks));
+    }
+}
+
+// The frames of the slices this meter owns, each after the warming frames
+// just before it, which are filtered but not counted.
+void LoudnessMeter::Peak(const int16_t* interleaved, int64_t sampleFrames) {
     State& s = *state_;
     while (sampleFrames > 0) {
         const int64_t index = s.pos / s.sliceFrames, offset = s.pos % s.sliceFrames;
         const bool owned = index % s.slices == s.slice;
         const bool warming = !owned && (index + 1) % s.slices == s.slice && offset >= s.sliceFrames - s.warmFrames;
         int64_t end = (index + 1) * s.sliceFrames;
-        if (!owned && !warming && offset < s.sliceFrames - s.warmFrames) end = index * s.sliceFrames + s.sliceFrames - s.warmFrames;
+        if (!owned && !warming && offset < s.sliceFrames - s.warmFrames) end -= s.warmFrames;
         const int64_t n = std::min(sampleFrames, end - s.pos);
+        if (owned || warming) ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
         if (owned) {
-            Measure(interleaved, n);
-        } else if (warming) {
-            ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
-            s.pos += n;
-        } else {
-            s.pos += n;
-        }
-        interleaved += n * s.channels;
-        sampleFrames -= n;
-    }
-}
-
-// Frames of an owned slice: windows read every 100 ms of the whole stream's time.
-void LoudnessMeter::Measure(const int16_t* interleaved, int64_t sampleFrames) {
-    State& s = *state_;
-    const bool reads = s.part == LoudnessPart::Momentary || s.part == LoudnessPart::ShortTerm;
-    while (sampleFrames > 0) {
-        const int64_t n = reads ? std::min(sampleFrames, s.hop - s.pos % s.hop) : sampleFrames;
-        ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
-        s.pos += n;
-        interleaved += n * s.channels;
-        sampleFrames -= n;
-        double v;
-        if (s.part == LoudnessPart::Peak) {
+            double v;
             for (int c = 0; c < s.channels; ++c) {
                 if (ebur128_prev_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) s.peak = std::max(s.peak, v);
             }
-        } else if (reads && s.pos % s.hop == 0) {
-            const int status = s.part == LoudnessPart::Momentary ? ebur128_loudness_momentary(s.meter, &v)
-                                                                  : ebur128_loudness_shortterm(s.meter, &v);
-            if (status == EBUR128_SUCCESS) s.maximum = std::max(s.maximum, Finite(v));
         }
+        s.pos += n;
+        interleaved += n * s.channels;
+        sampleFrames -= n;
     }
 }
 
 void LoudnessMeter::Result(Loudness& into) const {
     const State& s = *state_;
-    double v;
-    switch (s.part) {
-        case LoudnessPart::Range:
-            into.range = ebur128_loudness_range(s.meter, &v) == EBUR128_SUCCESS ? v : 0.0;
-            break;
-        case LoudnessPart::ShortTerm:
-            into.maxShortTerm = std::max(into.maxShortTerm, s.maximum);
-            break;
-        case LoudnessPart::Momentary:
-            into.maxMomentary = std::max(into.maxMomentary, s.maximum);
-            [[fallthrough]];
-        case LoudnessPart::Integrated:
-            into.integrated = ebur128_loudness_global(s.meter, &v) == EBUR128_SUCCESS ? Finite(v) : None;
-            break;
-        case LoudnessPart::Peak:
-            if (s.peak > 0) into.truePeak = std::max(into.truePeak, 20 * std::log10(s.peak));
-            break;
+    if (s.part == LoudnessPart::Peak) {
+        if (s.peak > 0) into.truePeak = std::max(into.truePeak, 20 * std::log10(s.peak));
+        return;
     }
+    double v;
+    into.integrated = ebur128_loudness_global(s.meter, &v) == EBUR128_SUCCESS ? Finite(v) : None;
+    into.range = ebur128_loudness_range(s.meter, &v) == EBUR128_SUCCESS && std::isfinite(v) ? v : 0.0;
+    into.maxMomentary = std::max(into.maxMomentary, s.maxMomentary);
+    into.maxShortTerm = std::max(into.maxShortTerm, s.maxShortTerm);
 }
 
 Loudness LoudnessMeter::Unmeasured() { return {None, 0.0, None, None, None}; }

@@ -1,10 +1,11 @@
 // EBU R128 loudness of 16-bit audio through libebur128: integrated loudness,
 // loudness range, maximum true peak and the maxima of momentary and short-term
 // loudness, the values a bext chunk carries. The work splits into parts that
-// can run on threads of their own, each meter fed the same sample frames in
-// order; Result gathers their values. The short-term maximum and the true peak
-// also split over time: meter k of n measures every n-th 10-second slice,
-// after the 3 seconds before it that fill its window.
+// run on threads of their own, each fed the same sample frames in order, and
+// Result gathers their values. One part K-filters the audio once for all four
+// loudness values; the true peak, the costliest, splits over time: part k of n
+// measures every n-th 10-second slice, after the 100 ms before it that fill
+// its interpolator.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,8 @@ struct Loudness {
 };
 
 enum class LoudnessPart {
-    Integrated,  // integrated loudness only
-    Momentary,   // integrated loudness and the momentary maximum
-    Range,       // loudness range
-    ShortTerm,   // the short-term maximum (sliced)
-    Peak,        // the true peak (sliced)
+    Gated,  // integrated loudness, loudness range, the momentary and short-term maxima
+    Peak,   // the true peak (sliced)
 };
 
 class LoudnessMeter {
@@ -44,13 +42,14 @@ public:
     void Result(Loudness& into) const;
 
     static Loudness Unmeasured();
-    // The meters that give every value for `channels` channels, the sliced
-    // parts in `slices` slices each.
+    // The meters that give every value for `channels` channels, the true peak
+    // in `slices` slices.
     static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate, int slices);
 
 private:
     struct State;
-    void Measure(const int16_t* interleaved, int64_t sampleFrames);
+    void Gate(const int16_t* interleaved, int64_t sampleFrames);
+    void Peak(const int16_t* interleaved, int64_t sampleFrames);
     std::unique_ptr<State> state_;
 };
 
