@@ -1,7 +1,6 @@
 // What the loudness of a WAV costs, over 60 s of 32 kHz stereo held in memory:
 // each libebur128 mode alone, each way of reading the windows every 100 ms,
-// and the writer's meters (the gated part, which bounds a decode's wall time,
-// and the true peak, which is sliced over threads).
+// and the writer's meters.
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
@@ -56,14 +55,16 @@ void Mode(benchmark::State& state, int mode, Query query) {
     state.SetItemsProcessed(state.iterations() * Frames);
 }
 
-void Meter(benchmark::State& state, ts::LoudnessPart part) {
+// All the parts of one measurement fed on one thread: the processor time a
+// WAV's loudness costs; each of the parts takes 1/slices of it on its thread.
+void Meters(benchmark::State& state) {
     const auto& pcm = Program();
     for (auto _ : state) {
-        ts::LoudnessMeter m(Channels, Rate, part);
-        for (int64_t at = 0; at < Frames; at += 65536) m.Add(pcm.data() + at * Channels, std::min<int64_t>(65536, Frames - at));
-        ts::Loudness l = ts::LoudnessMeter::Unmeasured();
-        m.Result(l);
-        benchmark::DoNotOptimize(l);
+        auto parts = ts::LoudnessMeter::Full(Channels, Rate, static_cast<int>(state.range(0)));
+        for (int64_t at = 0; at < Frames; at += 65536) {
+            for (auto& p : parts) p->Add(pcm.data() + at * Channels, std::min<int64_t>(65536, Frames - at));
+        }
+        benchmark::DoNotOptimize(ts::LoudnessMeter::Result(parts));
     }
     state.SetItemsProcessed(state.iterations() * Frames);
 }
@@ -76,8 +77,9 @@ BENCHMARK_CAPTURE(Mode, TruePeak, EBUR128_MODE_TRUE_PEAK, None)->Unit(benchmark:
 BENCHMARK_CAPTURE(Mode, I_LRA_momentary, EBUR128_MODE_I | EBUR128_MODE_LRA, Momentary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Mode, I_LRA_short_term, EBUR128_MODE_I | EBUR128_MODE_LRA, ShortTerm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Mode, I_LRA_window_100ms, EBUR128_MODE_I | EBUR128_MODE_LRA, Window100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Meter, Gated, ts::LoudnessPart::Gated)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Meter, Peak_unsliced, ts::LoudnessPart::Peak)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Mode, TruePeak_window_100ms, EBUR128_MODE_TRUE_PEAK, Window100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Meters)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <ebur128.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -14,48 +13,83 @@ namespace {
 
 constexpr double None = -std::numeric_limits<double>::infinity();
 
-// 100 ms blocks in the momentary (400 ms) and short-term (3 s) windows.
-constexpr int MomentaryBlocks = 4;
-constexpr int ShortTermBlocks = 30;
+constexpr int MomentaryBlocks = 4;    // 400 ms
+constexpr int ShortTermBlocks = 30;   // 3 s
+constexpr int RangeStep = 10;         // a loudness range block every second
+constexpr int SliceBlocks = 50;       // 5 s
+constexpr int WarmBlocks = 2;         // the filters' memory has faded long before 200 ms
 
-// libebur128 gives -HUGE_VAL for silence; keep it as -infinity.
-double Finite(double v) { return std::isfinite(v) ? v : None; }
-
-// Mean square of the K-filtered channels, weighted, and its loudness.
+// Mean square of the K-filtered channels (each weighted 1) and its loudness.
 double EnergyOf(double lufs) { return std::pow(10.0, (lufs + 0.691) / 10.0); }
 double LoudnessOf(double energy) { return energy > 0 ? 10.0 * std::log10(energy) - 0.691 : None; }
+
+const double AbsoluteGate = EnergyOf(-70.0);
+
+// The mean of the `n` blocks up to `last`, those before the stream counted as silence.
+double WindowEnergy(const std::vector<double>& blocks, int64_t last, int n) {
+    double sum = 0;
+    for (int64_t j = std::max<int64_t>(0, last - n + 1); j <= last; ++j) sum += blocks[static_cast<size_t>(j)];
+    return sum / n;
+}
+
+// Integrated loudness: the 400 ms blocks above -70 LUFS, then those within
+// 10 LU of their mean.
+double Integrated(const std::vector<double>& gating) {
+    double sum = 0;
+    for (double z : gating) sum += z;
+    if (gating.empty()) return None;
+    const double relative = sum / static_cast<double>(gating.size()) * 0.1;
+    double gated = 0;
+    size_t n = 0;
+    for (double z : gating) {
+        if (z >= relative) {
+            gated += z;
+            ++n;
+        }
+    }
+    return n ? LoudnessOf(gated / static_cast<double>(n)) : None;
+}
+
+// Loudness range: the 3 s blocks above -70 LUFS and within 20 LU of their
+// mean, from their 10th to their 95th percentile.
+double Range(std::vector<double> blocks) {
+    if (blocks.empty()) return 0.0;
+    double sum = 0;
+    for (double z : blocks) sum += z;
+    const double relative = sum / static_cast<double>(blocks.size()) * 0.01;
+    std::sort(blocks.begin(), blocks.end());
+    const auto first = std::lower_bound(blocks.begin(), blocks.end(), relative);
+    const size_t n = static_cast<size_t>(blocks.end() - first);
+    if (n == 0) return 0.0;
+    const double high = first[static_cast<std::ptrdiff_t>(static_cast<double>(n - 1) * 0.95 + 0.5)];
+    const double low = first[static_cast<std::ptrdiff_t>(static_cast<double>(n - 1) * 0.1 + 0.5)];
+    return LoudnessOf(high) - LoudnessOf(low);
+}
 
 }  // namespace
 
 struct LoudnessMeter::State {
     ebur128_state* meter = nullptr;
-    LoudnessPart part;
     int channels;
     int slice, slices;
+    int64_t hop;  // sample frames in a block of 100 ms (libebur128's)
     int64_t sliceFrames, warmFrames;
-    int64_t hop;       // sample frames in the 100 ms between readings of the windows (libebur128's)
-    int64_t pos = 0;   // sample frames seen
-    // The energies of the last 30 blocks of 100 ms, the latest at `next` - 1:
-    // the windows are read from them instead of summed again over the audio.
-    std::array<double, ShortTermBlocks> blocks{};
-    int next = 0;
-    double maxMomentary = None, maxShortTerm = None;
-    double peak = 0;   // linear
+    int64_t pos = 0;  // sample frames seen
+    std::vector<double> blocks;  // the energy of each block this part owns, in order
+    double peak = 0;             // linear
 };
 
-LoudnessMeter::LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int slice, int slices)
+LoudnessMeter::LoudnessMeter(int channels, int sampleRate, int slice, int slices)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.part = part;
     s.channels = channels;
-    const bool sliced = part == LoudnessPart::Peak;
-    s.slices = sliced ? std::max(1, slices) : 1;
-    s.slice = sliced ? slice : 0;
-    s.sliceFrames = int64_t{10} * sampleRate;
-    s.warmFrames = sampleRate / 10;
+    s.slices = std::max(1, slices);
+    s.slice = slice;
     s.hop = std::max(1, (sampleRate + 5) / 10);
-    const int mode = part == LoudnessPart::Gated ? EBUR128_MODE_I | EBUR128_MODE_LRA : EBUR128_MODE_TRUE_PEAK;
-    s.meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), mode);
+    s.sliceFrames = SliceBlocks * s.hop;
+    s.warmFrames = WarmBlocks * s.hop;
+    s.meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
+                           EBUR128_MODE_TRUE_PEAK);
     if (!s.meter) throw std::bad_alloc();
     // Four channels are two independent pairs: each counts as a front channel.
     for (unsigned c = 0; c < static_cast<unsigned>(channels); ++c) ebur128_set_channel(s.meter, c, EBUR128_LEFT);
@@ -65,83 +99,70 @@ LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_->meter); }
 
 std::vector<std::unique_ptr<LoudnessMeter>> LoudnessMeter::Full(int channels, int sampleRate, int slices) {
     std::vector<std::unique_ptr<LoudnessMeter>> parts;
-    parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Gated));
-    for (int k = 0; k < slices; ++k) {
-        parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Peak, k, slices));
+    for (int k = 0; k < std::max(1, slices); ++k) {
+        parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, k, slices));
     }
     return parts;
 }
 
+// The frames of the slices this part owns, block by block, each slice after
+// the warming frames just before it, which are filtered but not counted.
 void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
-    if (state_->part == LoudnessPart::Gated) {
-        Gate(interleaved, sampleFrames);
-    } else {
-        Peak(interleaved, sampleFrames);
-    }
-}
-
-// Every 100 ms of the stream, the energy of that block alone; the momentary
-// and short-term loudness are the means of the last 4 and 30 (zero before the
-// stream begins, as libebur128 reads its windows then).
-void LoudnessMeter::Gate(const int16_t* interleaved, int64_t sampleFrames) {
-    State& s = *state_;
-    while (sampleFrames > 0) {
-        const int64_t n = std::min(sampleFrames, s.hop - s.pos % s.hop);
-        ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
-        s.pos += n;
-        interleaved += n * s.channels;
-        sampleFrames -= n;
-        if (s.pos % s.hop != 0) continue;
-        double v = None;
-        ebur128_loudness_window(s.meter, 100, &v);
-        s.blocks[static_cast<size_t>(s.next)] = EnergyOf(v);
-        s.next = (s.next + 1) % ShortTermBlocks;
-        double momentary = 0, shortTerm = 0;
-        for (int k = 1; k <= ShortTermBlocks; ++k) {
-            const double e = s.blocks[static_cast<size_t>((s.next - k + ShortTermBlocks) % ShortTermBlocks)];
-            if (k <= MomentaryBlocks) momentary += e;
-            shortTerm += e;
-        }
-        s.maxMomentary = std::max(s.maxMomentary, LoudnessOf(momentary / MomentaryBlocks));
-        s.maxShortTerm = std::max(s.maxShortTerm, LoudnessOf(shortTerm / ShortTermBlocks));
-    }
-}
-
-// The frames of the slices this meter owns, each after the warming frames
-// just before it, which are filtered but not counted.
-void LoudnessMeter::Peak(const int16_t* interleaved, int64_t sampleFrames) {
     State& s = *state_;
     while (sampleFrames > 0) {
         const int64_t index = s.pos / s.sliceFrames, offset = s.pos % s.sliceFrames;
         const bool owned = index % s.slices == s.slice;
         const bool warming = !owned && (index + 1) % s.slices == s.slice && offset >= s.sliceFrames - s.warmFrames;
-        int64_t end = (index + 1) * s.sliceFrames;
+        int64_t end = owned ? s.pos + s.hop - s.pos % s.hop : (index + 1) * s.sliceFrames;
         if (!owned && !warming && offset < s.sliceFrames - s.warmFrames) end -= s.warmFrames;
         const int64_t n = std::min(sampleFrames, end - s.pos);
         if (owned || warming) ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
-        if (owned) {
-            double v;
-            for (int c = 0; c < s.channels; ++c) {
-                if (ebur128_prev_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) s.peak = std::max(s.peak, v);
-            }
-        }
         s.pos += n;
         interleaved += n * s.channels;
         sampleFrames -= n;
+        if (!owned) continue;
+        double v;
+        for (int c = 0; c < s.channels; ++c) {
+            if (ebur128_prev_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) {
+                s.peak = std::max(s.peak, v);
+            }
+        }
+        if (s.pos % s.hop == 0 && ebur128_loudness_window(s.meter, 100, &v) == EBUR128_SUCCESS) {
+            s.blocks.push_back(std::isfinite(v) ? EnergyOf(v) : 0.0);
+        }
     }
 }
 
-void LoudnessMeter::Result(Loudness& into) const {
-    const State& s = *state_;
-    if (s.part == LoudnessPart::Peak) {
-        if (s.peak > 0) into.truePeak = std::max(into.truePeak, 20 * std::log10(s.peak));
-        return;
+Loudness LoudnessMeter::Result(const std::vector<std::unique_ptr<LoudnessMeter>>& parts) {
+    Loudness l = Unmeasured();
+    if (parts.empty()) return l;
+    // The blocks in stream order: block j lies in slice j / 100, which its part took in turn.
+    std::vector<double> blocks;
+    const size_t n = parts.size();
+    for (int64_t j = 0;; ++j) {
+        const int64_t slice = j / SliceBlocks;
+        const State& s = *parts[static_cast<size_t>(slice) % n]->state_;
+        const size_t at = static_cast<size_t>(slice / static_cast<int64_t>(n) * SliceBlocks + j % SliceBlocks);
+        if (at >= s.blocks.size()) break;
+        blocks.push_back(s.blocks[at]);
     }
-    double v;
-    into.integrated = ebur128_loudness_global(s.meter, &v) == EBUR128_SUCCESS ? Finite(v) : None;
-    into.range = ebur128_loudness_range(s.meter, &v) == EBUR128_SUCCESS && std::isfinite(v) ? v : 0.0;
-    into.maxMomentary = std::max(into.maxMomentary, s.maxMomentary);
-    into.maxShortTerm = std::max(into.maxShortTerm, s.maxShortTerm);
+    double peak = 0;
+    for (const auto& p : parts) peak = std::max(peak, p->state_->peak);
+    if (peak > 0) l.truePeak = 20 * std::log10(peak);
+    std::vector<double> gating, range;
+    for (int64_t j = 0; j < static_cast<int64_t>(blocks.size()); ++j) {
+        const double momentary = WindowEnergy(blocks, j, MomentaryBlocks);
+        const double shortTerm = WindowEnergy(blocks, j, ShortTermBlocks);
+        l.maxMomentary = std::max(l.maxMomentary, LoudnessOf(momentary));
+        l.maxShortTerm = std::max(l.maxShortTerm, LoudnessOf(shortTerm));
+        if (j >= MomentaryBlocks - 1 && momentary >= AbsoluteGate) gating.push_back(momentary);
+        if (j >= ShortTermBlocks - 1 && (j - (ShortTermBlocks - 1)) % RangeStep == 0 && shortTerm >= AbsoluteGate) {
+            range.push_back(shortTerm);
+        }
+    }
+    l.integrated = Integrated(gating);
+    l.range = Range(std::move(range));
+    return l;
 }
 
 Loudness LoudnessMeter::Unmeasured() { return {None, 0.0, None, None, None}; }

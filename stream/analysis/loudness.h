@@ -1,11 +1,14 @@
-// EBU R128 loudness of 16-bit audio through libebur128: integrated loudness,
-// loudness range, maximum true peak and the maxima of momentary and short-term
-// loudness, the values a bext chunk carries. The work splits into parts that
-// run on threads of their own, each fed the same sample frames in order, and
-// Result gathers their values. One part K-filters the audio once for all four
-// loudness values; the true peak, the costliest, splits over time: part k of n
-// measures every n-th 10-second slice, after the 100 ms before it that fill
-// its interpolator.
+// EBU R128 loudness of 16-bit audio: integrated loudness, loudness range,
+// maximum true peak and the maxima of momentary and short-term loudness, the
+// values a bext chunk carries. libebur128 K-filters the audio and measures the
+// true peak in one pass, split over time among parts that run on threads of
+// their own: part k of n takes every n-th slice of 50 blocks of 100 ms,
+// after the two blocks before it that settle its filters, and keeps the
+// energy of each of its blocks. The windows and the gating then work on those
+// block energies in stream order: a momentary window is 4 blocks, a short-term
+// one 30, a gating block of the integrated loudness 4 blocks at every block
+// from the fourth on, one of the loudness range 30 blocks at every tenth block
+// from the thirtieth on, gated as libebur128 gates them.
 #pragma once
 
 #include <cstdint>
@@ -24,32 +27,24 @@ struct Loudness {
     double maxShortTerm;   // LUFS, 3 s window
 };
 
-enum class LoudnessPart {
-    Gated,  // integrated loudness, loudness range, the momentary and short-term maxima
-    Peak,   // the true peak (sliced)
-};
-
 class LoudnessMeter {
 public:
-    LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int slice = 0, int slices = 1);
+    LoudnessMeter(int channels, int sampleRate, int slice, int slices);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
+    // Every part is fed every sample frame, in order.
     void Add(const int16_t* interleaved, int64_t sampleFrames);
-    // The values of this meter's part; the others are left as they are in
-    // `into`, and a maximum only raises its value.
-    void Result(Loudness& into) const;
 
     static Loudness Unmeasured();
-    // The meters that give every value for `channels` channels, the true peak
-    // in `slices` slices.
+    // The parts of one measurement, in `slices` slices.
     static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate, int slices);
+    // The values the parts of Full give together, once fed.
+    static Loudness Result(const std::vector<std::unique_ptr<LoudnessMeter>>& parts);
 
 private:
     struct State;
-    void Gate(const int16_t* interleaved, int64_t sampleFrames);
-    void Peak(const int16_t* interleaved, int64_t sampleFrames);
     std::unique_ptr<State> state_;
 };
 

@@ -72,7 +72,8 @@ struct AudioFileWriter::Encoders {
     std::vector<std::unique_ptr<LoudnessMeter>> meters;
     std::vector<std::unique_ptr<OrderedWorker>> workers;
 
-    // Deep enough for the sliced meters to work on three slices at once.
+    // Deep enough for a meter to work through its slice while the slices of
+    // the others go by.
     void Feed(std::function<void(const std::vector<int16_t>&)> work) {
         workers.push_back(std::make_unique<OrderedWorker>(std::move(work), 48));
     }
@@ -126,9 +127,9 @@ int FlacThreads() {
     return std::clamp(cores - 1, 1, 4);
 }
 
-// The true peak is measured on four threads, in slices fixed whatever -j is,
-// so that every run gives the same values.
-int LoudnessSlices() { return 4; }
+// The loudness is measured on six threads, in slices fixed whatever -j is, so
+// that every run gives the same values.
+int LoudnessSlices() { return 6; }
 
 // The gain to -23 LUFS in 1/256 dB, as R128_TRACK_GAIN states it.
 std::string TrackGain(double integrated) {
@@ -274,7 +275,7 @@ void AudioFileWriter::Complete() {
             for (auto& m : e.meters) m->Add(pcm, frames);
         });
     }
-    for (auto& m : e.meters) m->Result(loudness_);
+    loudness_ = LoudnessMeter::Result(e.meters);
     if (e.wav) e.wav->Finish(loudness_);
     if (e.flac) e.flac->Finish(LoudnessFields(loudness_));
     CloseSndfile();

@@ -221,18 +221,19 @@ Loudness Measure(int slices, const std::vector<int16_t>& pcm, int channels, int 
     for (int64_t at = 0; at < frames; at += 7001) {
         for (auto& m : meters) m->Add(pcm.data() + at * channels, std::min<int64_t>(7001, frames - at));
     }
-    Loudness l = LoudnessMeter::Unmeasured();
-    for (auto& m : meters) m->Result(l);
-    return l;
+    return LoudnessMeter::Result(meters);
 }
 
-// Tones whose level changes every second; the loudest seconds, 9 and 10,
-// straddle the first boundary of the true peak's 10-second slices.
+// Tones whose level changes every second, silent every 13th second; the
+// loudest seconds, 9 and 10, straddle a boundary of the meters' 5-second
+// slices.
 std::vector<int16_t> Program(int channels, int rate, double seconds) {
     auto pcm = Tones(channels, rate, std::lround(rate * seconds));
     for (size_t i = 0; i < pcm.size(); ++i) {
         const int64_t second = static_cast<int64_t>(i / static_cast<size_t>(channels)) / rate;
-        const double gain = second == 9 || second == 10 ? 3.5 : 0.2 + 0.05 * static_cast<double>(second % 7);
+        const double gain = second == 9 || second == 10 ? 3.5
+                            : second % 13 == 12       ? 0.0
+                                                      : 0.2 + 0.05 * static_cast<double>(second % 7);
         pcm[i] = static_cast<int16_t>(std::lround(pcm[i] * gain));
     }
     return pcm;
@@ -241,12 +242,12 @@ std::vector<int16_t> Program(int channels, int rate, double seconds) {
 // Equal, or within what floating point gives a sum in another order: far below
 // the hundredths bext keeps.
 void ExpectSameLoudness(const Loudness& got, const Loudness& want, const std::string& what) {
-    EXPECT_EQ(got.integrated, want.integrated) << what;
-    EXPECT_EQ(got.range, want.range) << what;
     EXPECT_EQ(got.truePeak, want.truePeak) << what;
-    const std::pair<double, double> windows[] = {{got.maxMomentary, want.maxMomentary},
-                                                 {got.maxShortTerm, want.maxShortTerm}};
-    for (const auto& [g, w] : windows) {
+    const std::pair<double, double> summed[] = {{got.integrated, want.integrated},
+                                                {got.range, want.range},
+                                                {got.maxMomentary, want.maxMomentary},
+                                                {got.maxShortTerm, want.maxShortTerm}};
+    for (const auto& [g, w] : summed) {
         if (std::isfinite(w)) {
             EXPECT_NEAR(g, w, 1e-9) << what;
         } else {
@@ -262,17 +263,21 @@ struct MeterCase {
     bool silent;
 };
 
+void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
+
 class LoudnessMeters : public testing::TestWithParam<MeterCase> {};
 
-// The meters, one K-filtered state for the gated values and the true peak in
-// slices, give what one libebur128 state gives over the whole stream, for
+// The meters, each K-filtering and measuring the true peak of its own slices,
+// give together what one libebur128 state gives over the whole stream, for
 // any number of slices.
 TEST_P(LoudnessMeters, GiveOneStatesValues) {
     const MeterCase& c = GetParam();
     const auto pcm = c.silent ? std::vector<int16_t>(static_cast<size_t>(std::lround(c.rate * c.seconds) * c.channels))
                               : Program(c.channels, c.rate, c.seconds);
     const Loudness want = ReferenceLoudness(pcm, c.channels, c.rate);
-    for (int slices : {1, 4}) ExpectSameLoudness(Measure(slices, pcm, c.channels, c.rate), want, std::to_string(slices) + " slices");
+    for (int slices : {1, 3, 6}) {
+        ExpectSameLoudness(Measure(slices, pcm, c.channels, c.rate), want, std::to_string(slices) + " slices");
+    }
     if (c.silent) {
         EXPECT_EQ(want.integrated, -INFINITY);
         EXPECT_EQ(want.truePeak, -INFINITY);
@@ -484,7 +489,8 @@ TEST(SoundFiles, EveryKindMeasuredAndCarriesItsLoudness) {
             const auto b = ReadAll(r.path);
             const size_t bext = Chunks(b)[2].body;
             for (size_t k = 0; k < 5; ++k) {
-                EXPECT_EQ(static_cast<int16_t>(U16(b, bext + 412 + 2 * k)), std::lround(values[k] * 100)) << "field " << k;
+                EXPECT_EQ(static_cast<int16_t>(U16(b, bext + 412 + 2 * k)), std::lround(values[k] * 100))
+                    << "field " << k;
             }
         } else if (ext == ".flac") {
             const auto fields = FlacFields(r.path);
