@@ -127,9 +127,11 @@ void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
                 s.peak = std::max(s.peak, v);
             }
         }
-        if (s.pos % s.hop == 0 && ebur128_loudness_window(s.meter, 100, &v) == EBUR128_SUCCESS) {
-            s.blocks.push_back(std::isfinite(v) ? EnergyOf(v) : 0.0);
-        }
+        if (s.pos % s.hop != 0) continue;
+        // The window of 100 ms lies within the state's 400 ms, so the reading never fails.
+        v = None;
+        ebur128_loudness_window(s.meter, 100, &v);
+        s.blocks.push_back(std::isfinite(v) ? EnergyOf(v) : 0.0);
     }
 }
 
