@@ -8,7 +8,10 @@
 // block energies in stream order: a momentary window is 4 blocks, a short-term
 // one 30, a gating block of the integrated loudness 4 blocks at every block
 // from the fourth on, one of the loudness range 30 blocks at every tenth block
-// from the thirtieth on, gated as libebur128 gates them.
+// from the thirtieth on, gated as libebur128 gates them. At a rate whose
+// 100 ms ends in a half frame or more (11025 Hz), libebur128's block is a frame
+// longer than the window it reads, and the values differ from its own by a
+// few thousandths of a LU.
 #pragma once
 
 #include <cstdint>

@@ -241,7 +241,8 @@ std::vector<int16_t> Program(int channels, int rate, double seconds) {
 
 // Equal, or within what floating point gives a sum in another order: far below
 // the hundredths bext keeps.
-void ExpectSameLoudness(const Loudness& got, const Loudness& want, const std::string& what) {
+void ExpectSameLoudness(const Loudness& got, const Loudness& want, const std::string& what,
+                        double tolerance = 1e-9) {
     EXPECT_EQ(got.truePeak, want.truePeak) << what;
     const std::pair<double, double> summed[] = {{got.integrated, want.integrated},
                                                 {got.range, want.range},
@@ -249,7 +250,7 @@ void ExpectSameLoudness(const Loudness& got, const Loudness& want, const std::st
                                                 {got.maxShortTerm, want.maxShortTerm}};
     for (const auto& [g, w] : summed) {
         if (std::isfinite(w)) {
-            EXPECT_NEAR(g, w, 1e-9) << what;
+            EXPECT_NEAR(g, w, tolerance) << what;
         } else {
             EXPECT_EQ(g, w) << what;
         }
@@ -261,6 +262,9 @@ struct MeterCase {
     int channels, rate;
     double seconds;
     bool silent;
+    // At a rate whose 100 ms block is a frame longer than libebur128's 100 ms
+    // window, each block's energy leaves out one frame.
+    double tolerance = 1e-9;
 };
 
 void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
@@ -276,7 +280,8 @@ TEST_P(LoudnessMeters, GiveOneStatesValues) {
                               : Program(c.channels, c.rate, c.seconds);
     const Loudness want = ReferenceLoudness(pcm, c.channels, c.rate);
     for (int slices : {1, 3, 6}) {
-        ExpectSameLoudness(Measure(slices, pcm, c.channels, c.rate), want, std::to_string(slices) + " slices");
+        ExpectSameLoudness(Measure(slices, pcm, c.channels, c.rate), want, std::to_string(slices) + " slices",
+                           c.tolerance);
     }
     if (c.silent) {
         EXPECT_EQ(want.integrated, -INFINITY);
@@ -297,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, LoudnessMeters,
                                          MeterCase{"four_32k_21s", 4, 32000, 21, false},
                                          MeterCase{"stereo_44k1_5s", 2, 44100, 5.05, false},
                                          MeterCase{"stereo_32k_160ms", 2, 32000, 0.16, false},
-                                         MeterCase{"silence_5s", 2, 48000, 5, true}),
+                                         MeterCase{"silence_5s", 2, 48000, 5, true},
+                                         MeterCase{"mono_11025_25s", 1, 11025, 25, false, 0.005}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavFiles, OriginatorReferenceIsUniquePerFile) {
