@@ -26,6 +26,8 @@ extern "C" {
 namespace tessivox::stream {
 namespace {
 
+constexpr int PipeBytes = 1 << 20;
+
 [[noreturn]] void Fail(const std::string& message, int error = 0) {
     throw StreamError(ErrorKind::Input, message + (error ? std::string(": ") + std::strerror(error) : std::string()));
 }
@@ -288,7 +290,9 @@ public:
         : av_(LoadAvFormat()), path_(path), kind_(std::move(kind)) {
         av_.av_log_set_level(AV_LOG_FATAL);
         if (feed) {
-            constexpr int IoBytes = 1 << 20;
+            // Smaller than a DV packet, so libavformat reads each packet from the
+            // pipe straight into its own buffer instead of copying it out of this one.
+            constexpr int IoBytes = 64 << 10;
             ctx_ = av_.avformat_alloc_context();
             auto* buffer = static_cast<uint8_t*>(av_.av_malloc(IoBytes));
             io_ = av_.avio_alloc_context(buffer, IoBytes, 0, feed, &PipeFeed::Read, nullptr, nullptr);
@@ -317,6 +321,10 @@ public:
         if (stream_ < 0) {
             Close();
             Fail(path + ": the " + kind_ + " file holds no DV video stream");
+        }
+        // The demuxer skips the other streams' packets instead of handing them out.
+        for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+            if (static_cast<int>(i) != stream_) ctx_->streams[i]->discard = AVDISCARD_ALL;
         }
         packet_ = av_.av_packet_alloc();
         if (ctx_->pb && !feed) size_ = av_.avio_size(ctx_->pb);
@@ -475,6 +483,8 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
         Fail(piped ? "standard input is a directory" : path + " is a directory, not a DV file");
     }
     const int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
+    // A larger pipe lets the writer run further ahead: fewer switches between it and the run.
+    if (S_ISFIFO(st.st_mode)) [[maybe_unused]] const int grown = fcntl(fd, F_SETPIPE_SZ, PipeBytes);
     auto raw = piped ? std::make_unique<FdInput>("standard input", fd, false, "stdin", size)
                      : std::make_unique<FdInput>(path, fd, true, "raw DV", size);
     uint8_t head[12];

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "stream/input/stream_error.h"
+#include "stream/input/usable_cpus.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/ordered_worker.h"
 
@@ -119,11 +120,9 @@ int StringId(const std::string& key) {
     return 0;
 }
 
-// FLAC encodes on up to four threads of its own, one core left to the decode.
-int FlacThreads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
-}
+// FLAC encodes on up to four threads of its own, one of the process's
+// processors left to the decode.
+int FlacThreads() { return std::clamp(UsableCpus() - 1, 1, 4); }
 
 // The short-term maximum and the true peak are each measured on three threads.
 int LoudnessSlices() { return 3; }
