@@ -212,7 +212,20 @@ std::string AvError(const AvFormat& av, int error) {
 // and the stream is scanned as raw DV instead.
 class PipeFeed {
 public:
-    PipeFeed(int fd, std::vector<uint8_t> head) : fd_(fd), seen_(std::move(head)) {}
+    PipeFeed(int fd, std::vector<uint8_t> head) : fd_(fd), seen_(std::move(head)) {
+        if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    }
+    ~PipeFeed() {
+        for (const int w : wake_) {
+            if (w >= 0) close(w);
+        }
+    }
+    PipeFeed(const PipeFeed&) = delete;
+    PipeFeed& operator=(const PipeFeed&) = delete;
+    // Makes a read that waits on the pipe, now or later, fail at once.
+    void Interrupt() {
+        if (wake_[1] >= 0) [[maybe_unused]] const ssize_t n = write(wake_[1], "", 1);
+    }
 
     static int Read(void* self, uint8_t* buffer, int size) { return static_cast<PipeFeed*>(self)->Read(buffer, size); }
     int Read(uint8_t* buffer, int size) {
@@ -224,6 +237,11 @@ public:
             return static_cast<int>(n);
         }
         for (;;) {
+            if (wake_[0] >= 0) {
+                pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+                if (poll(ready, 2, -1) < 0 && errno == EINTR) continue;
+                if (ready[1].revents) return AVERROR_EXIT;
+            }
             const ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return AVERROR(errno);
@@ -259,6 +277,7 @@ private:
     }
 
     int fd_;
+    int wake_[2] = {-1, -1};
     std::vector<uint8_t> seen_;
     size_t replay_ = 0;
     bool keeping_ = true, overflowed_ = false;
@@ -455,6 +474,7 @@ public:
         : ContainerInput("standard input", std::move(kind), feed.get()), feed_(std::move(feed)) {
         feed_->Opened();
     }
+    void Interrupt() override { feed_->Interrupt(); }
 
 private:
     std::unique_ptr<PipeFeed> feed_;
