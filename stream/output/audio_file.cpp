@@ -218,10 +218,12 @@ void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
     frames_ += sampleFrames;
 }
 
-bool AudioFileWriter::CanKeepChannels() const { return enc_->wav && out_->Seekable(); }
+bool AudioFileWriter::CanKeepChannels() const { return (enc_->wav || enc_->flac) && out_->Seekable(); }
 
-void AudioFileWriter::KeepChannels(int keep) {
-    if (CanKeepChannels() && keep > 0 && keep < request_.channels) keep_ = keep;
+void AudioFileWriter::KeepChannels(int keep, const CommentFields& fields) {
+    if (!CanKeepChannels() || keep < 1 || keep >= request_.channels) return;
+    keep_ = keep;
+    keepFields_ = fields;
 }
 
 void AudioFileWriter::CloseSndfile() {
@@ -240,10 +242,17 @@ void AudioFileWriter::Complete() {
     e.workers.clear();
     if (keep_ > 0) {
         // Measured again on the channels kept.
-        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
-        e.wav->KeepChannels(keep_, [&e](const int16_t* pcm, int64_t frames) {
+        const auto measure = [&e](const int16_t* pcm, int64_t frames) {
             for (auto& m : e.meters) m->Add(pcm, frames);
-        });
+        };
+        if (e.wav) {
+            e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
+            e.wav->KeepChannels(keep_, measure);
+        } else {
+            e.meters.clear();
+            e.meters.push_back(std::make_unique<LoudnessMeter>(keep_, request_.sampleRate, LoudnessPart::Integrated));
+            e.flac->KeepChannels(keep_, keepFields_, measure);
+        }
     }
     for (auto& m : e.meters) m->Result(loudness_);
     if (e.wav) e.wav->Finish(loudness_);

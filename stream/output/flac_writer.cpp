@@ -1,6 +1,7 @@
 #include "stream/output/flac_writer.h"
 
 #include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -127,6 +129,12 @@ bool Append(FLAC__StreamMetadata* comment, const std::string& key, const std::st
            FLAC__metadata_object_vorbiscomment_append_comment(comment, entry, /*copy=*/false);
 }
 
+bool Replace(FLAC__StreamMetadata* comment, const std::string& key, const std::string& value) {
+    FLAC__StreamMetadata_VorbisComment_Entry entry;
+    return FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, key.c_str(), value.c_str()) &&
+           FLAC__metadata_object_vorbiscomment_replace_comment(comment, entry, /*all=*/true, /*copy=*/false);
+}
+
 // Room in the padding block for the fields added at Finish.
 constexpr uint32_t LatePadding = 1024;
 
@@ -212,6 +220,7 @@ FlacWriter::FlacWriter(AtomicOutput& out, int channels, int sampleRate, const Co
     if (!ok || header.size() < 42) Failed("cannot start the FLAC encoder");
     io_->Put(header.data(), header.size());
     if (io_->error) throw *io_->error;
+    headerBytes_ = static_cast<int64_t>(header.size());
 }
 
 FlacWriter::~FlacWriter() {
@@ -263,16 +272,95 @@ void FlacWriter::WriteOldest() {
     if (!io_->Put(joined_.data(), joined_.size())) throw *io_->error;
 }
 
+namespace {
+
+// The frames of the file read back from `pos` on, each handed on decoded.
+struct ReadBack {
+    ReadBack(int file, int channels) : fd(file), keep(channels) {}
+    int fd;
+    int keep;
+    int64_t pos = 0;
+    std::vector<int16_t> pcm;
+    std::function<void(const int16_t*, int64_t)> frame;
+    bool failed = false;
+    std::exception_ptr error;  // what handing a frame on threw: libFLAC is C, nothing may unwind through it
+
+    static ReadBack& Of(void* p) { return *static_cast<ReadBack*>(p); }
+    static FLAC__StreamDecoderReadStatus Read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                              void* user) {
+        ReadBack& r = Of(user);
+        const ssize_t n = pread(r.fd, buffer, *bytes, r.pos);
+        if (n < 0) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        *bytes = static_cast<size_t>(n);
+        r.pos += n;
+        return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*, const FLAC__Frame* f,
+                                                const FLAC__int32* const buffer[], void* user) {
+        ReadBack& r = Of(user);
+        const uint32_t n = f->header.blocksize;
+        r.pcm.resize(static_cast<size_t>(n) * static_cast<size_t>(r.keep));
+        for (uint32_t i = 0; i < n; ++i) {
+            for (int c = 0; c < r.keep; ++c) r.pcm[i * static_cast<size_t>(r.keep) + static_cast<size_t>(c)] =
+                static_cast<int16_t>(buffer[c][i]);
+        }
+        try {
+            r.frame(r.pcm.data(), n);
+        } catch (...) {
+            r.error = std::current_exception();
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* user) { Of(user).failed = true; }
+};
+
+}  // namespace
+
+void FlacWriter::KeepChannels(int keep, const CommentFields& fields,
+                              const std::function<void(const int16_t*, int64_t)>& rewritten) {
+    if (keep < 1 || keep >= channels_ || rewritten_) return;
+    Submit();
+    while (!encoding_.empty()) WriteOldest();
+    const int was = channels_;
+    // The stream starts again after its header: the frames are read from the
+    // start of the file, always ahead of where the new ones are written.
+    rewritten_ = true;
+    replaced_ = fields;
+    channels_ = keep;
+    frameNumber_ = samples_ = 0;
+    minFrame_ = maxFrame_ = 0;
+    md5_ = std::make_unique<Md5Sum>();
+    io_->pos = headerBytes_;
+    ReadBack back{out_.Fd(), keep};
+    back.frame = [&](const int16_t* pcm, int64_t frames) {
+        if (rewritten) rewritten(pcm, frames);
+        Write(pcm, frames);
+    };
+    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
+    if (!d) throw std::bad_alloc();
+    bool ok = FLAC__stream_decoder_init_stream(d, ReadBack::Read, nullptr, nullptr, nullptr, nullptr, ReadBack::Write,
+                                               nullptr, ReadBack::Error, &back) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+    ok = ok && FLAC__stream_decoder_process_until_end_of_stream(d) && !back.failed;
+    FLAC__stream_decoder_delete(d);
+    if (back.error) std::rethrow_exception(back.error);
+    if (!ok) Failed("cannot read back the " + std::to_string(was) + "-channel frames");
+}
+
 void FlacWriter::Finish(const CommentFields& late) {
     Submit();
     while (!encoding_.empty()) WriteOldest();
+    if (rewritten_) {
+        if (ftruncate(out_.Fd(), io_->pos) != 0) out_.Fail("cannot shorten " + out_.Name(), errno);
+        io_->length = io_->pos;
+    }
     std::array<uint8_t, 16> md5{};
     const std::vector<uint8_t> digest = md5_->Finish();
     std::copy(digest.begin(), digest.end(), md5.begin());
     const auto info = StreamInfo(Blocksize, minFrame_, maxFrame_, static_cast<uint32_t>(sampleRate_), channels_,
                                  samples_, md5);
     out_.WriteAt(info.data(), info.size(), 8);  // after "fLaC" and the block's header
-    if (late.empty()) return;
+    if (late.empty() && replaced_.empty()) return;
 
     const FLAC__IOCallbacks callbacks{Io::Read, Io::Write, Io::Seek, Io::Tell, Io::Eof, nullptr};
     FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
@@ -288,6 +376,7 @@ void FlacWriter::Finish(const CommentFields& late) {
         }
         FLAC__StreamMetadata* comment = FLAC__metadata_iterator_get_block(it);
         ok = comment->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+        for (const auto& [key, value] : replaced_) ok = ok && Replace(comment, key, value);
         for (const auto& [key, value] : late) ok = ok && Append(comment, key, value);
     }
     // The padding left at the start takes the longer comment block, so the
