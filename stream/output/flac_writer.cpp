@@ -176,9 +176,13 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
     return e;
 }
 
-FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate) {
+// The chunk's frames numbered from `firstFrame` on, as they stand in the whole
+// stream, so the thread that joins the chunks only writes them.
+FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate, uint64_t firstFrame) {
     FlacWriter::Encoded out;
-    Capture capture{&out.bytes, &out.frameSizes};
+    std::vector<uint8_t> own;
+    std::vector<uint32_t> sizes;
+    Capture capture{&own, &sizes};
     FLAC__StreamEncoder* e = NewEncoder(channels, sampleRate, nullptr, 0, &capture);
     if (!e) {
         out.error = "cannot start the FLAC encoder";
@@ -189,6 +193,14 @@ FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, i
         out.error = FLAC__stream_encoder_get_resolved_state_string(e);
     }
     FLAC__stream_encoder_delete(e);
+    out.bytes.reserve(own.size() + 8 * sizes.size());
+    size_t at = 0;
+    for (const uint32_t size : sizes) {
+        const size_t before = out.bytes.size();
+        AppendRenumbered(own.data() + at, size, firstFrame++, out.bytes);
+        out.frameSizes.push_back(static_cast<uint32_t>(out.bytes.size() - before));
+        at += size;
+    }
     return out;
 }
 
@@ -247,8 +259,10 @@ void FlacWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
 
 void FlacWriter::Submit() {
     if (chunk_.empty()) return;
+    const uint64_t first = submitted_;
+    submitted_ += (chunk_.size() / static_cast<size_t>(channels_) + Blocksize - 1) / Blocksize;
     auto job = std::make_shared<std::packaged_task<Encoded()>>(
-        [pcm = std::move(chunk_), c = channels_, r = sampleRate_] { return EncodeChunk(pcm, c, r); });
+        [pcm = std::move(chunk_), c = channels_, r = sampleRate_, first] { return EncodeChunk(pcm, c, r, first); });
     chunk_ = {};
     encoding_.push_back(job->get_future());
     threads_->Post([job] { (*job)(); });
@@ -259,17 +273,11 @@ void FlacWriter::WriteOldest() {
     const Encoded e = encoding_.front().get();
     encoding_.pop_front();
     if (!e.error.empty()) Failed(e.error);
-    joined_.clear();
-    size_t at = 0;
     for (const uint32_t size : e.frameSizes) {
-        const size_t before = joined_.size();
-        AppendRenumbered(e.bytes.data() + at, size, frameNumber_++, joined_);
-        const auto written = static_cast<uint32_t>(joined_.size() - before);
-        minFrame_ = minFrame_ == 0 ? written : std::min(minFrame_, written);
-        maxFrame_ = std::max(maxFrame_, written);
-        at += size;
+        minFrame_ = minFrame_ == 0 ? size : std::min(minFrame_, size);
+        maxFrame_ = std::max(maxFrame_, size);
     }
-    if (!io_->Put(joined_.data(), joined_.size())) throw *io_->error;
+    if (!io_->Put(e.bytes.data(), e.bytes.size())) throw *io_->error;
 }
 
 namespace {
@@ -328,7 +336,7 @@ void FlacWriter::KeepChannels(int keep, const CommentFields& fields,
     rewritten_ = true;
     replaced_ = fields;
     channels_ = keep;
-    frameNumber_ = samples_ = 0;
+    submitted_ = samples_ = 0;
     minFrame_ = maxFrame_ = 0;
     md5_ = std::make_unique<Md5Sum>();
     io_->pos = headerBytes_;

@@ -61,11 +61,10 @@ private:
     std::unique_ptr<Threads> threads_;
     std::vector<int32_t> chunk_;
     std::deque<std::future<Encoded>> encoding_;
-    std::vector<uint8_t> joined_;
     int64_t headerBytes_ = 0;
     bool rewritten_ = false;  // KeepChannels has rewritten the frames
     CommentFields replaced_;
-    uint64_t frameNumber_ = 0, samples_ = 0;
+    uint64_t submitted_ = 0, samples_ = 0;  // frames handed to the threads; sample frames written
     uint32_t minFrame_ = 0, maxFrame_ = 0;
     class Md5Sum;
     std::unique_ptr<Md5Sum> md5_;
