@@ -166,6 +166,7 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
     FLAC__stream_encoder_set_blocksize(e, Blocksize);
     FLAC__stream_encoder_set_max_lpc_order(e, 12);
     FLAC__stream_encoder_set_do_exhaustive_model_search(e, true);
+    FLAC__stream_encoder_set_loose_mid_side_stereo(e, true);
     FLAC__stream_encoder_set_max_residual_partition_order(e, 6);
     if (blocks > 0) FLAC__stream_encoder_set_metadata(e, metadata, blocks);
     if (FLAC__stream_encoder_init_stream(e, Captured, nullptr, nullptr, nullptr, capture) !=
