@@ -1,10 +1,13 @@
 // The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
-// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 takes eight columns or 16
-// rows per step. PCM is written in order, one run of rows at a time (rows 0-7,
-// 8-15, 16-23, 24-31, 32-35); within a run each step takes a group of four
-// columns per lane, loads the run's bytes of their audio DIF blocks,
-// byte-swaps, interleaves the channels, transposes and stores whole PCM rows. Row lanes (AVX2 stereo) hold
-// two runs, rows j..j+7 and j+8..j+15 of the same four columns.
+// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 holds two column groups
+// (or, in stereo, 16 rows) per register. PCM is written in order, one run of
+// rows at a time (rows 0-7, 8-15, 16-23, 24-31, 32-35); within a run each step
+// takes a group of columns per lane, loads the run's bytes of their audio DIF
+// blocks, byte-swaps, transposes and stores whole PCM rows. Stereo groups are
+// four columns, the channels interleaved before a 4x4 transpose of sample
+// frames; mono groups are eight columns through an 8x8 transpose of samples.
+// Row lanes (AVX2 stereo) hold two runs, rows j..j+7 and j+8..j+15 of the same
+// four columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
@@ -112,6 +115,50 @@ template <class V, int32_t P, int Channels, Find F, int Run>
     }
 }
 
+// Mono: a group of eight columns per lane, rows j..j+7 of each; after the byte
+// swap an 8x8 transpose of 16-bit samples gives whole PCM rows of the group's
+// columns, one store each. Two lanes hold columns p..p+7 and p+8..p+15, so a
+// row of 16 samples is one 32-byte store.
+template <class V, int32_t P, Find F, int Run>
+[[gnu::always_inline]] inline void DeshuffleMonoGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
+                                                      int32_t p, RunMinima<V>& m) {
+    using Reg = typename V::Reg;
+    constexpr int32_t j = RunRows * Run;
+    constexpr bool Half = Run == RowRuns - 1;
+    const auto row = [&](int32_t r) { return out + 2 * (P * (j + r) + p); };
+    Reg x[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t* a = block + offsets[p + i] + 2 * j;
+        const uint8_t* b = V::Lanes == 2 ? block + offsets[p + 8 + i] + 2 * j : a;
+        x[i] = V::Swap(Half ? V::Load8(a, b) : V::Load16(a, b));
+    }
+    // Rows 0-3 (and 4-7) of column pairs, then rows (0, 1), (2, 3) of column quads.
+    const Reg t0 = V::Lo16(x[0], x[1]), t1 = V::Lo16(x[2], x[3]), t2 = V::Lo16(x[4], x[5]), t3 = V::Lo16(x[6], x[7]);
+    const Reg v0 = V::Lo32(t0, t1), v1 = V::Hi32(t0, t1), v2 = V::Lo32(t2, t3), v3 = V::Hi32(t2, t3);
+    const Reg r0 = V::Lo64(v0, v2), r1 = V::Hi64(v0, v2), r2 = V::Lo64(v1, v3), r3 = V::Hi64(v1, v3);
+    V::Store(row(0), r0);
+    V::Store(row(1), r1);
+    V::Store(row(2), r2);
+    V::Store(row(3), r3);
+    if constexpr (Half) {
+        Note<V, F>(m, 0, r0, r1);
+        Note<V, F>(m, 1, r2, r3);
+    } else {
+        const Reg u0 = V::Hi16(x[0], x[1]), u1 = V::Hi16(x[2], x[3]), u2 = V::Hi16(x[4], x[5]), u3 = V::Hi16(x[6], x[7]);
+        const Reg w0 = V::Lo32(u0, u1), w1 = V::Hi32(u0, u1), w2 = V::Lo32(u2, u3), w3 = V::Hi32(u2, u3);
+        const Reg r4 = V::Lo64(w0, w2), r5 = V::Hi64(w0, w2), r6 = V::Lo64(w1, w3), r7 = V::Hi64(w1, w3);
+        V::Store(row(4), r4);
+        V::Store(row(5), r5);
+        V::Store(row(6), r6);
+        V::Store(row(7), r7);
+        Note<V, F>(m, 0, r0, r1);
+        Note<V, F>(m, 0, r2, r3);
+        Note<V, F>(m, 0, r4, r5);
+        Note<V, F>(m, 0, r6, r7);
+    }
+}
+
 template <class V>
 RunMinima<V> StartMinima(uint32_t shift) {
     return {V::Splat32(shift), {V::Highest(), V::Highest()}};
@@ -124,20 +171,35 @@ RunMinima<V> StartMinima(uint32_t shift) {
 template <class V, int32_t P, int Channels, Find F, int Run>
 void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, uint32_t shift,
                   bool (&lowest)[Slots]) {
-    constexpr int32_t Group = 4 * V::Lanes;
+    constexpr int32_t Group = (Channels == 1 ? 8 : 4) * V::Lanes;
     static_assert(P >= Group);
+    const auto group = [&](int32_t p, RunMinima<V>& m) {
+        if constexpr (Channels == 1) {
+            DeshuffleMonoGroup<V, P, F, Run>(block, out, offsets, p, m);
+        } else {
+            DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, p, m);
+        }
+    };
     RunMinima<V> m = StartMinima<V>(shift);
-    for (int32_t p = 0; p + Group <= P; p += Group) {
-        DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, p, m);
-    }
-    if constexpr (P % Group != 0) {
-        DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, P - Group, m);
+    for (int32_t p = 0; p + Group <= P; p += Group) group(p, m);
+    // Mono columns left over after 16-column groups: eight or fewer take one
+    // 128-bit group of eight ending at column P - 1.
+    constexpr bool NarrowTail = Channels == 1 && V::Lanes == 2 && P % Group != 0 && P % Group <= 8;
+    if constexpr (NarrowTail) {
+        using N = Vec128<true>;
+        RunMinima<N> n = StartMinima<N>(shift);
+        DeshuffleMonoGroup<N, P, F, Run>(block, out, offsets, P - 8, n);
+        if constexpr (F != Find::None) {
+            for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = N::HasLowest(n.low[h]);
+        }
+    } else if constexpr (P % Group != 0) {
+        group(P - Group, m);
     }
     if constexpr (F != Find::None && V::RowLanes) {
         lowest[Run] = V::HasLowestLane(m.low[0], 0);
         lowest[Run + 1] = V::HasLowestLane(m.low[0], 1);
     } else if constexpr (F != Find::None) {
-        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = V::HasLowest(m.low[h]);
+        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] |= V::HasLowest(m.low[h]);
     }
 }
 

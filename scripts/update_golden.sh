@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Rewrites the golden report files (tests/golden/) from the tool of a build,
+# Rewrites the golden report files (tests/golden/: the damaged sample's decode and
+# info reports, a collection, a merge of the two shipped captures) from the tool of a build,
 # for a change to the report formats that is meant. Review the diff, then commit.
 #   scripts/update_golden.sh [BUILD_DIR]   (default build/dev)
 set -euo pipefail

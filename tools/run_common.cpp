@@ -33,7 +33,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// A name that ends in one of `endings`, else a usage error saying so.
+}  // namespace
+
 CLI::Validator EndsIn(std::vector<std::string> endings, std::string what) {
     return CLI::Validator(
         [endings, what](std::string& name) {
@@ -45,6 +46,8 @@ CLI::Validator EndsIn(std::vector<std::string> endings, std::string what) {
         },
         "FILE" + endings.front());
 }
+
+namespace {
 
 constexpr size_t MaxEventLines = 20;
 
@@ -67,6 +70,9 @@ void SetProvenance(int argc, char** argv, const char* version) {
     }
     Provenance() = {command, version};
 }
+
+const std::string& ToolCommand() { return Provenance().command; }
+const std::string& ToolVersion() { return Provenance().version; }
 
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")

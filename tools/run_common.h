@@ -22,12 +22,16 @@ struct CommonOptions {
 
 // Refuses an empty output name (a usage error).
 CLI::Validator NamesAFile();
+// Refuses a name that does not end in one of `endings` (a usage error naming `what`).
+CLI::Validator EndsIn(std::vector<std::string> endings, std::string what);
 // The options of both commands: the files, --out-dir, --report, --html, -j,
 // --pair, --fill-gaps, --no-clobber, --quiet, and --errors and --format for the
 // one that writes audio; the help ends with the exit codes.
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
 // The command line and version the reports name as their tool's.
 void SetProvenance(int argc, char** argv, const char* version);
+const std::string& ToolCommand();
+const std::string& ToolVersion();
 // The exit codes and an example, for the end of --help.
 extern const char* const ExitCodesHelp;
 // Runs the command: one input (RunStream) or, with --out-dir, a collection;

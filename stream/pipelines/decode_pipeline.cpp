@@ -1,9 +1,5 @@
 #include "stream/pipelines/decode_pipeline.h"
 
-#include <sys/stat.h>
-
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +14,7 @@
 #include "stream/pipelines/batch_analysis.h"
 #include "stream/pipelines/frame_settler.h"
 #include "stream/pipelines/pack_lender.h"
+#include "stream/pipelines/provenance.h"
 #include "stream/pipelines/segment_prescan.h"
 #include "stream/report/html_report.h"
 
@@ -102,34 +99,6 @@ bool DecodeResult::Clean() const {
            facts.EventCount(EventKind::TimecodeGap) == 0;
 }
 
-// The report's tool, time of the run and input size.
-Provenance ProvenanceOf(const DecodeOptions& o, int64_t sizeHint) {
-    Provenance p;
-    p.toolVersion = o.toolVersion;
-    p.command = o.command;
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    p.created = text;
-    struct stat st{};
-    p.inputSize = o.input != "-" && stat(o.input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : sizeHint;
-    return p;
-}
-
-// The sha256sum list of `files` (sealed, each with its SHA-256), named
-// relative to the manifest's folder.
-void WriteManifest(TextOutput& out, const std::vector<std::pair<std::string, std::string>>& files) {
-    const fs::path dir = fs::absolute(out.Path()).parent_path();
-    for (size_t i = 0; i < files.size(); ++i) {
-        const auto& [path, sha256] = files[i];
-        // Written in place (no digest), or a file that took several segments (resampled).
-        if (sha256.empty() || (i > 0 && files[i - 1].first == path)) continue;
-        out.Stream() << sha256 << "  " << fs::absolute(path).lexically_relative(dir).generic_string() << "\n";
-    }
-}
-
 DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const BeforeCommitFn& beforeCommit) {
     CheckOutput(o);
     if (!o.output.empty() && o.resample == 0 && IsInPlaceOutput(o.output) && !o.memory && CanReadTwice(o.input)) {
@@ -152,7 +121,7 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     facts.errors = ErrorModeName(o.errors);
     facts.resampledTo = o.resample;
     if (o.resample > 0) facts.resampledFile = o.output;
-    facts.provenance = ProvenanceOf(o, input->SizeHint());
+    facts.provenance = ProvenanceOf(o.command, o.toolVersion, o.input, input->SizeHint());
     std::unique_ptr<TextOutput> manifestOut;
     if (!o.manifest.empty()) manifestOut = std::make_unique<TextOutput>(o.manifest, std::vector<std::string>{o.input});
 
@@ -233,7 +202,7 @@ DecodeResult DecodeInput(const DecodeOptions& options, ReportWriter* report, Sam
     facts.input = o.input;
     facts.inputKind = input->Kind();
     facts.errors = ErrorModeName(o.errors);
-    facts.provenance = ProvenanceOf(o, input->SizeHint());
+    facts.provenance = ProvenanceOf(o.command, o.toolVersion, o.input, input->SizeHint());
     Run run(o, report, facts, &audio);
     DecodeFrom(*input, o, run.Lender(), facts, {});
     result.segments = run.Finish();
@@ -253,7 +222,7 @@ DecodeResult DecodeMemory(const uint8_t* data, size_t size, const DecodeOptions&
     facts.input = o.input;
     facts.inputKind = "memory";
     facts.errors = ErrorModeName(o.errors);
-    facts.provenance = ProvenanceOf(o, static_cast<int64_t>(size));
+    facts.provenance = ProvenanceOf(o.command, o.toolVersion, o.input, static_cast<int64_t>(size));
     facts.provenance.inputSize = static_cast<int64_t>(size);  // `input` only names the bytes
     Run run(o, report, facts, &audio);
     FrameAssembler finder(data, size);

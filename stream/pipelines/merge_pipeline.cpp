@@ -16,11 +16,14 @@
 #include "stream/analysis/capture_aligner.h"
 #include "stream/analysis/sample_merger.h"
 #include "stream/input/dv_input.h"
+#include "stream/input/hashing_input.h"
 #include "stream/input/input_chunks.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/text_output.h"
 #include "stream/pipelines/frame_settler.h"
+#include "stream/pipelines/provenance.h"
+#include "stream/pipelines/report_outputs.h"
 
 namespace tessivox::stream {
 namespace {
@@ -38,7 +41,12 @@ void CheckOptions(const MergeOptions& o) {
     int stdinCount = 0;
     for (const std::string& in : o.inputs) stdinCount += in == "-";
     if (stdinCount > 1) throw StreamError(ErrorKind::Input, "at most one input may be standard input");
-    for (const std::string* out : {&o.output, &o.dv, &o.report}) {
+    for (const std::string* other : {&o.output, &o.dv, &o.report, &o.html}) {
+        if (!o.manifest.empty() && *other == o.manifest) {
+            throw StreamError(ErrorKind::Output, "the manifest " + o.manifest + " is named as another output too");
+        }
+    }
+    for (const std::string* out : {&o.output, &o.dv, &o.report, &o.html, &o.manifest}) {
         if (out->empty() || *out == "-") continue;
         std::error_code ec;
         if (fs::is_directory(*out, ec)) throw StreamError(ErrorKind::Output, *out + " is a directory");
@@ -55,8 +63,8 @@ void CheckOptions(const MergeOptions& o) {
 // many frames ahead of the run.
 class Capture {
 public:
-    Capture(const std::string& path, int pair, size_t ahead)
-        : input_(DvInput::Open(path)), chunks_(ChunksOf(*input_)), pair_(pair), ahead_(ahead) {
+    Capture(const std::string& path, int pair, size_t ahead, const std::string& hash)
+        : input_(Opened(path, hash)), chunks_(ChunksOf(*input_)), pair_(pair), ahead_(ahead) {
         if (ahead_ > 0) reader_ = std::thread([this] { ReadAhead(); });
     }
     ~Capture() {
@@ -85,8 +93,23 @@ public:
         return true;
     }
     int64_t Bytes() const { return bytes_; }
+    // Its size and, with --input-hash, its digest; once it has been read to its end.
+    InputFixity Fixity() {
+        InputFixity f{InputSize(input_->Path(), input_->SizeHint()), {}, {}};
+        if (auto* h = dynamic_cast<HashingInput*>(input_.get())) {
+            f.hashAlgorithm = h->Algorithm();
+            f.hashValue = h->Hex();
+        }
+        return f;
+    }
 
 private:
+    static std::unique_ptr<DvInput> Opened(const std::string& path, const std::string& hash) {
+        std::unique_ptr<DvInput> in = DvInput::Open(path);
+        if (hash.empty()) return in;
+        return std::make_unique<HashingInput>(std::move(in), hash);
+    }
+
     bool Read(AnalyzedFrame& it, FrameFingerprint& fp) {
         Chunk c;
         bool found = false;
@@ -188,6 +211,7 @@ private:
     std::vector<std::deque<Held>> held_;
     std::unique_ptr<CaptureAligner> aligner_;
     std::unique_ptr<MergeReport> mergeReport_;
+    std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<FrameSettler> settler_;
     std::unique_ptr<AtomicOutput> dv_;
     MergeResult result_;
@@ -287,7 +311,9 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
         if (!m.rec.hasDate && a->rec.hasDate) m.rec = a->rec;
     }
     MergeEntry& e = mergeReport_->current_;
-    e = MergeEntry{t.copies, {}, 0};
+    const std::vector<int64_t> none(t.copies.size(), -1);
+    e = MergeEntry{t.copies, {}, 0, none, none};
+    for (const int i : from) e.invalidByInput[i] = e.filledByInput[i] = 0;
     if (!packs) {
         settler_->NoAudio(m, FrameStatus::Silence);
         Recapture(m, 0);
@@ -303,7 +329,11 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     for (size_t k = 0; k < copies.size(); ++k) {
         AnalyzedFrame& c = *copies[k];
         if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, ErrorMode::Keep);
-        for (const int n : c.invalid) summary_.invalidByInput[from[k]] += n;
+        for (const int n : c.invalid) {
+            summary_.invalidByInput[from[k]] += n;
+            e.invalidByInput[from[k]] += n;
+        }
+        e.filledByInput[from[k]] = c.filled.even + c.filled.odd;
         in.push_back(MergeCopy{from[k], c.pcm.data(), c.frame});
         frames.push_back(c.frame);
     }
@@ -360,7 +390,9 @@ MergeResult MergeRun::Run() {
     const int n = static_cast<int>(o_.inputs.size());
     // With threads, each capture is read and analysed on one of its own.
     const size_t ahead = o_.threads > 1 ? o_.window : 0;
-    for (const std::string& in : o_.inputs) captures_.push_back(std::make_unique<Capture>(in, o_.pair, ahead));
+    for (const std::string& in : o_.inputs) {
+        captures_.push_back(std::make_unique<Capture>(in, o_.pair, ahead, o_.inputHash));
+    }
     held_.resize(captures_.size());
     aligner_ = std::make_unique<CaptureAligner>(n, o_.window);
     Fill();
@@ -384,27 +416,16 @@ MergeResult MergeRun::Run() {
     summary_.invalidByInput.assign(static_cast<size_t>(n), 0);
     summary_.framesFrom.assign(static_cast<size_t>(n), 0);
     summary_.copiesIn.assign(static_cast<size_t>(n), 0);
+    facts.provenance = ProvenanceOf(o_.command, o_.toolVersion, o_.inputs[0], -1);
 
-    std::unique_ptr<TextOutput> reportOut;
-    std::unique_ptr<ReportWriter> document;
-    if (!o_.report.empty()) {
-        const std::string ext = fs::path(o_.report).extension().string();
-        if (ext != ".json" && ext != ".csv") {
-            throw StreamError(ErrorKind::Output, "the report " + o_.report + " must end in .json or .csv");
-        }
-        reportOut = std::make_unique<TextOutput>(o_.report, o_.inputs);
-        document = MakeReportWriter(reportOut->Stream(), ext == ".csv", facts.input);
-    }
-    std::unique_ptr<ReportWriter> both;
-    ReportWriter* entries = document.get();
-    if (o_.reportTo) {
-        both = MakeReportTee({document.get(), o_.reportTo});
-        entries = both.get();
-    }
+    outputs_ = std::make_unique<ReportOutputs>(ReportOutputNames{o_.report, o_.html, o_.manifest}, o_.inputs,
+                                               facts.input, o_.inputs.size(), o_.reportTo);
+    ReportWriter* entries = outputs_->Entries();
     mergeReport_ = std::make_unique<MergeReport>(entries);
     if (!o_.dv.empty()) dv_ = std::make_unique<AtomicOutput>(o_.dv, o_.inputs);
-    std::unique_ptr<AudioSink> sink =
-        MakeAudioSink(SinkOptions{o_.memory ? "" : o_.output, o_.inputs[0], o_.resample, o_.memory});
+    const bool digests = !o_.report.empty() || !o_.html.empty() || !o_.manifest.empty();
+    std::unique_ptr<AudioSink> sink = MakeAudioSink(
+        SinkOptions{o_.memory ? "" : o_.output, o_.inputs[0], o_.resample, o_.memory, false, digests});
     settler_ = std::make_unique<FrameSettler>(*sink, entries ? mergeReport_.get() : nullptr, facts, o_.errors, false,
                                               false);
 
@@ -419,7 +440,7 @@ MergeResult MergeRun::Run() {
         if (progress_ && tape_ % 64 == 0) {
             int64_t bytes = 0;
             for (const auto& c : captures_) bytes += c->Bytes();
-            if (reportOut) reportOut->Check();
+            outputs_->Check();
             progress_(tape_, bytes, -1);
         }
     }
@@ -430,12 +451,15 @@ MergeResult MergeRun::Run() {
     facts.frames = tape_;
     for (const auto& c : captures_) facts.bytes += c->Bytes();
     facts.merge = summary_;
+    for (const auto& c : captures_) facts.provenance.perInput.push_back(c->Fixity());
     result_.segments = settler_->Finish();
-    if (entries) mergeReport_->Finish(result_.segments, facts);
-    if (reportOut) reportOut->Seal();
-    if (dv_) dv_->Seal();
+    if (dv_) {
+        if (outputs_->Manifest()) dv_->DigestAtSeal();
+        dv_->Seal();
+    }
+    outputs_->Finish(result_.segments, facts, {dv_.get()});
     sink->Commit();
-    if (reportOut) reportOut->Commit();
+    outputs_->Commit();
     if (dv_) dv_->Commit();
     return result_;
 }

@@ -21,6 +21,10 @@ struct MergeOptions {
     int pair = 0;
     int resample = 0;
     size_t window = 32;  // look-ahead of each capture, in frames
+    std::string html;       // the visual report, .html; empty: none
+    std::string manifest;   // a sha256sum list of every file the run wrote; empty: none
+    std::string inputHash;  // "sha256" or "md5": each input's digest, computed as it is read; "": none
+    std::string command, toolVersion;  // for the report
     ReportWriter* reportTo = nullptr;  // also given every entry of the document (a run into memory)
     SampleSink* memory = nullptr;      // set: the audio goes there and `output` is not used
 };

@@ -132,6 +132,35 @@ ordered_json EventJson(const TimelineEvent& e) {
     return j;
 }
 
+// Counts per input; -1 (the input has no copy) is null.
+ordered_json Counts(const std::vector<int64_t>& v) {
+    ordered_json j = ordered_json::array();
+    for (const int64_t n : v) j.push_back(n < 0 ? ordered_json(nullptr) : ordered_json(n));
+    return j;
+}
+
+ordered_json HashJson(const std::string& algorithm, const std::string& value) {
+    if (algorithm.empty()) return nullptr;
+    return {{"algorithm", algorithm}, {"value", value}};
+}
+
+// input_size and input_hash: one input's, or for a merge one per input (input_hash
+// null without --input-hash).
+ordered_json SizeJson(const Provenance& p) {
+    if (p.perInput.empty()) return p.inputSize < 0 ? ordered_json(nullptr) : ordered_json(p.inputSize);
+    ordered_json j = ordered_json::array();
+    for (const InputFixity& f : p.perInput) j.push_back(f.size < 0 ? ordered_json(nullptr) : ordered_json(f.size));
+    return j;
+}
+
+ordered_json InputHashJson(const Provenance& p) {
+    if (p.perInput.empty()) return HashJson(p.hashAlgorithm, p.hashValue);
+    if (p.perInput.front().hashAlgorithm.empty()) return nullptr;
+    ordered_json j = ordered_json::array();
+    for (const InputFixity& f : p.perInput) j.push_back(HashJson(f.hashAlgorithm, f.hashValue));
+    return j;
+}
+
 ordered_json FrameJson(const FrameRecord& r) {
     ordered_json j;
     if (r.status == FrameStatus::Filled) {
@@ -182,6 +211,8 @@ ordered_json FrameJson(const FrameRecord& r) {
         for (const int i : r.merge->chosen) chosen.push_back(i < 0 ? ordered_json(nullptr) : ordered_json(i));
         j["copies"] = copies;
         j["chosen"] = chosen;
+        j["invalid_samples_by_input"] = Counts(r.merge->invalidByInput);
+        j["filled_blocks_by_input"] = Counts(r.merge->filledByInput);
         j["disagreements"] = r.merge->disagreements;
     }
     return j;
@@ -263,11 +294,8 @@ public:
         out_ << "  \"frames\": " << facts.frames << ",\n";
         out_ << "  \"bytes\": " << facts.bytes << ",\n";
         const Provenance& p = facts.provenance;
-        out_ << "  \"input_size\": " << (p.inputSize < 0 ? ordered_json(nullptr) : ordered_json(p.inputSize)).dump()
-             << ",\n";
-        ordered_json hash = nullptr;
-        if (!p.hashAlgorithm.empty()) hash = {{"algorithm", p.hashAlgorithm}, {"value", p.hashValue}};
-        out_ << "  \"input_hash\": " << hash.dump() << ",\n";
+        out_ << "  \"input_size\": " << SizeJson(p).dump() << ",\n";
+        out_ << "  \"input_hash\": " << InputHashJson(p).dump() << ",\n";
         const ordered_json tool{{"name", p.toolName}, {"version", p.toolVersion}, {"command", p.command}};
         out_ << "  \"tool\": " << tool.dump() << ",\n";
         out_ << "  \"created\": " << Text(p.created).dump() << ",\n";
@@ -299,14 +327,52 @@ const char* const CsvColumns =
     "AF_SIZE,LF,SM,CHN,PA,AUDIO_MODE,ML,50_60,STYPE,EF,TC,SMP,QU,CGMS,ISR,CMP,SS,REC_ST,REC_END,REC_MODE,INSERT_CH,"
     "DRF,SPEED,GENRE,no_dv_mode,events,peak_dbfs,rms_dbfs";
 
+// A list in one CSV cell, its items parted by ';', -1 (none) left empty.
+template <class T>
+std::string CsvList(const std::vector<T>& v) {
+    std::string s;
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ";" : "") + (v[i] < 0 ? std::string() : std::to_string(v[i]));
+    return s;
+}
+
+// A merge's columns: copies_K, the frame number of input K (counted from 0, as
+// `chosen` counts them), then chosen, invalid_samples_by_input,
+// filled_blocks_by_input and disagreements.
 class CsvReport : public ReportWriter {
 public:
-    explicit CsvReport(std::ostream& out) : out_(out) { out_ << CsvColumns << "\n"; }
+    CsvReport(std::ostream& out, size_t inputs) : out_(out), inputs_(inputs) {
+        out_ << CsvColumns;
+        if (inputs_ > 0) {
+            for (size_t i = 0; i < inputs_; ++i) out_ << ",copies_" << i;
+            out_ << ",chosen,invalid_samples_by_input,filled_blocks_by_input,disagreements";
+        }
+        out_ << "\n";
+    }
     void Frame(const FrameRecord& r) override {
+        Entry(r);
+        if (inputs_ > 0) {
+            if (r.merge) {
+                for (size_t i = 0; i < inputs_; ++i) {
+                    const int64_t n = i < r.merge->copies.size() ? r.merge->copies[i] : -1;
+                    out_ << ',' << (n < 0 ? std::string() : std::to_string(n));
+                }
+                out_ << ',' << CsvList(r.merge->chosen) << ',' << CsvList(r.merge->invalidByInput) << ','
+                     << CsvList(r.merge->filledByInput) << ',' << r.merge->disagreements;
+            } else {
+                out_ << std::string(inputs_ + 4, ',');
+            }
+        }
+        out_ << "\n";
+    }
+    void Finish(const std::vector<SegmentRecord>&, const RunFacts&) override {}
+
+private:
+    // The columns every report has, without the end of the line.
+    void Entry(const FrameRecord& r) {
         const bool junk = r.status == FrameStatus::Junk;
         if (r.status == FrameStatus::Filled) {
             out_ << ',' << r.offset << ",0," << SystemName(r.system) << ',' << StatusName(r.status) << ','
-                 << r.sampleFrames << ",,,,,,," << r.timecode.Text() << std::string(33, ',') << "\n";
+                 << r.sampleFrames << ",,,,,,," << r.timecode.Text() << std::string(33, ',');
             return;
         }
         const bool whole = !junk && r.status != FrameStatus::Truncated;
@@ -346,12 +412,11 @@ public:
         }
         out_ << ',' << r.noDvMode << ',';
         for (size_t i = 0; i < r.events.size(); ++i) out_ << (i ? ";" : "") << EventCsv(r.events[i]);
-        out_ << ',' << LevelsCsv(r.qc, false) << ',' << LevelsCsv(r.qc, true) << "\n";
+        out_ << ',' << LevelsCsv(r.qc, false) << ',' << LevelsCsv(r.qc, true);
     }
-    void Finish(const std::vector<SegmentRecord>&, const RunFacts&) override {}
 
-private:
     std::ostream& out_;
+    size_t inputs_;
 };
 
 class ReportTee : public ReportWriter {
@@ -382,8 +447,8 @@ int64_t RunFacts::EventCount(EventKind kind) const {
     return n;
 }
 
-std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input) {
-    if (csv) return std::make_unique<CsvReport>(out);
+std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input, size_t inputs) {
+    if (csv) return std::make_unique<CsvReport>(out, inputs);
     return std::make_unique<JsonReport>(out, input);
 }
 

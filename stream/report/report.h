@@ -24,13 +24,15 @@ namespace tessivox::stream {
 // changes when a field changes meaning or goes away, not when one is added.
 inline constexpr int ReportSchemaVersion = 1;
 
-// A tape frame of a merge: per input, its frame number there (-1 none); per
+// A tape frame of a merge: per input, its frame number there (-1 none) and the
+// invalid samples and filled audio DIF blocks its copy held (-1 none); per
 // channel block, the input that gave most of its samples (-1 none); the
 // samples where valid copies differed.
 struct MergeEntry {
     std::vector<int64_t> copies;
     std::vector<int> chosen;
     int64_t disagreements = 0;
+    std::vector<int64_t> invalidByInput, filledByInput;
 };
 
 // A timecode range (frame numbers when there is none) where every copy is damaged.
@@ -95,12 +97,21 @@ struct SegmentRecord {
     std::string fileMd5, fileSha256;
 };
 
+// One input's size (-1: unknown, a pipe) and, with --input-hash, its digest.
+struct InputFixity {
+    int64_t size = -1;
+    std::string hashAlgorithm, hashValue;
+};
+
 // Where the report came from: the tool and the run's input.
 struct Provenance {
     std::string toolName = "tessivox", toolVersion, command;
     std::string created;          // UTC, ISO 8601
     int64_t inputSize = -1;       // -1: unknown (a pipe)
     std::string hashAlgorithm, hashValue;  // --input-hash; empty without
+    // A merge: one per input, in the order of `inputs`; input_size and
+    // input_hash are then lists of them.
+    std::vector<InputFixity> perInput;
 };
 
 struct RunFacts {
@@ -134,8 +145,10 @@ public:
     virtual void Finish(const std::vector<SegmentRecord>& segments, const RunFacts& facts) = 0;
 };
 
-// Writes to `out`, which must outlive the writer; csv picks the format.
-std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input);
+// Writes to `out`, which must outlive the writer; csv picks the format. A
+// merge's CSV has a column of copies per input, `inputs` of them.
+std::unique_ptr<ReportWriter> MakeReportWriter(std::ostream& out, bool csv, const std::string& input,
+                                               size_t inputs = 0);
 
 // Hands every entry to each of `writers` (null ones skipped), which must outlive it.
 std::unique_ptr<ReportWriter> MakeReportTee(std::vector<ReportWriter*> writers);

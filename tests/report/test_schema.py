@@ -1,6 +1,6 @@
-"""The report schema against the golden report of the damaged sample: the report
-and the documents of the other runs (filled frames, merges, the sound's own
-fields) match; a renamed, mistyped or missing field does not."""
+"""The report schema against the golden reports of the damaged sample and of a
+merge: the reports and the documents of the other runs (filled frames, merges,
+the sound's own fields) match; a renamed, mistyped or missing field does not."""
 import copy
 import json
 import pathlib
@@ -11,6 +11,7 @@ from jsonschema import Draft202012Validator
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCHEMA = json.loads((ROOT / "schema" / "report.schema.json").read_text())
 GOLDEN = json.loads((ROOT / "tests" / "golden" / "tape-damaged.json").read_text())
+MERGE_GOLDEN = json.loads((ROOT / "tests" / "golden" / "merge.json").read_text())
 VALIDATOR = Draft202012Validator(SCHEMA)
 
 
@@ -38,7 +39,10 @@ VALID = {
          "recorded_from": "1970-01-01 00:00:00", "recorded_to": "2004-05-06"}),
     "merge": lambda r: (
         r.update(inputs=["a.dv", "b.dv"]),
-        first(r, "ok").update(copies=[0, None], chosen=[0, None], disagreements=3),
+        first(r, "ok").update(copies=[0, None], chosen=[0, None], invalid_samples_by_input=[10, None],
+                              filled_blocks_by_input=[2, None], disagreements=3),
+        r.update(input_size=[1203000, None],
+                 input_hash=[{"algorithm": "md5", "value": "0123456789abcdef0123456789abcdef"}] * 2),
         r["summary"].update(invalid_samples_by_input=[10, 0], frames_from_input=[7, 1], frames_in_input=[8, 8],
                             disagreements=3,
                             recapture=[{"first_frame": 2, "last_frame": 2, "first_timecode": "00:00:00:02",
@@ -75,6 +79,10 @@ INVALID = {
     "a truncated frame without its length": lambda r: r["frame_list"].append(
         {"frame": 9, "offset": 1203000, "system": "625/50", "status": "truncated"}),
     "a merge entry without its choice": lambda r: first(r, "ok").update(copies=[0]),
+    "a merge entry without each copy's damage": lambda r: first(r, "ok").update(copies=[0], chosen=[0],
+                                                                                 disagreements=0),
+    "input sizes as text": lambda r: r.update(input_size=["1203000"]),
+    "an input digest without its algorithm": lambda r: r.update(input_hash=[{"value": "0" * 64}]),
     "an unknown event": lambda r: r["events"].append({"frame": 1, "kind": "timecode_skip"}),
     "an event field renamed": lambda r: rename(r["events"][0], "from", "from_timecode"),
     "a segment rate no DV has": lambda r: r["segments"][0].update(sample_rate=22050),
@@ -100,6 +108,10 @@ class Schema(unittest.TestCase):
                 change(report)
                 errors = [f"{e.json_path}: {e.message}" for e in VALIDATOR.iter_errors(report)]
                 self.assertEqual(errors, [])
+
+    def test_the_golden_merge_report_matches(self):
+        errors = [f"{e.json_path}: {e.message}" for e in VALIDATOR.iter_errors(MERGE_GOLDEN)]
+        self.assertEqual(errors, [])
 
     def test_a_changed_field_is_caught(self):
         for name, change in INVALID.items():

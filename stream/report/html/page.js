@@ -19,6 +19,12 @@
   const channels = Math.max(0, ...(report.segments || []).map((s) => s.channels || 0));
   const peakOf = (e, c) => (Array.isArray(e.peak_dbfs) ? e.peak_dbfs[c] : null);
   const events = report.events || [];
+  // A merge: one lane per capture, where it held the tape frame, was damaged and was chosen.
+  const inputs = Array.isArray(report.inputs) ? report.inputs : [];
+  const copyOf = (e, i) => (Array.isArray(e.copies) ? e.copies[i] : null);
+  const chosenOf = (e, i) => (Array.isArray(e.chosen) ? e.chosen.includes(i) : false);
+  const beforeOf = (e, i) => (Array.isArray(e.invalid_samples_by_input) ? e.invalid_samples_by_input[i] || 0 : 0);
+  const filledIn = (e, i) => (Array.isArray(e.filled_blocks_by_input) ? e.filled_blocks_by_input[i] || 0 : 0);
   const text = (tag, value, cls) => { const n = document.createElement(tag); n.textContent = value; if (cls) n.className = cls; return n; };
 
   // Header: input, duration, segments, verdict.
@@ -45,12 +51,27 @@
         g.drift, g.file || "-"].forEach((v) => row.appendChild(text("td", String(v))));
       table.appendChild(row);
     });
+    if (inputs.length) {
+      const captures = document.getElementById("captures");
+      const top = document.createElement("tr");
+      ["capture", "file", "tape frames", "invalid samples before", "frames taken"].forEach((h) => top.appendChild(text("th", h)));
+      captures.appendChild(top);
+      inputs.forEach((name, i) => {
+        const row = document.createElement("tr");
+        const at = (list) => (Array.isArray(list) && list[i] !== undefined && list[i] !== null ? String(list[i]) : "-");
+        [String(i + 1), name, at(s.frames_in_input), at(s.invalid_samples_by_input), at(s.frames_from_input)]
+          .forEach((v) => row.appendChild(text("td", v)));
+        captures.appendChild(row);
+      });
+    }
   })();
 
   // The timeline.
   const canvas = document.querySelector("#timeline canvas");
   const ctx = canvas.getContext("2d");
-  const lanes = [["status", 18], ["invalid samples", 22], ["filled blocks", 16], ["missing blocks", 16]];
+  const lanes = [["status", 18]];
+  inputs.forEach((_, i) => lanes.push([`capture ${i + 1}`, 18]));
+  lanes.push(["invalid samples", 22], ["filled blocks", 16], ["missing blocks", 16]);
   for (let c = 0; c < channels; c++) lanes.push([`level ${c + 1}`, 26]);
   lanes.push(["events", 14], ["segments", 10]);
   const labelWidth = 92, axis = 18;
@@ -61,7 +82,9 @@
     const n = Math.max(1, Math.min(width, view.to - view.from));
     const per = (view.to - view.from) / n;
     const out = Array.from({ length: n }, () => ({ status: -1, name: "", invalid: 0, filled: 0, missing: 0,
-      peak: new Array(channels).fill(null) }));
+      peak: new Array(channels).fill(null), held: new Array(inputs.length).fill(0),
+      chosen: new Array(inputs.length).fill(0), before: new Array(inputs.length).fill(0),
+      filledIn: new Array(inputs.length).fill(0) }));
     const first = lowerBound(view.from), last = lowerBound(view.to);
     for (let i = first; i < last; i++) {
       const e = frames[i];
@@ -69,6 +92,10 @@
       const r = rank[e.status] ?? 4;
       if (r > b.status) { b.status = r; b.name = e.status; }
       b.invalid += invalidOf(e); b.filled += filledOf(e); b.missing += missingOf(e);
+      for (let i = 0; i < inputs.length; i++) {
+        if (copyOf(e, i) === null || copyOf(e, i) === undefined) continue;
+        b.held[i]++; b.chosen[i] += chosenOf(e, i) ? 1 : 0; b.before[i] += beforeOf(e, i); b.filledIn[i] += filledIn(e, i);
+      }
       for (let c = 0; c < channels; c++) {
         const p = peakOf(e, c);
         if (p !== null && p !== undefined && (b.peak[c] === null || p > b.peak[c])) b.peak[c] = p;
@@ -97,15 +124,30 @@
     const maxInvalid = Math.max(1, ...out.map((b) => b.invalid));
     const maxFilled = Math.max(1, ...out.map((b) => b.filled));
     const maxMissing = Math.max(1, ...out.map((b) => b.missing));
+    const maxBefore = Math.max(1, ...out.map((b) => Math.max(0, ...b.before)));
+    const placed = [];
     let y = 0;
     ctx.font = "11px system-ui, sans-serif";
     for (const [name, h] of lanes) {
       ctx.fillStyle = color("faint"); ctx.fillText(name, 2, y + h / 2 + 4);
       ctx.fillStyle = "#f3f3f5"; ctx.fillRect(labelWidth, y, plot, h);
+      placed.push([name, y, h]);
       out.forEach((b, i) => {
         const x = labelWidth + i * w;
         if (name === "status" && b.status >= 0) { ctx.fillStyle = color(b.name); ctx.fillRect(x, y, Math.max(1, w), h); }
         const bar = (v, max, col) => { if (v > 0) { const bh = Math.max(2, h * Math.log1p(v) / Math.log1p(max)); ctx.fillStyle = color(col); ctx.fillRect(x, y + h - bh, Math.max(1, w), bh); } };
+        if (name.startsWith("capture ")) {
+          // Held: a strip, blue where the merge took most of a channel block from it; below, its
+          // invalid samples in red, or else its filled audio DIF blocks.
+          const i = Number(name.slice(8)) - 1;
+          if (b.held[i] > 0) {
+            ctx.fillStyle = color(b.chosen[i] > 0 ? "chosen" : "copy"); ctx.fillRect(x, y, Math.max(1, w), h);
+            if (b.before[i] > 0 || b.filledIn[i] > 0) {
+              const bh = b.before[i] > 0 ? Math.max(2, 0.6 * h * Math.log1p(b.before[i]) / Math.log1p(maxBefore)) : 0.3 * h;
+              ctx.fillStyle = color(b.before[i] > 0 ? "invalid" : "filled"); ctx.fillRect(x, y + h - bh, Math.max(1, w), bh);
+            }
+          }
+        }
         if (name === "invalid samples") bar(b.invalid, maxInvalid, "invalid");
         if (name === "filled blocks") bar(b.filled, maxFilled, "filled");
         if (name === "missing blocks") bar(b.missing, maxMissing, "missing");
@@ -143,6 +185,7 @@
       ctx.fillText(label, Math.min(width - ctx.measureText(label).width, Math.max(labelWidth, x - 30)), y + 12);
     }
     document.getElementById("range").textContent = `frames ${Math.round(view.from)}-${Math.round(view.to) - 1}`;
+    canvas.dataset.lanes = JSON.stringify({ left: labelWidth, width: plot, lanes: placed });
   }
 
   function frameAt(clientX) {
@@ -175,6 +218,11 @@
     if (invalidOf(e)) s += `, ${invalidOf(e)} invalid samples`;
     if (filledOf(e)) s += `, ${filledOf(e)} filled blocks`;
     if (missingOf(e)) s += `, ${missingOf(e)} missing blocks`;
+    if (inputs.length && Array.isArray(e.copies)) {
+      const held = e.copies.map((n, i) => (n === null ? null : `${i + 1}`)).filter((v) => v !== null);
+      s += `; in capture ${held.join(", ")}`;
+      if (e.disagreements) s += `, ${e.disagreements} disagreements`;
+    }
     return s;
   }
   const toCheck = entries.filter((e) => e.status !== "ok" || invalidOf(e) || filledOf(e) || missingOf(e));
@@ -198,7 +246,7 @@
     const row = (k, v) => { const tr = document.createElement("tr"); tr.appendChild(text("td", k)); tr.appendChild(text("td", v)); table.appendChild(tr); };
     for (const [k, v] of Object.entries(e)) {
       if (v && typeof v === "object" && !Array.isArray(v)) row(k, Object.entries(v).map(([a, b]) => `${a} ${b}`).join(", "));
-      else row(k, Array.isArray(v) ? v.join(", ") : v === null ? "-" : String(v));
+      else row(k, Array.isArray(v) ? v.map((x) => (x === null ? "-" : String(x))).join(", ") : v === null ? "-" : String(v));
     }
     detail.appendChild(table);
     if (e.status !== "junk") {
@@ -210,7 +258,8 @@
   }
 
   const legend = document.getElementById("legend");
-  for (const name of Object.keys(rank)) {
+  const keys = Object.keys(rank).concat(inputs.length ? ["copy", "chosen"] : []);
+  for (const name of keys) {
     const s = document.createElement("span"); const i = document.createElement("i"); i.style.background = color(name);
     s.appendChild(i); s.appendChild(document.createTextNode(name)); legend.appendChild(s);
   }
