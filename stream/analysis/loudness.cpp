@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace tessivox::stream {
 
@@ -69,10 +70,10 @@ std::vector<std::unique_ptr<LoudnessMeter>> LoudnessMeter::Full(int channels, in
     std::vector<std::unique_ptr<LoudnessMeter>> parts;
     parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Momentary));
     parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, LoudnessPart::Range));
-    for (LoudnessPart part : {LoudnessPart::ShortTerm, LoudnessPart::Peak}) {
-        for (int k = 0; k < slices; ++k) {
-            parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, part, k, slices));
-        }
+    // The true peak, read four times oversampled, costs about four times a
+    // window's loudness: it takes twice the slices.
+    for (const auto& [part, n] : {std::pair{LoudnessPart::ShortTerm, slices}, std::pair{LoudnessPart::Peak, 2 * slices}}) {
+        for (int k = 0; k < n; ++k) parts.push_back(std::make_unique<LoudnessMeter>(channels, sampleRate, part, k, n));
     }
     return parts;
 }

@@ -44,8 +44,8 @@ public:
     void Result(Loudness& into) const;
 
     static Loudness Unmeasured();
-    // The meters that give every value for `channels` channels, the sliced
-    // parts in `slices` slices each.
+    // The meters that give every value for `channels` channels, the
+    // short-term maximum in `slices` slices, the true peak in twice as many.
     static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate, int slices);
 
 private:
