@@ -564,6 +564,50 @@ TEST(FlacFiles, ChunksJoinIntoOneCheckedStream) {
     EXPECT_TRUE(d.pcm == pcm);
 }
 
+// Four channels whose second pair is dropped at the end, over several encoded
+// chunks: one file, rewritten in place as the first pair, that libFLAC's
+// decoder takes with every CRC and the new MD5 checked, its fields replaced
+// and its loudness measured on the pair.
+TEST(FlacFiles, KeepChannelsRewritesInPlace) {
+    const fs::path dir = Scratch();
+    const int64_t frames = int64_t{32000} * 30 + 777;
+    const auto pcm = Tones(4, 32000, frames);
+    AudioFileRequest r = Request(dir / "pair.flac", 4, 32000);
+    r.tags = {{"SOURCE", "tape9.dv"}, {"CODING_HISTORY", "M=4-channel"}};
+    {
+        AudioFileWriter w(r, {});
+        ASSERT_TRUE(w.CanKeepChannels());
+        w.Write(pcm.data(), frames / 2);
+        w.Write(pcm.data() + frames / 2 * 4, frames - frames / 2);
+        w.KeepChannels(2, {{"CODING_HISTORY", "M=stereo"}});
+        w.Commit();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    std::vector<int16_t> pair;
+    for (size_t i = 0; i < pcm.size(); i += 4) pair.insert(pair.end(), {pcm[i], pcm[i + 1]});
+    Decoded d;
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    ASSERT_NE(decoder, nullptr);
+    FLAC__stream_decoder_set_md5_checking(decoder, true);
+    ASSERT_EQ(FLAC__stream_decoder_init_file(decoder, r.path.c_str(), DecodedFrame, nullptr, DecodeError, &d),
+              FLAC__STREAM_DECODER_INIT_STATUS_OK);
+    EXPECT_TRUE(FLAC__stream_decoder_process_until_end_of_stream(decoder));
+    EXPECT_TRUE(FLAC__stream_decoder_finish(decoder)) << "MD5 mismatch";
+    FLAC__stream_decoder_delete(decoder);
+    EXPECT_TRUE(d.ok);
+    EXPECT_TRUE(d.pcm == pair);
+    FLAC__StreamMetadata info;
+    ASSERT_TRUE(FLAC__metadata_get_streaminfo(r.path.c_str(), &info));
+    EXPECT_EQ(info.data.stream_info.channels, 2u);
+    EXPECT_EQ(info.data.stream_info.total_samples, static_cast<uint64_t>(frames));
+    const auto fields = FlacFields(r.path);
+    EXPECT_EQ(fields.at("SOURCE"), "tape9.dv");
+    EXPECT_EQ(fields.at("CODING_HISTORY"), "M=stereo");
+    // The gain is the one a file of the pair alone gets.
+    WriteFile(Request(dir / "ref.flac", 2, 32000), pair);
+    EXPECT_EQ(fields.at("R128_TRACK_GAIN"), FlacFields((dir / "ref.flac").string()).at("R128_TRACK_GAIN"));
+}
+
 // The shipped samples (pure tones, where the encoder settings matter most)
 // decoded to FLAC are no larger than ffmpeg's FLAC of the same audio at its
 // default level.
