@@ -1,9 +1,11 @@
 // 16-bit sound files, the format chosen by the extension: .wav (Broadcast Wave
 // through the project's own writer: measured loudness, the data's MD5, RF64 in
 // place past 4 GB), .flac (libFLAC: Vorbis comment fields, STREAMINFO MD5,
-// R128_TRACK_GAIN), .aiff/.aif and .w64 (libsndfile). "-" writes WAV to
-// standard output, with sizes of 0xFFFFFFFF and bext version 1. Encoding,
-// hashing and measuring run on threads of the writer's own, fed in order.
+// the loudness as R128_TRACK_GAIN and LOUDNESS_* fields), .aiff/.aif and .w64
+// (libsndfile, no loudness field). "-" writes WAV to standard output, with
+// sizes of 0xFFFFFFFF and bext version 1 (no loudness fields). Every kind is
+// measured, for the report. Encoding, hashing and measuring run on threads of
+// the writer's own, fed in order.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +44,12 @@ public:
     // Throws StreamError(Output) on a write error (a full disk), possibly one
     // of an earlier block.
     void Write(const int16_t* interleaved, int64_t sampleFrames);
-    // Whether KeepChannels works for this file (a seekable WAV).
+    // Whether KeepChannels works for this file (a seekable WAV or FLAC).
     bool CanKeepChannels() const;
     // From now on and for everything written so far, only the first `keep`
-    // channels: the file is rewritten in place at Commit.
-    void KeepChannels(int keep);
+    // channels: the file is rewritten in place at Commit. A FLAC file's
+    // comment fields named in `fields` take their values.
+    void KeepChannels(int keep, const CommentFields& fields = {});
     // Completes the file and flushes it to disk, not yet under its final name
     // (AtomicOutput::Seal); Write may not follow.
     void Seal();
@@ -61,7 +64,7 @@ public:
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     int64_t SampleFramesWritten() const { return frames_; }
-    // The loudness measured, once committed (WAV: all values; FLAC: integrated only).
+    // The loudness of the audio written, once sealed or committed.
     const Loudness& Measured() const { return loudness_; }
     // The file's MD5 and SHA-256, computed at Seal once asked for (AtomicOutput::DigestAtSeal).
     void DigestAtSeal();
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<Encoders> enc_;
     void* sndfile_ = nullptr;
     int keep_ = 0;
+    CommentFields keepFields_;
     bool complete_ = false;
     int64_t frames_ = 0;
     Loudness loudness_ = LoudnessMeter::Unmeasured();

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "dv_fixture.h"
 #include "stream/analysis/census.h"
 #include "stream_run.h"
+#include "support/loudness_reference.h"
 #include "support/wav_bytes.h"
 
 namespace {
@@ -275,6 +277,18 @@ TEST(Recovery, AbsentSecondPairSaysWhy) {
     EXPECT_EQ(invalid.report["frame_list"][0]["filled_blocks"]["odd"], 27);
     EXPECT_EQ(invalid.report["frame_list"][0]["filled_blocks"]["value"], "0x800");
     EXPECT_NEAR(ToneHz(invalid.sounds[0], 1, 0, invalid.sounds[0].Frames()), 2000.0, 60);
+    // A FLAC file is rewritten in place to the same pair, and no other file is left.
+    DecodeOptions o;
+    o.output = Scratch("invalid_pair_note_flac.flac");
+    const Outcome flac = Decode("invalid_pair_note_flac", Concat(f), o);
+    EXPECT_EQ(flac.report["segments"][0]["channels_note"],
+              "every sample of the second pair is invalid throughout the segment");
+    ASSERT_EQ(flac.sounds.size(), 1u);
+    EXPECT_EQ(flac.sounds[0].channels, 2);
+    EXPECT_TRUE(flac.sounds[0].samples == invalid.sounds[0].samples);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(o.output).parent_path())) {
+        EXPECT_EQ(e.path().filename().string().find("invalid_pair_note_flac.flac."), std::string::npos) << e.path();
+    }
 }
 
 struct DropoutCase {
@@ -431,6 +445,41 @@ TEST(DeEmphasis, OnlyWhereThePacksSayEmphasisAndOnlyWhenAsked) {
     o.deemphasis = true;
     EXPECT_EQ(fixture::Decode("no_emphasis_plain", bytes).sounds[0].samples,
               fixture::Decode("no_emphasis_de", bytes, o).sounds[0].samples);
+}
+
+// Every kind of output gives each segment the loudness of the audio written,
+// as one libebur128 state measures it, rounded as the report rounds: a
+// resampled file gives every segment the file's.
+TEST(Loudness, EveryOutputKindInTheReport) {
+    const auto one = Concat(ToneFrames(1, Stereo(2), 60));
+    const auto two = Concat(Join(ToneFrames(1, Stereo(2), 30), ToneFrames(1, Stereo(0), 30)));
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        const char* ext;
+        int resample;
+    } cases[] = {{"wav", &one, ".wav", 0},          {"flac", &one, ".flac", 0},
+                 {"aiff", &one, ".aiff", 0},        {"w64", &one, ".w64", 0},
+                 {"resampled", &one, ".wav", 44100}, {"resampled_two", &two, ".flac", 48000}};
+    auto rounded = [](double v) { return nlohmann::json(std::round(v * 100.0) / 100.0); };
+    for (const Case& c : cases) {
+        DecodeOptions o;
+        o.output = Scratch(std::string("loudness_") + c.name + c.ext);
+        o.resample = c.resample;
+        const Outcome r = Decode(std::string("loudness_") + c.name, *c.bytes, o);
+        ASSERT_EQ(r.sounds.size(), r.report["segments"].size()) << c.name;
+        for (size_t i = 0; i < r.sounds.size(); ++i) {
+            const Sound& s = r.sounds[i];
+            const auto want = ReferenceLoudness(s.samples, s.channels, s.rate);
+            const auto& got = r.report["segments"][i]["loudness"];
+            ASSERT_TRUE(got.is_object()) << c.name;
+            EXPECT_EQ(got["integrated"], rounded(want.integrated)) << c.name;
+            EXPECT_EQ(got["range"], rounded(want.range)) << c.name;
+            EXPECT_EQ(got["true_peak"], rounded(want.truePeak)) << c.name;
+            EXPECT_EQ(got["max_momentary"], rounded(want.maxMomentary)) << c.name;
+            EXPECT_EQ(got["max_short_term"], rounded(want.maxShortTerm)) << c.name;
+        }
+    }
 }
 
 }  // namespace
