@@ -274,12 +274,10 @@ void AudioFileWriter::Complete() {
         const auto measure = [&e](const int16_t* pcm, int64_t frames) {
             for (auto& m : e.meters) m->Add(pcm, frames);
         };
+        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
         if (e.wav) {
-            e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
             e.wav->KeepChannels(keep_, measure);
         } else {
-            e.meters.clear();
-            e.meters.push_back(std::make_unique<LoudnessMeter>(keep_, request_.sampleRate, LoudnessPart::Integrated));
             e.flac->KeepChannels(keep_, keepFields_, measure);
         }
     }
