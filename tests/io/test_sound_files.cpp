@@ -603,9 +603,14 @@ TEST(FlacFiles, KeepChannelsRewritesInPlace) {
     const auto fields = FlacFields(r.path);
     EXPECT_EQ(fields.at("SOURCE"), "tape9.dv");
     EXPECT_EQ(fields.at("CODING_HISTORY"), "M=stereo");
-    // The gain is the one a file of the pair alone gets.
+    // The loudness is the one a file of the pair alone gets.
     WriteFile(Request(dir / "ref.flac", 2, 32000), pair);
-    EXPECT_EQ(fields.at("R128_TRACK_GAIN"), FlacFields((dir / "ref.flac").string()).at("R128_TRACK_GAIN"));
+    const auto ref = FlacFields((dir / "ref.flac").string());
+    for (const char* key : {"R128_TRACK_GAIN", "LOUDNESS_INTEGRATED", "LOUDNESS_RANGE", "LOUDNESS_TRUE_PEAK",
+                            "LOUDNESS_MAX_MOMENTARY", "LOUDNESS_MAX_SHORT_TERM"}) {
+        ASSERT_TRUE(ref.count(key)) << key;
+        EXPECT_EQ(fields.count(key) ? fields.at(key) : "absent", ref.at(key)) << key;
+    }
 }
 
 // The shipped samples (pure tones, where the encoder settings matter most)
