@@ -1,13 +1,13 @@
 // The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
-// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 holds two column groups
-// (or, in stereo, 16 rows) per register. PCM is written in order, one run of
-// rows at a time (rows 0-7, 8-15, 16-23, 24-31, 32-35); within a run each step
+// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 holds 16 rows of a column
+// group per register (rows 32-35: two column groups). PCM is written in order,
+// one run of rows at a time (rows 0-7, 8-15, 16-23, 24-31, 32-35); each step
 // takes a group of columns per lane, loads the run's bytes of their audio DIF
 // blocks, byte-swaps, transposes and stores whole PCM rows. Stereo groups are
 // four columns, the channels interleaved before a 4x4 transpose of sample
 // frames; mono groups are eight columns through an 8x8 transpose of samples.
-// Row lanes (AVX2 stereo) hold two runs, rows j..j+7 and j+8..j+15 of the same
-// four columns.
+// Row lanes (AVX2) hold two runs, rows j..j+7 and j+8..j+15 of the same
+// columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
@@ -15,8 +15,6 @@
 // only the slot that `count` cuts is read again.
 
 #include <cstdint>
-
-#include <type_traits>
 
 #include "format/dif_layout.h"
 #include "linear16/deshuffle16.h"
@@ -117,8 +115,8 @@ template <class V, int32_t P, int Channels, Find F, int Run>
 
 // Mono: a group of eight columns per lane, rows j..j+7 of each; after the byte
 // swap an 8x8 transpose of 16-bit samples gives whole PCM rows of the group's
-// columns, one store each. Two lanes hold columns p..p+7 and p+8..p+15, so a
-// row of 16 samples is one 32-byte store.
+// columns, one store each (row lanes: rows j+r and j+8+r). Column lanes (AVX2,
+// rows 32-35) hold columns p..p+7 and p+8..p+15, a row of 16 samples a store.
 template <class V, int32_t P, Find F, int Run>
 [[gnu::always_inline]] inline void DeshuffleMonoGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
                                                       int32_t p, RunMinima<V>& m) {
@@ -137,10 +135,10 @@ template <class V, int32_t P, Find F, int Run>
     const Reg t0 = V::Lo16(x[0], x[1]), t1 = V::Lo16(x[2], x[3]), t2 = V::Lo16(x[4], x[5]), t3 = V::Lo16(x[6], x[7]);
     const Reg v0 = V::Lo32(t0, t1), v1 = V::Hi32(t0, t1), v2 = V::Lo32(t2, t3), v3 = V::Hi32(t2, t3);
     const Reg r0 = V::Lo64(v0, v2), r1 = V::Hi64(v0, v2), r2 = V::Lo64(v1, v3), r3 = V::Hi64(v1, v3);
-    V::Store(row(0), r0);
-    V::Store(row(1), r1);
-    V::Store(row(2), r2);
-    V::Store(row(3), r3);
+    V::StoreLanes(row(0), row(RunRows + 0), r0);
+    V::StoreLanes(row(1), row(RunRows + 1), r1);
+    V::StoreLanes(row(2), row(RunRows + 2), r2);
+    V::StoreLanes(row(3), row(RunRows + 3), r3);
     if constexpr (Half) {
         Note<V, F>(m, 0, r0, r1);
         Note<V, F>(m, 1, r2, r3);
@@ -148,10 +146,10 @@ template <class V, int32_t P, Find F, int Run>
         const Reg u0 = V::Hi16(x[0], x[1]), u1 = V::Hi16(x[2], x[3]), u2 = V::Hi16(x[4], x[5]), u3 = V::Hi16(x[6], x[7]);
         const Reg w0 = V::Lo32(u0, u1), w1 = V::Hi32(u0, u1), w2 = V::Lo32(u2, u3), w3 = V::Hi32(u2, u3);
         const Reg r4 = V::Lo64(w0, w2), r5 = V::Hi64(w0, w2), r6 = V::Lo64(w1, w3), r7 = V::Hi64(w1, w3);
-        V::Store(row(4), r4);
-        V::Store(row(5), r5);
-        V::Store(row(6), r6);
-        V::Store(row(7), r7);
+        V::StoreLanes(row(4), row(RunRows + 4), r4);
+        V::StoreLanes(row(5), row(RunRows + 5), r5);
+        V::StoreLanes(row(6), row(RunRows + 6), r6);
+        V::StoreLanes(row(7), row(RunRows + 7), r7);
         Note<V, F>(m, 0, r0, r1);
         Note<V, F>(m, 0, r2, r3);
         Note<V, F>(m, 0, r4, r5);
@@ -263,17 +261,15 @@ bool DeshuffleScanAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets
 }
 
 #if TESSIVOX_ISA_LEVEL >= 3
-using MonoVec = Vec256;
-using StereoVec = Vec256Rows;
+using KernelVec = Vec256Rows;
 #else
-using MonoVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
-using StereoVec = MonoVec;
+using KernelVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
 #endif
 
 template <class System, int Channels, bool Scan>
 bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
                      uint32_t code) {
-    using V = std::conditional_t<Channels == 1, MonoVec, StereoVec>;
+    using V = KernelVec;
     if constexpr (Scan) {
         return DeshuffleScanAll<V, System::P, Channels>(block, pcm, offsets, distance, count, code);
     } else {
