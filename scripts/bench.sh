@@ -76,8 +76,10 @@ echo "kernel variants: $results/kernels.txt"
 echo
 echo "goals of the kernels (hot, to the copy bound) and of the lock (threads on the allowed CPUs):"
 grep '^  goal ' "$results/frames.txt"
-awk '/^(525|625)\/(50|60) +[0-9]+ / { printf "  goal lock, %s, %s threads: aggregate >= 0.90x one thread (%s), worst min share >= 0.5 (%s)  %s %s\n", $1, $2, $5, $7, $9, $10 }' \
+awk '/^(525|625)\/(50|60) +[0-9]+ / { printf "  goal lock, %s, %s threads: aggregate >= 0.90x one thread (median %s, windows %s), worst min share >= 0.5 (%s)  %s %s\n", $1, $2, $5, $6, $8, $10, $11 }' \
     "$results/contention.txt"
+echo "  (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc --all) CPUs; for reference, moving alone:)"
+sed -n '/^moved /,+1s/^/  /p' "$results/contention.txt"
 echo
 scripts/bench_tool.sh
 scripts/bench_merge.sh

@@ -1,5 +1,6 @@
 #include "stream/analysis/capture_aligner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -13,44 +14,47 @@ namespace {
 constexpr int BlocksPerSequence = SequenceBytes / DifBlockBytes;
 constexpr int DataStart = 3;  // after the block ID
 
-// A video DIF block is known by its first 24 data bytes: pictures that differ
-// differ there, and a dropout's fill shows there too.
-constexpr int VideoBytes = 24;
-
-uint64_t HashBlock(const uint8_t* b, int end) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = DataStart; i + 8 <= end; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, b + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
-    for (int i = DataStart + (end - DataStart) / 8 * 8; i < end; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-    return h;
+uint64_t Load(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
 }
 
-// One byte repeated over the data up to `end`, as a dropout leaves a block.
-bool OneByteFill(const uint8_t* b, int end) {
-    for (int i = DataStart + 1; i < end; ++i) {
-        if (b[i] != b[DataStart]) return false;
-    }
-    return true;
+uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
 }
+
+// The data of a DIF block that is not video, bytes 3..79: ten words (the last
+// two overlap), each times an odd constant of its own, summed and mixed.
+uint64_t HashWhole(const uint8_t* b) {
+    static constexpr uint64_t Odd[10] = {
+        0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+        0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull,
+        0x27D4EB2F165667C5ull, 0x85EBCA77C2B2AE63ull,
+    };
+    uint64_t h = 0;
+    for (int k = 0; k < 9; ++k) h += Load(b + DataStart + 8 * k) * Odd[k];
+    return Mix(h + Load(b + DifBlockBytes - 8) * Odd[9], 0);
+}
+
+// One byte repeated over bytes 3..79, as a dropout leaves a block.
+bool WholeFilled(const uint8_t* b) { return std::memcmp(b + DataStart, b + DataStart + 1, DifBlockBytes - DataStart - 1) == 0; }
 
 // A 16-bit or 12-bit error code anywhere in the samples of an audio DIF block,
-// or its data one repeated word or sample group.
+// or its data one repeated word or sample group. Both codes hold a byte 0x80,
+// which most blocks lack.
 bool AudioDamaged(const uint8_t* b) {
     const uint8_t* d = b + AudioDataStart;
-    bool word = true, group = true;
+    if (std::memcmp(d, d + 2, AudioDataBytes - 2) == 0 || std::memcmp(d, d + 3, AudioDataBytes - 3) == 0) return true;
+    if (!std::memchr(d, 0x80, AudioDataBytes)) return false;
     for (int i = 0; i < AudioDataBytes; i += 2) {
         if (d[i] == 0x80 && d[i + 1] == 0x00) return true;
-        if (i >= 2 && (d[i] != d[0] || d[i + 1] != d[1])) word = false;
     }
     for (int i = 0; i < AudioDataBytes; i += 3) {
         if ((d[i] == 0x80 && (d[i + 2] >> 4) == 0) || (d[i + 1] == 0x80 && (d[i + 2] & 0xF) == 0)) return true;
-        if (i >= 3 && (d[i] != d[0] || d[i + 1] != d[1] || d[i + 2] != d[2])) group = false;
     }
-    return word || group;
+    return false;
 }
 
 struct BlockId {
@@ -91,29 +95,51 @@ int64_t TimecodeFrames(const Timecode& tc) {
 
 BlockKind KindOfBlock(int index) { return BlockIds[index % BlocksPerSequence].kind; }
 
-FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec) {
-    FrameFingerprint f;
+void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec, FrameFingerprint& f) {
     f.system = system;
-    const int blocks = LayoutFor(system).frameBytes / DifBlockBytes;
-    f.hash.resize(static_cast<size_t>(blocks));
-    f.damaged.resize(static_cast<size_t>(blocks));
-    for (int i = 0; i < blocks; ++i) {
-        const uint8_t* b = frame + static_cast<std::ptrdiff_t>(i) * DifBlockBytes;
-        const BlockId& id = BlockIds[i % BlocksPerSequence];
-        const int end = id.kind == BlockKind::Video ? DataStart + VideoBytes : DifBlockBytes;
-        f.hash[i] = HashBlock(b, end);
-        const bool bad = (b[0] >> 5) != id.section || b[2] != id.number ||
-                         (id.kind == BlockKind::Audio ? AudioDamaged(b) : OneByteFill(b, end));
-        f.damaged[i] = bad;
-        f.damagedBlocks += bad;
+    f.damagedBlocks = 0;
+    const int sequences = LayoutFor(system).frameBytes / SequenceBytes;
+    f.hash.resize(static_cast<size_t>(sequences * BlocksPerSequence));
+    f.damaged.resize(f.hash.size());
+    uint64_t digest = 0;
+    for (int s = 0; s < sequences; ++s) {
+        const uint8_t* seq = frame + static_cast<std::ptrdiff_t>(s) * SequenceBytes;
+        uint64_t* hash = f.hash.data() + s * BlocksPerSequence;
+        uint8_t* damaged = f.damaged.data() + s * BlocksPerSequence;
+        for (int k = 0; k < BlocksPerSequence; ++k) {
+            const uint8_t* b = seq + k * DifBlockBytes;
+            const BlockId& id = BlockIds[k];
+            bool bad = (b[0] >> 5) != id.section || b[2] != id.number;
+            if (id.kind == BlockKind::Video) {
+                // A video DIF block is known by its first 24 data bytes: pictures that
+                // differ differ there, and a dropout's fill shows there too.
+                const uint64_t w0 = Load(b + DataStart), w1 = Load(b + DataStart + 8), w2 = Load(b + DataStart + 16);
+                hash[k] = Mix(w0 * 0x9E3779B97F4A7C15ull ^ w1 * 0xC2B2AE3D27D4EB4Full, w2);
+                bad = bad || (w0 == w1 && w1 == w2 && w0 == 0x0101010101010101ull * b[DataStart]);
+            } else {
+                hash[k] = HashWhole(b);
+                bad = bad || (id.kind == BlockKind::Audio ? AudioDamaged(b) : WholeFilled(b));
+            }
+            damaged[k] = bad;
+            f.damagedBlocks += bad;
+            digest += hash[k] ^ bad;
+        }
     }
+    f.digest = digest;
     f.tc = tc;
     f.rec = rec;
-    return f;
 }
 
-bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
-    if (a.system != b.system) return false;
+namespace {
+
+enum class Verdict { Different, Same, SameByLabels };
+
+// Same: the blocks sound in both agree, the picture or the sound among them;
+// SameByLabels: only subcode and VAUX could be compared, and they agree.
+Verdict Compare(const FrameFingerprint& a, const FrameFingerprint& b) {
+    if (a.system != b.system) return Verdict::Different;
+    // Most copies are whole and alike.
+    if (a.digest == b.digest && a.damagedBlocks == 0 && b.damagedBlocks == 0 && a.hash == b.hash) return Verdict::Same;
     int compared[5] = {}, agreed[5] = {};
     const size_t n = a.hash.size();
     // Subcode first: most frames that differ differ there, and the walk stops early.
@@ -124,25 +150,49 @@ bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) {
             agreed[1] += a.hash[i] == b.hash[i];
         }
     }
-    if (compared[1] > 0 && 2 * agreed[1] < compared[1]) return false;
-    for (size_t i = 0; i < n; ++i) {
-        const int k = static_cast<int>(BlockIds[i % BlocksPerSequence].kind);
-        if (k == 1 || a.damaged[i] || b.damaged[i]) continue;
-        ++compared[k];
-        agreed[k] += a.hash[i] == b.hash[i];
+    const auto atLeast = [&](int k, int num, int den) { return compared[k] == 0 || agreed[k] * den >= compared[k] * num; };
+    if (!atLeast(1, 1, 2)) return Verdict::Different;
+    const auto tally = [&](size_t i, int kind) {
+        if (a.damaged[i] || b.damaged[i]) return;
+        ++compared[kind];
+        agreed[kind] += a.hash[i] == b.hash[i];
+    };
+    // VAUX and audio next, before the many video blocks.
+    for (size_t s = 0; s < n; s += BlocksPerSequence) {
+        for (size_t k = 3; k < 6; ++k) tally(s + k, 2);
+        for (size_t k = 6; k < BlocksPerSequence; k += 16) tally(s + k, 3);
+    }
+    if (!(atLeast(2, 1, 2) && atLeast(3, 1, 2))) return Verdict::Different;
+    for (size_t s = 0; s < n; s += BlocksPerSequence) {
+        for (size_t k = 7; k < BlocksPerSequence; ++k) {
+            if ((k - 6) % 16 != 0) tally(s + k, 4);
+        }
     }
     int total = 0;
     for (int k = 1; k < 5; ++k) total += compared[k];
-    if (total == 0) return false;
-    const auto atLeast = [&](int k, int num, int den) { return compared[k] == 0 || agreed[k] * den >= compared[k] * num; };
-    return atLeast(2, 1, 2) && atLeast(3, 1, 2) && atLeast(4, 1, 4);
+    if (total == 0 || !atLeast(4, 1, 4)) return Verdict::Different;
+    return compared[3] + compared[4] > 0 ? Verdict::Same : Verdict::SameByLabels;
 }
 
-CaptureAligner::CaptureAligner(int captures, size_t window)
-    : window_(window), pending_(static_cast<size_t>(captures)), ended_(static_cast<size_t>(captures), false) {}
+}  // namespace
 
-void CaptureAligner::Push(int i, int64_t number, FrameFingerprint fingerprint) {
-    pending_[i].push_back(Entry{number, std::move(fingerprint)});
+bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b) { return Compare(a, b) != Verdict::Different; }
+
+CaptureAligner::CaptureAligner(int captures, size_t window)
+    : window_(window),
+      pending_(static_cast<size_t>(captures)),
+      ended_(static_cast<size_t>(captures), false),
+      searching_(static_cast<size_t>(captures), false) {}
+
+bool CaptureAligner::Wanting() const {
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (Wants(static_cast<int>(i))) return true;
+    }
+    return false;
+}
+
+void CaptureAligner::Push(int i, int64_t number, const FrameFingerprint& fingerprint) {
+    pending_[i].push_back(Entry{number, fingerprint});
 }
 
 int CaptureAligner::Find(const FrameFingerprint& f, int j) const {
@@ -156,11 +206,12 @@ bool CaptureAligner::Earlier(int i, int j) const {
     // The nearest frame both hold: the capture with more frames before it starts earlier.
     const std::deque<Entry>& a = pending_[i];
     const std::deque<Entry>& b = pending_[j];
-    for (size_t sum = 1; sum < a.size() + b.size(); ++sum) {
-        for (size_t p = sum < b.size() ? 0 : sum - b.size() + 1; p <= sum && p < a.size(); ++p) {
+    const size_t na = std::min(a.size(), window_), nb = std::min(b.size(), window_);
+    for (size_t sum = 1; sum < na + nb; ++sum) {
+        for (size_t p = sum < nb ? 0 : sum - nb + 1; p <= sum && p < na; ++p) {
             if (SameTapeFrame(a[p].fp, b[sum - p].fp)) {
                 if (p != sum - p) return p > sum - p;
-                sum = a.size() + b.size();
+                sum = na + nb;
                 break;
             }
         }
@@ -185,6 +236,19 @@ bool CaptureAligner::Next(TapeFrame& out) {
             if (i != j) pos[i][j] = Find(pending_[i].front().fp, j);
         }
     }
+    // Captures neither of which holds the other's head are read further, and asked again.
+    std::vector<bool> lost(static_cast<size_t>(n), false);
+    for (int i : heads) {
+        for (int j : heads) {
+            if (i < j && pos[i][j] < 0 && pos[j][i] < 0) lost[i] = lost[j] = true;
+        }
+    }
+    bool more = false;
+    for (int i = 0; i < n; ++i) {
+        searching_[i] = lost[i];
+        more = more || Wants(i);
+    }
+    if (more) return false;
     // A head that another capture holds further on is not the next tape frame.
     std::vector<int> candidates;
     for (int i : heads) {
@@ -204,8 +268,9 @@ bool CaptureAligner::Next(TapeFrame& out) {
         if (j != c && pos[c][j] != 0) continue;
         out.copies[j] = pending_[j].front().number;
         size_t taken = 1;
-        // A deck that repeated the frame: the repeat counts once.
-        while (taken < pending_[j].size() && SameTapeFrame(chosen, pending_[j][taken].fp)) ++taken;
+        // A deck that repeated the frame: the repeat counts once. A frame known by
+        // its labels alone (its picture and sound lost) is no repeat.
+        while (taken < pending_[j].size() && Compare(chosen, pending_[j][taken].fp) == Verdict::Same) ++taken;
         out.taken[j] = static_cast<int>(taken);
     }
     for (int j = 0; j < n; ++j) {

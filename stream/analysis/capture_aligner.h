@@ -4,7 +4,11 @@
 // frames are copies of one tape frame when their subcode (timecode), VAUX, audio
 // and video blocks agree where both are sound.
 // The captures are read with a bounded look-ahead: a tape frame is settled once
-// every capture still running holds `window` frames beyond it.
+// every capture still running holds `window` frames beyond it. Two captures
+// whose next frames neither finds in the other's look-ahead have lost their
+// sync (one skipped frames, or carried a long run of junk): both are then read
+// up to `SearchWindows` look-aheads on, to find by content where one takes up
+// the other again; past that the timecode, else the input order, decides.
 #pragma once
 
 #include <cstdint>
@@ -22,14 +26,16 @@ struct FrameFingerprint {
     std::vector<uint64_t> hash;    // one per DIF block, in frame order
     std::vector<uint8_t> damaged;  // 1: filled with one value, a wrong block ID, or audio holding the error code
     int damagedBlocks = 0;
+    uint64_t digest = 0;           // the sum of every block's hash and mark
     Timecode tc;
     Recorded rec;
 };
 
 // The kind of DIF block `index` of a frame (150 blocks a DIF sequence).
 BlockKind KindOfBlock(int index);
-// `tc`, `rec`: the frame's labels, as ReadTimecode and ReadRecorded give them.
-FrameFingerprint FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec);
+// `tc`, `rec`: the frame's labels, as ReadTimecode and ReadRecorded give them;
+// `into`'s buffers are reused.
+void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec, FrameFingerprint& into);
 // Whether `a` and `b` are two copies of one tape frame.
 bool SameTapeFrame(const FrameFingerprint& a, const FrameFingerprint& b);
 
@@ -42,10 +48,17 @@ struct TapeFrame {
 
 class CaptureAligner {
 public:
+    static constexpr size_t SearchWindows = 4;
+
     explicit CaptureAligner(int captures, size_t window = 32);
     // Whether capture `i` should be given its next frame before Next can settle one.
-    bool Wants(int i) const { return !ended_[i] && pending_[i].size() < window_; }
-    void Push(int i, int64_t number, FrameFingerprint fingerprint);
+    bool Wants(int i) const {
+        return !ended_[i] && pending_[i].size() < (searching_[i] ? SearchWindows * window_ : window_);
+    }
+    // Whether any capture wants its next frame.
+    bool Wanting() const;
+    // `fingerprint` is held by reference until Next gives the tape frame that takes it.
+    void Push(int i, int64_t number, const FrameFingerprint& fingerprint);
     void End(int i) { ended_[i] = true; }
     // The next tape frame, once it can be settled; false while a capture wants
     // frames, or when all have ended and nothing is left.
@@ -54,7 +67,7 @@ public:
 private:
     struct Entry {
         int64_t number;
-        FrameFingerprint fp;
+        const FrameFingerprint& fp;
     };
     // Position of the first frame of capture `j` that is a copy of `f`, or -1.
     int Find(const FrameFingerprint& f, int j) const;
@@ -64,6 +77,7 @@ private:
     size_t window_;
     std::vector<std::deque<Entry>> pending_;
     std::vector<bool> ended_;
+    std::vector<bool> searching_;  // read past the look-ahead to find its place again
 };
 
 }  // namespace tessivox::stream

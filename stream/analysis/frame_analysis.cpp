@@ -129,7 +129,7 @@ void DecodeFrameAudio(AnalyzedFrame& it, const Arrangement& a, int samples, cons
     for (const int n : it.invalid) anyInvalid = anyInvalid || n > 0;
     // The sound as the tape holds it: invalid samples are left out, whatever
     // the error mode makes of them.
-    it.qc = MeasureFrameQc(it.pcm.data(), samples, a.channels, code, anyInvalid);
+    if (rules.measure) it.qc = MeasureFrameQc(it.pcm.data(), samples, a.channels, code, anyInvalid);
     if (anyInvalid && rules.mode != ErrorMode::Interpolate) {
         ApplyErrorMode(rules.mode, it.pcm.data(), samples, a.channels, code);
     }

@@ -56,6 +56,7 @@ struct AudioRules {
     AudioRules(ErrorMode m, bool filled = false) : mode(m), filledAsErrors(filled) {}
     ErrorMode mode = ErrorMode::Hold;
     bool filledAsErrors = false;
+    bool measure = true;  // false: the sound (qc) is left unmeasured, for a copy only merged
 };
 
 // Labels, packs and arrangement of a frame, and its audio when its own packs

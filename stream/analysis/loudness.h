@@ -1,10 +1,17 @@
-// EBU R128 loudness of 16-bit audio through libebur128: integrated loudness,
-// loudness range, maximum true peak and the maxima of momentary and short-term
-// loudness, the values a bext chunk carries. The work splits into parts that
-// can run on threads of their own, each meter fed the same sample frames in
-// order; Result gathers their values. The short-term maximum and the true peak
-// also split over time: meter k of n measures every n-th 10-second slice,
-// after the 3 seconds before it that fill its window.
+// EBU R128 loudness of 16-bit audio: integrated loudness, loudness range,
+// maximum true peak and the maxima of momentary and short-term loudness, the
+// values a bext chunk carries. libebur128 K-filters the audio and measures the
+// true peak in one pass, split over time among parts that run on threads of
+// their own: part k of n takes every n-th slice of 50 blocks of 100 ms,
+// after the two blocks before it that settle its filters, and keeps the
+// energy of each of its blocks. The windows and the gating then work on those
+// block energies in stream order: a momentary window is 4 blocks, a short-term
+// one 30, a gating block of the integrated loudness 4 blocks at every block
+// from the fourth on, one of the loudness range 30 blocks at every tenth block
+// from the thirtieth on, gated as libebur128 gates them. At a rate whose
+// 100 ms ends in a half frame or more (11025 Hz), libebur128's block is a frame
+// longer than the window it reads, and the values differ from its own by a
+// few thousandths of a LU.
 #pragma once
 
 #include <cstdint>
@@ -23,34 +30,24 @@ struct Loudness {
     double maxShortTerm;   // LUFS, 3 s window
 };
 
-enum class LoudnessPart {
-    Integrated,  // integrated loudness only
-    Momentary,   // integrated loudness and the momentary maximum
-    Range,       // loudness range
-    ShortTerm,   // the short-term maximum (sliced)
-    Peak,        // the true peak (sliced)
-};
-
 class LoudnessMeter {
 public:
-    LoudnessMeter(int channels, int sampleRate, LoudnessPart part, int slice = 0, int slices = 1);
+    LoudnessMeter(int channels, int sampleRate, int slice, int slices);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
 
+    // Every part is fed every sample frame, in order.
     void Add(const int16_t* interleaved, int64_t sampleFrames);
-    // The values of this meter's part; the others are left as they are in
-    // `into`, and a maximum only raises its value.
-    void Result(Loudness& into) const;
 
     static Loudness Unmeasured();
-    // The meters that give every value for `channels` channels, the sliced
-    // parts in `slices` slices each.
+    // The parts of one measurement, in `slices` slices.
     static std::vector<std::unique_ptr<LoudnessMeter>> Full(int channels, int sampleRate, int slices);
+    // The values the parts of Full give together, once fed.
+    static Loudness Result(const std::vector<std::unique_ptr<LoudnessMeter>>& parts);
 
 private:
     struct State;
-    void Measure(const int16_t* interleaved, int64_t sampleFrames);
     std::unique_ptr<State> state_;
 };
 

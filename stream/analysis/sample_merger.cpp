@@ -1,6 +1,7 @@
 #include "stream/analysis/sample_merger.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "format/system_layout.h"
 
@@ -27,10 +28,7 @@ bool BlockFilled(const uint8_t* frame, int system, int index, bool twelveBit) {
     const int p = l.sequences * AudioBlocksPerSequence;
     const uint8_t* data = frame + l.BlockStart(index / p) + l.blockOffsets[index % p];
     const int period = twelveBit ? 3 : 2;
-    for (int i = period; i < AudioDataBytes; ++i) {
-        if (data[i] != data[i - period]) return false;
-    }
-    return true;
+    return std::memcmp(data, data + period, static_cast<size_t>(AudioDataBytes - period)) == 0;
 }
 
 MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const Arrangement& a, int samples,
@@ -57,14 +55,28 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
         return m;
     }
     // Per copy and audio DIF block: filled, and holding the error code somewhere.
-    std::vector<uint8_t> filled(nc * 2 * p, 0), coded(nc * 2 * p, 0);
+    const size_t stride = static_cast<size_t>(2 * p);
+    std::vector<uint8_t> filled(nc * stride, 0), coded(nc * stride, 0);
     for (size_t k = 0; k < nc; ++k) {
-        for (int b = 0; b < 2 * p; ++b) filled[k * 2 * p + b] = BlockFilled(copies[k].frame, system, b, twelve);
-        for (int n = 0; n < samples; ++n) {
-            for (int c = 0; c < channels; ++c) {
-                if (copies[k].pcm[n * channels + c] == code) coded[k * 2 * p + SampleBlock(system, a, n, c)] = 1;
+        for (int b = 0; b < 2 * p; ++b) filled[k * stride + b] = BlockFilled(copies[k].frame, system, b, twelve);
+        for (int c = 0; c < channels; ++c) {
+            const int first = ChannelBlockOf(a, c) * p;
+            for (int n = 0, r = 0; n < samples; ++n, r = r + 1 == p ? 0 : r + 1) {
+                if (copies[k].pcm[n * channels + c] == code) coded[k * stride + first + r] = 1;
             }
         }
+    }
+    // The copy a sample every copy holds alike comes from: the first whose block
+    // is clean, else the first whose block is not filled, else the first.
+    std::vector<int8_t> alikeFrom(stride, 0);
+    for (size_t b = 0; b < stride; ++b) {
+        int clean = -1, unfilled = -1;
+        for (size_t k = nc; k-- > 0;) {
+            if (filled[k * stride + b]) continue;
+            unfilled = static_cast<int>(k);
+            if (!coded[k * stride + b]) clean = static_cast<int>(k);
+        }
+        alikeFrom[b] = static_cast<int8_t>(clean >= 0 ? clean : unfilled >= 0 ? unfilled : 0);
     }
     m.pcm.resize(total);
     m.source.assign(total, -1);
@@ -76,13 +88,25 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
         int copy;    // the first such copy, else the first copy with the value
     };
     std::vector<Candidate> cands;
-    for (int n = 0; n < samples; ++n) {
+    std::vector<int> blockOf(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) blockOf[c] = ChannelBlockOf(a, c);
+    std::vector<int> alikeCount(stride, 0);
+    for (int n = 0, r = 0; n < samples; ++n, r = r + 1 == p ? 0 : r + 1) {
         for (int c = 0; c < channels; ++c) {
             const size_t at = static_cast<size_t>(n * channels + c);
-            const int block = SampleBlock(system, a, n, c);
+            const int block = blockOf[c] * p + r;
+            const int16_t first = copies[0].pcm[at];
+            bool same = first != code;
+            for (size_t k = 1; k < nc; ++k) same = same && copies[k].pcm[at] == first;
+            if (same) {
+                m.pcm[at] = first;
+                m.source[at] = alikeFrom[static_cast<size_t>(block)];
+                ++alikeCount[static_cast<size_t>(block)];
+                continue;
+            }
             bool anyUnfilled = false;
             for (size_t k = 0; k < nc; ++k) {
-                if (copies[k].pcm[at] != code && !filled[k * 2 * p + block]) anyUnfilled = true;
+                if (copies[k].pcm[at] != code && !filled[k * stride + block]) anyUnfilled = true;
             }
             cands.clear();
             bool differ = false;
@@ -90,8 +114,8 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
             for (size_t k = 0; k < nc; ++k) {
                 const int16_t v = copies[k].pcm[at];
                 if (v == code) continue;
-                const bool isFilled = filled[k * 2 * p + block] != 0;
-                const bool clean = !isFilled && !coded[k * 2 * p + block];
+                const bool isFilled = filled[k * stride + block] != 0;
+                const bool clean = !isFilled && !coded[k * stride + block];
                 if (seen != code && v != seen) differ = true;
                 seen = v;
                 auto it = std::find_if(cands.begin(), cands.end(), [v](const Candidate& x) { return x.value == v; });
@@ -121,8 +145,14 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
             m.source[at] = static_cast<int8_t>(best->copy);
             const int input = copies[best->copy].input;
             ++m.takenFromInput[input];
-            ++given[ChannelBlockOf(a, c) * inputs + input];
+            ++given[blockOf[c] * inputs + input];
         }
+    }
+    for (size_t b = 0; b < stride; ++b) {
+        if (alikeCount[b] == 0) continue;
+        const int input = copies[static_cast<size_t>(alikeFrom[b])].input;
+        m.takenFromInput[input] += alikeCount[b];
+        given[static_cast<int>(b) / p * inputs + input] += alikeCount[b];
     }
     m.chosen.assign(static_cast<size_t>(blocks), -1);
     for (int b = 0; b < blocks; ++b) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -71,7 +72,8 @@ struct AudioFileWriter::Encoders {
     std::vector<std::unique_ptr<LoudnessMeter>> meters;
     std::vector<std::unique_ptr<OrderedWorker>> workers;
 
-    // Deep enough for the sliced meters to work on three slices at once.
+    // Deep enough for a meter to work through its slice while the slices of
+    // the others go by.
     void Feed(std::function<void(const std::vector<int16_t>&)> work) {
         workers.push_back(std::make_unique<OrderedWorker>(std::move(work), 48));
     }
@@ -125,13 +127,41 @@ int FlacThreads() {
     return std::clamp(cores - 1, 1, 4);
 }
 
-// The short-term maximum and the true peak are each measured on three threads.
-int LoudnessSlices() { return 3; }
+// The loudness is measured on six threads, in slices fixed whatever -j is, so
+// that every run gives the same values.
+int LoudnessSlices() { return 6; }
 
 // The gain to -23 LUFS in 1/256 dB, as R128_TRACK_GAIN states it.
 std::string TrackGain(double integrated) {
     if (!std::isfinite(integrated)) return "0";
     return std::to_string(std::clamp(std::lround((-23.0 - integrated) * 256), -32768L, 32767L));
+}
+
+// A value in hundredths, as bext rounds it.
+std::string Hundredths(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::round(v * 100) / 100 + 0.0);
+    return text;
+}
+
+// The bext loudness values as Vorbis comment fields; a value the audio does
+// not give is left out.
+CommentFields LoudnessFields(const Loudness& l) {
+    CommentFields fields{{"R128_TRACK_GAIN", TrackGain(l.integrated)}};
+    // Silence gives no level, and then no range either.
+    const bool levels = std::isfinite(l.truePeak) || std::isfinite(l.maxMomentary);
+    const double none = -INFINITY;
+    const std::pair<const char*, double> values[] = {
+        {"LOUDNESS_INTEGRATED", l.integrated},
+        {"LOUDNESS_RANGE", levels ? l.range : none},
+        {"LOUDNESS_TRUE_PEAK", l.truePeak},
+        {"LOUDNESS_MAX_MOMENTARY", l.maxMomentary},
+        {"LOUDNESS_MAX_SHORT_TERM", l.maxShortTerm},
+    };
+    for (const auto& [key, v] : values) {
+        if (std::isfinite(v)) fields.emplace_back(key, Hundredths(v));
+    }
+    return fields;
 }
 
 }  // namespace
@@ -165,14 +195,12 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
         e.wav->SetRf64Above(request.rf64Above);
         WavWriter* wav = e.wav.get();
         e.Feed([wav](const std::vector<int16_t>& b) { wav->Write(b.data(), static_cast<int64_t>(b.size()) / wav->Channels()); });
-        if (out_->Seekable()) e.meters = LoudnessMeter::Full(channels, rate, LoudnessSlices());
     } else if (kind == Kind::Flac) {
         e.flac = std::make_unique<FlacWriter>(*out_, channels, rate, request.tags, FlacThreads());
         FlacWriter* flac = e.flac.get();
         e.Feed([flac, channels](const std::vector<int16_t>& b) {
             flac->Write(b.data(), static_cast<int64_t>(b.size()) / channels);
         });
-        e.meters.push_back(std::make_unique<LoudnessMeter>(channels, rate, LoudnessPart::Integrated));
     } else {
         io_ = std::make_unique<Io>();
         io_->out = out_.get();
@@ -203,6 +231,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
             if (n != frames) out->Fail("cannot write " + out->Name() + ": " + sf_strerror(file), 0);
         });
     }
+    e.meters = LoudnessMeter::Full(channels, rate, LoudnessSlices());
     for (auto& m : e.meters) {
         LoudnessMeter* meter = m.get();
         e.Feed([meter, channels](const std::vector<int16_t>& b) {
@@ -246,9 +275,9 @@ void AudioFileWriter::Complete() {
             for (auto& m : e.meters) m->Add(pcm, frames);
         });
     }
-    for (auto& m : e.meters) m->Result(loudness_);
+    loudness_ = LoudnessMeter::Result(e.meters);
     if (e.wav) e.wav->Finish(loudness_);
-    if (e.flac) e.flac->Finish({{"R128_TRACK_GAIN", TrackGain(loudness_.integrated)}});
+    if (e.flac) e.flac->Finish(LoudnessFields(loudness_));
     CloseSndfile();
 }
 

@@ -1,9 +1,11 @@
 // 16-bit sound files, the format chosen by the extension: .wav (Broadcast Wave
 // through the project's own writer: measured loudness, the data's MD5, RF64 in
 // place past 4 GB), .flac (libFLAC: Vorbis comment fields, STREAMINFO MD5,
-// R128_TRACK_GAIN), .aiff/.aif and .w64 (libsndfile). "-" writes WAV to
-// standard output, with sizes of 0xFFFFFFFF and bext version 1. Encoding,
-// hashing and measuring run on threads of the writer's own, fed in order.
+// the loudness as R128_TRACK_GAIN and LOUDNESS_* fields), .aiff/.aif and .w64
+// (libsndfile, no loudness field). "-" writes WAV to standard output, with
+// sizes of 0xFFFFFFFF and bext version 1 (no loudness fields). Every kind is
+// measured, for the report. Encoding, hashing and measuring run on threads of
+// the writer's own, fed in order.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +63,7 @@ public:
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     int64_t SampleFramesWritten() const { return frames_; }
-    // The loudness measured, once committed (WAV: all values; FLAC: integrated only).
+    // The loudness of the audio written, once sealed or committed.
     const Loudness& Measured() const { return loudness_; }
     // The file's MD5 and SHA-256, computed at Seal once asked for (AtomicOutput::DigestAtSeal).
     void DigestAtSeal();

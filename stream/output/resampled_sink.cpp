@@ -47,6 +47,7 @@ void ResampledSink::Finish() {
     for (SegmentOutput& out : outputs_) {
         out.md5 = file_->Md5();
         out.sha256 = file_->Sha256();
+        out.loudness = file_->Measured();
     }
 }
 

@@ -1,5 +1,7 @@
 // Every segment resampled into one file at one rate, with the first segment's
-// channel count (a segment with fewer channels repeats its last one).
+// channel count (a segment with fewer channels repeats its last one). Every
+// segment's entry gives the file's digests and its loudness, measured on the
+// audio as written.
 #pragma once
 
 #include <memory>

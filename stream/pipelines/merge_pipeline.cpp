@@ -36,6 +36,13 @@ std::string Names(const std::vector<std::string>& inputs) {
     return s;
 }
 
+// A copy's audio: invalid codes kept, its sound unmeasured (the merged frame's is what counts).
+AudioRules CopyRules() {
+    AudioRules r(ErrorMode::Keep);
+    r.measure = false;
+    return r;
+}
+
 void CheckOptions(const MergeOptions& o) {
     if (o.inputs.size() < 2) throw StreamError(ErrorKind::Input, "a merge takes at least two captures");
     int stdinCount = 0;
@@ -58,6 +65,14 @@ void CheckOptions(const MergeOptions& o) {
     }
 }
 
+// One frame of a capture and its fingerprint. Slots go back to their capture
+// once their tape frame is out, so neither's buffers are allocated per frame.
+struct CaptureFrame {
+    AnalyzedFrame frame;
+    FrameFingerprint fp;
+};
+using FrameSlot = std::unique_ptr<CaptureFrame>;
+
 // Each capture's frames, read and analysed in turn where the input put them,
 // invalid codes kept. With `ahead` > 0 a thread of its own reads up to that
 // many frames ahead of the run.
@@ -77,20 +92,31 @@ public:
         reader_.join();
     }
     // The next whole frame, false at the end; junk and truncated frames are passed over.
-    bool Next(AnalyzedFrame& it, FrameFingerprint& fp) {
-        if (ahead_ == 0) return Read(it, fp);
+    bool Next(FrameSlot& out) {
+        if (ahead_ == 0) {
+            out = Spare();
+            if (Read(*out)) return true;
+            Recycle(std::move(out));
+            return false;
+        }
         std::unique_lock<std::mutex> lock(m_);
         ready_.wait(lock, [this] { return !queue_.empty() || done_; });
         if (queue_.empty()) {
             if (error_) std::rethrow_exception(error_);
             return false;
         }
-        it = std::move(queue_.front().first);
-        fp = std::move(queue_.front().second);
+        out = std::move(queue_.front());
         queue_.pop_front();
         // The reader is woken when half the look-ahead is free, not for every frame.
         if (queue_.size() == ahead_ / 2) wake_.notify_all();
         return true;
+    }
+    // A slot whose frame is done with; it lets go of the input's buffer at once.
+    void Recycle(FrameSlot slot) {
+        slot->frame.hold.reset();
+        slot->frame.frame = nullptr;
+        std::lock_guard<std::mutex> lock(m_);
+        spare_.push_back(std::move(slot));
     }
     int64_t Bytes() const { return bytes_; }
     // Its size and, with --input-hash, its digest; once it has been read to its end.
@@ -110,14 +136,21 @@ private:
         return std::make_unique<HashingInput>(std::move(in), hash);
     }
 
-    bool Read(AnalyzedFrame& it, FrameFingerprint& fp) {
+    FrameSlot Spare() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (spare_.empty()) return std::make_unique<CaptureFrame>();
+        FrameSlot slot = std::move(spare_.back());
+        spare_.pop_back();
+        return slot;
+    }
+    bool Read(CaptureFrame& f) {
         Chunk c;
         bool found = false;
         while (!found && chunks_->Next(c)) {
             if (c.kind != ChunkKind::Frame) continue;
-            it.Take(c, number_++);
-            AnalyzeFrame(it, pair_, ErrorMode::Keep);
-            fp = FingerprintFrame(it.frame, it.system, it.tc, it.rec);
+            f.frame.Take(c, number_++);
+            AnalyzeFrame(f.frame, pair_, CopyRules());
+            FingerprintFrame(f.frame.frame, f.frame.system, f.frame.tc, f.frame.rec, f.fp);
             found = true;
         }
         bytes_ = chunks_->BytesRead();
@@ -125,6 +158,7 @@ private:
     }
     void ReadAhead() {
         try {
+            std::vector<FrameSlot> batch;
             for (;;) {
                 {
                     std::unique_lock<std::mutex> lock(m_);
@@ -132,13 +166,20 @@ private:
                     if (stop_) return;
                 }
                 // Half the look-ahead read at once, handed over together.
-                std::vector<std::pair<AnalyzedFrame, FrameFingerprint>> batch(ahead_ - ahead_ / 2);
-                size_t got = 0;
-                while (got < batch.size() && Read(batch[got].first, batch[got].second)) ++got;
+                bool more = true;
+                while (more && batch.size() < ahead_ - ahead_ / 2) {
+                    batch.push_back(Spare());
+                    more = Read(*batch.back());
+                    if (!more) {
+                        Recycle(std::move(batch.back()));
+                        batch.pop_back();
+                    }
+                }
                 std::lock_guard<std::mutex> lock(m_);
-                for (size_t k = 0; k < got; ++k) queue_.push_back(std::move(batch[k]));
+                for (FrameSlot& f : batch) queue_.push_back(std::move(f));
+                batch.clear();
                 ready_.notify_all();
-                if (got < batch.size()) break;
+                if (!more) break;
             }
         } catch (...) {
             std::lock_guard<std::mutex> lock(m_);
@@ -157,15 +198,11 @@ private:
     std::atomic<int64_t> bytes_{0};
     std::mutex m_;
     std::condition_variable wake_, ready_;
-    std::deque<std::pair<AnalyzedFrame, FrameFingerprint>> queue_;
+    std::deque<FrameSlot> queue_;
+    std::vector<FrameSlot> spare_;
     bool stop_ = false, done_ = false;
     std::exception_ptr error_;
     std::thread reader_;
-};
-
-struct Held {
-    AnalyzedFrame frame;
-    int damagedBlocks = 0;
 };
 
 // Adds the merge's fields to each frame entry the settler reports.
@@ -208,7 +245,7 @@ private:
     const MergeOptions& o_;
     const ProgressFn& progress_;
     std::vector<std::unique_ptr<Capture>> captures_;
-    std::vector<std::deque<Held>> held_;
+    std::vector<std::deque<FrameSlot>> held_;
     std::unique_ptr<CaptureAligner> aligner_;
     std::unique_ptr<MergeReport> mergeReport_;
     std::unique_ptr<ReportOutputs> outputs_;
@@ -226,15 +263,13 @@ private:
 void MergeRun::Fill() {
     for (size_t i = 0; i < captures_.size(); ++i) {
         while (aligner_->Wants(static_cast<int>(i))) {
-            Held h;
-            FrameFingerprint fp;
-            if (!captures_[i]->Next(h.frame, fp)) {
+            FrameSlot f;
+            if (!captures_[i]->Next(f)) {
                 aligner_->End(static_cast<int>(i));
                 break;
             }
-            h.damagedBlocks = fp.damagedBlocks;
-            aligner_->Push(static_cast<int>(i), h.frame.number, std::move(fp));
-            held_[i].push_back(std::move(h));
+            aligner_->Push(static_cast<int>(i), f->frame.number, f->fp);
+            held_[i].push_back(std::move(f));
         }
     }
 }
@@ -260,7 +295,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     int held = 0;
     for (int i = 0; i < inputs; ++i) {
         if (t.copies[i] < 0) continue;
-        copies.push_back(&held_[i].front().frame);
+        copies.push_back(&held_[i].front()->frame);
         from.push_back(i);
         ++summary_.copiesIn[i];
         ++held;
@@ -275,7 +310,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
         if (!a->own) continue;
         int votes = 0;
         for (const AnalyzedFrame* b : copies) votes += b->own && SamePacks(*a, *b);
-        const int damage = held_[from[k]].front().damagedBlocks;
+        const int damage = held_[from[k]].front()->fp.damagedBlocks;
         if (votes > most || (votes == most && damage < packsDamage)) {
             most = votes;
             packs = a;
@@ -290,7 +325,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     // The base of the merged DV frame: the copy with the fewest damaged blocks.
     size_t base = 0;
     for (size_t k = 0, best = SIZE_MAX; k < copies.size(); ++k) {
-        const size_t d = static_cast<size_t>(held_[from[k]].front().damagedBlocks);
+        const size_t d = static_cast<size_t>(held_[from[k]].front()->fp.damagedBlocks);
         if (d < best) {
             best = d;
             base = k;
@@ -328,7 +363,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     std::vector<const uint8_t*> frames;
     for (size_t k = 0; k < copies.size(); ++k) {
         AnalyzedFrame& c = *copies[k];
-        if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, ErrorMode::Keep);
+        if (!(c.own && SamePacks(c, *packs))) DecodeFrameAudio(c, m.arr, samples, CopyRules());
         for (const int n : c.invalid) {
             summary_.invalidByInput[from[k]] += n;
             e.invalidByInput[from[k]] += n;
@@ -398,11 +433,11 @@ MergeResult MergeRun::Run() {
     Fill();
     for (int i = 0; i < n; ++i) {
         if (held_[i].empty()) throw StreamError(ErrorKind::Input, o_.inputs[i] + " holds no DV frame");
-        if (held_[i].front().frame.system != held_[0].front().frame.system) {
+        if (held_[i].front()->frame.system != held_[0].front()->frame.system) {
             throw StreamError(ErrorKind::Input, "cannot merge " + o_.inputs[0] + " (" +
-                                                    SystemName(held_[0].front().frame.system) + ") and " +
+                                                    SystemName(held_[0].front()->frame.system) + ") and " +
                                                     o_.inputs[i] + " (" +
-                                                    SystemName(held_[i].front().frame.system) +
+                                                    SystemName(held_[i].front()->frame.system) +
                                                     "): captures of different systems; nothing written");
         }
     }
@@ -432,10 +467,16 @@ MergeResult MergeRun::Run() {
     TapeFrame t;
     for (;;) {
         Fill();
-        if (!aligner_->Next(t)) break;
+        if (!aligner_->Next(t)) {
+            if (aligner_->Wanting()) continue;
+            break;
+        }
         TapeFrameOut(t);
         for (int i = 0; i < n; ++i) {
-            for (int k = 0; k < t.taken[i]; ++k) held_[i].pop_front();
+            for (int k = 0; k < t.taken[i]; ++k) {
+                captures_[i]->Recycle(std::move(held_[i].front()));
+                held_[i].pop_front();
+            }
         }
         if (progress_ && tape_ % 64 == 0) {
             int64_t bytes = 0;

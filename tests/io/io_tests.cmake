@@ -19,7 +19,8 @@ gtest_discover_tests(tessivox_io_tests DISCOVERY_TIMEOUT 60)
 # ffprobe, sox, mediainfo, ffmpeg, each where installed).
 add_executable(tessivox_sound_file_tests io/test_sound_files.cpp)
 target_link_libraries(tessivox_sound_file_tests PRIVATE tessivox_stream PkgConfig::SNDFILE PkgConfig::FLAC
-    PkgConfig::LIBCRYPTO tessivox_warnings GTest::gtest_main)
+    PkgConfig::LIBCRYPTO PkgConfig::EBUR128 tessivox_warnings GTest::gtest_main)
+target_include_directories(tessivox_sound_file_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(tessivox_sound_file_tests PRIVATE
     TESSIVOX_SAMPLES="${PROJECT_SOURCE_DIR}/samples"
     TESSIVOX_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/sound_file_scratch")

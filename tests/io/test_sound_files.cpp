@@ -25,6 +25,7 @@
 
 #include "stream/analysis/loudness.h"
 #include "stream/pipelines/tessivox_stream.h"
+#include "support/loudness_reference.h"
 
 namespace {
 
@@ -220,34 +221,90 @@ Loudness Measure(int slices, const std::vector<int16_t>& pcm, int channels, int 
     for (int64_t at = 0; at < frames; at += 7001) {
         for (auto& m : meters) m->Add(pcm.data() + at * channels, std::min<int64_t>(7001, frames - at));
     }
-    Loudness l = LoudnessMeter::Unmeasured();
-    for (auto& m : meters) m->Result(l);
-    return l;
+    return LoudnessMeter::Result(meters);
 }
 
-// The short-term maximum and the true peak measured in time slices on several
-// meters agree with one meter over the whole stream, with the loudest second
-// straddling a slice boundary.
-TEST(LoudnessMeters, SlicesGiveTheSinglePassValues) {
-    const int rate = 48000;
-    auto pcm = Tones(2, rate, int64_t{rate} * 35);
+// Tones whose level changes every second, silent every 13th second; the
+// loudest seconds, 9 and 10, straddle a boundary of the meters' 5-second
+// slices.
+std::vector<int16_t> Program(int channels, int rate, double seconds) {
+    auto pcm = Tones(channels, rate, std::lround(rate * seconds));
     for (size_t i = 0; i < pcm.size(); ++i) {
-        const int64_t second = static_cast<int64_t>(i / 2) / rate;
-        const double gain = second == 9 || second == 10 ? 3.5 : 0.2 + 0.05 * static_cast<double>(second % 7);
+        const int64_t second = static_cast<int64_t>(i / static_cast<size_t>(channels)) / rate;
+        const double gain = second == 9 || second == 10 ? 3.5
+                            : second % 13 == 12       ? 0.0
+                                                      : 0.2 + 0.05 * static_cast<double>(second % 7);
         pcm[i] = static_cast<int16_t>(std::lround(pcm[i] * gain));
     }
-    const Loudness one = Measure(1, pcm, 2, rate), three = Measure(3, pcm, 2, rate);
-    EXPECT_NEAR(three.maxShortTerm, one.maxShortTerm, 0.001);
-    EXPECT_NEAR(three.truePeak, one.truePeak, 0.001);
-    EXPECT_EQ(three.integrated, one.integrated);
-    EXPECT_EQ(three.range, one.range);
-    EXPECT_EQ(three.maxMomentary, one.maxMomentary);
-    EXPECT_GT(one.maxShortTerm, one.integrated + 3);
-    const Loudness silence = Measure(3, std::vector<int16_t>(static_cast<size_t>(2 * rate * 5)), 2, rate);
-    EXPECT_EQ(silence.integrated, -INFINITY);
-    EXPECT_EQ(silence.truePeak, -INFINITY);
-    EXPECT_EQ(silence.maxShortTerm, -INFINITY);
+    return pcm;
 }
+
+// Equal, or within what floating point gives a sum in another order: far below
+// the hundredths bext keeps.
+void ExpectSameLoudness(const Loudness& got, const Loudness& want, const std::string& what,
+                        double tolerance = 1e-9) {
+    EXPECT_EQ(got.truePeak, want.truePeak) << what;
+    const std::pair<double, double> summed[] = {{got.integrated, want.integrated},
+                                                {got.range, want.range},
+                                                {got.maxMomentary, want.maxMomentary},
+                                                {got.maxShortTerm, want.maxShortTerm}};
+    for (const auto& [g, w] : summed) {
+        if (std::isfinite(w)) {
+            EXPECT_NEAR(g, w, tolerance) << what;
+        } else {
+            EXPECT_EQ(g, w) << what;
+        }
+    }
+}
+
+struct MeterCase {
+    const char* name;
+    int channels, rate;
+    double seconds;
+    bool silent;
+    // At a rate whose 100 ms block is a frame longer than libebur128's 100 ms
+    // window, each block's energy leaves out one frame.
+    double tolerance = 1e-9;
+};
+
+void PrintTo(const MeterCase& c, std::ostream* os) { *os << c.name; }
+
+class LoudnessMeters : public testing::TestWithParam<MeterCase> {};
+
+// The meters, each K-filtering and measuring the true peak of its own slices,
+// give together what one libebur128 state gives over the whole stream, for
+// any number of slices.
+TEST_P(LoudnessMeters, GiveOneStatesValues) {
+    const MeterCase& c = GetParam();
+    const auto pcm = c.silent ? std::vector<int16_t>(static_cast<size_t>(std::lround(c.rate * c.seconds) * c.channels))
+                              : Program(c.channels, c.rate, c.seconds);
+    const Loudness want = ReferenceLoudness(pcm, c.channels, c.rate);
+    for (int slices : {1, 3, 6}) {
+        ExpectSameLoudness(Measure(slices, pcm, c.channels, c.rate), want, std::to_string(slices) + " slices",
+                           c.tolerance);
+    }
+    if (c.silent) {
+        EXPECT_EQ(want.integrated, -INFINITY);
+        EXPECT_EQ(want.truePeak, -INFINITY);
+        EXPECT_EQ(want.maxShortTerm, -INFINITY);
+    } else if (c.seconds < 0.4) {
+        EXPECT_EQ(want.integrated, -INFINITY) << "shorter than one gating block";
+        EXPECT_TRUE(std::isfinite(want.maxMomentary));
+    } else {
+        EXPECT_TRUE(std::isfinite(want.integrated));
+        EXPECT_TRUE(std::isfinite(want.truePeak));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LoudnessMeters,
+                         testing::Values(MeterCase{"stereo_48k_45s", 2, 48000, 45, false},
+                                         MeterCase{"mono_32k_12s", 1, 32000, 12.34, false},
+                                         MeterCase{"four_32k_21s", 4, 32000, 21, false},
+                                         MeterCase{"stereo_44k1_5s", 2, 44100, 5.05, false},
+                                         MeterCase{"stereo_32k_160ms", 2, 32000, 0.16, false},
+                                         MeterCase{"silence_5s", 2, 48000, 5, true},
+                                         MeterCase{"mono_11025_25s", 1, 11025, 25, false, 0.005}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WavFiles, OriginatorReferenceIsUniquePerFile) {
     const fs::path dir = Scratch();
@@ -405,6 +462,57 @@ TEST(FlacFiles, FieldsOfTheirOwnAndTheAudioMd5) {
     EXPECT_TRUE(std::equal(md5.begin(), md5.end(), info.data.stream_info.md5sum));
     int channels = 0;
     EXPECT_EQ(ReadSamples(r.path, &channels), pcm);
+}
+
+std::string Hundredths(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::round(v * 100) / 100 + 0.0);
+    return text;
+}
+
+// Every kind of sound file is measured as one libebur128 state measures its
+// audio, and carries the values where it has fields for them: bext version 2
+// in hundredths, FLAC as LOUDNESS_* fields beside R128_TRACK_GAIN. WAV written
+// in place (a device, as standard output is) has bext version 1 and no field.
+TEST(SoundFiles, EveryKindMeasuredAndCarriesItsLoudness) {
+    const fs::path dir = Scratch();
+    const auto pcm = Program(2, 48000, 12);
+    const Loudness want = ReferenceLoudness(pcm, 2, 48000);
+    ASSERT_TRUE(std::isfinite(want.integrated));
+    for (const std::string name : {"take.wav", "take.flac", "take.aiff", "take.w64", "/dev/null"}) {
+        AudioFileRequest r = Request(name[0] == '/' ? fs::path(name) : dir / name, 2, 48000);
+        Loudness got{};
+        {
+            AudioFileWriter w(r, {});
+            w.Write(pcm.data(), static_cast<int64_t>(pcm.size()) / 2);
+            w.Commit();
+            got = w.Measured();
+        }
+        ExpectSameLoudness(got, want, name);
+        const std::string ext = fs::path(name).extension().string();
+        const double values[] = {want.integrated, want.range, want.truePeak, want.maxMomentary, want.maxShortTerm};
+        if (ext == ".wav") {
+            const auto b = ReadAll(r.path);
+            const size_t bext = Chunks(b)[2].body;
+            for (size_t k = 0; k < 5; ++k) {
+                EXPECT_EQ(static_cast<int16_t>(U16(b, bext + 412 + 2 * k)), std::lround(values[k] * 100))
+                    << "field " << k;
+            }
+        } else if (ext == ".flac") {
+            const auto fields = FlacFields(r.path);
+            const char* keys[] = {"LOUDNESS_INTEGRATED", "LOUDNESS_RANGE", "LOUDNESS_TRUE_PEAK",
+                                  "LOUDNESS_MAX_MOMENTARY", "LOUDNESS_MAX_SHORT_TERM"};
+            for (size_t k = 0; k < 5; ++k) EXPECT_EQ(fields.at(keys[k]), Hundredths(values[k])) << keys[k];
+            EXPECT_EQ(fields.at("R128_TRACK_GAIN"), std::to_string(std::lround((-23.0 - want.integrated) * 256)));
+        }
+    }
+    // Silence: FLAC leaves out every value but the gain.
+    const std::vector<int16_t> silence(48000 * 2 * 2);
+    AudioFileRequest r = Request(dir / "silence.flac", 2, 48000);
+    WriteFile(r, silence);
+    const auto fields = FlacFields(r.path);
+    EXPECT_EQ(fields.at("R128_TRACK_GAIN"), "0");
+    for (const auto& [key, value] : fields) EXPECT_NE(key.rfind("LOUDNESS_", 0), 0u) << key << "=" << value;
 }
 
 struct Decoded {

@@ -19,23 +19,28 @@ SAMPLE = SAMPLES / "tape-damaged.dv"
 SCRATCH = pathlib.Path(os.environ["TESSIVOX_SCRATCH"])
 
 
+def open_page(cls, name, args):
+    """Runs the tool with a report and a page named `name`, and opens the page in a fresh browser."""
+    SCRATCH.mkdir(parents=True, exist_ok=True)
+    cls.page = SCRATCH / f"{name}.html"
+    cls.report = SCRATCH / f"{name}.json"
+    for f in (cls.page, cls.report):
+        f.unlink(missing_ok=True)
+    # Inputs named as a user in the project's folder names them, so the page shows no path of this machine.
+    subprocess.run([TOOL, *args, "--report", str(cls.report), "--html", str(cls.page)], capture_output=True,
+                   cwd=SAMPLES.parent)
+    cls.url = cls.page.resolve().as_uri()
+    cls.d = chromium()
+    cls.d.get("about:blank")
+    cls.d.get_log("performance")  # what the browser's own start asked for
+    cls.d.get(cls.url)
+    WebDriverWait(cls.d, 20).until(lambda d: d.execute_script("return document.body.dataset.drawn === 'true'"))
+
+
 class ReportPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        SCRATCH.mkdir(parents=True, exist_ok=True)
-        cls.page = SCRATCH / "tape-damaged.html"
-        cls.report = SCRATCH / "tape-damaged.json"
-        for f in (cls.page, cls.report):
-            f.unlink(missing_ok=True)
-        # Named as a user in the project's folder names it, so the page shows no path of this machine.
-        subprocess.run([TOOL, "info", "-q", f"samples/{SAMPLE.name}", "--report", str(cls.report), "--html",
-                        str(cls.page)], capture_output=True, cwd=SAMPLE.parent.parent)
-        cls.url = cls.page.resolve().as_uri()
-        cls.d = chromium()
-        cls.d.get("about:blank")
-        cls.d.get_log("performance")  # what the browser's own start asked for
-        cls.d.get(cls.url)
-        WebDriverWait(cls.d, 20).until(lambda d: d.execute_script("return document.body.dataset.drawn === 'true'"))
+        open_page(cls, "tape-damaged", ["info", "-q", f"samples/{SAMPLE.name}"])
 
     @classmethod
     def tearDownClass(cls):
@@ -85,20 +90,8 @@ class MergePage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        SCRATCH.mkdir(parents=True, exist_ok=True)
-        cls.page = SCRATCH / "merged.html"
-        cls.report = SCRATCH / "merged.json"
-        for f in (cls.page, cls.report):
-            f.unlink(missing_ok=True)
-        subprocess.run([TOOL, "merge", "-q", "samples/merge-a.dv", "samples/merge-b.dv", str(SCRATCH / "merged.wav"),
-                        "--report", str(cls.report), "--html", str(cls.page)], capture_output=True,
-                       cwd=SAMPLES.parent)
-        cls.url = cls.page.resolve().as_uri()
-        cls.d = chromium()
-        cls.d.get("about:blank")
-        cls.d.get_log("performance")
-        cls.d.get(cls.url)
-        WebDriverWait(cls.d, 20).until(lambda d: d.execute_script("return document.body.dataset.drawn === 'true'"))
+        open_page(cls, "merged", ["merge", "-q", "samples/merge-a.dv", "samples/merge-b.dv",
+                                  str(SCRATCH / "merged.wav")])
         cls.entries = json.loads(cls.report.read_text())["frame_list"]
 
     @classmethod

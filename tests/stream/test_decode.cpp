@@ -9,6 +9,7 @@
 #include "dv_fixture.h"
 #include "stream/analysis/census.h"
 #include "stream_run.h"
+#include "support/loudness_reference.h"
 #include "support/wav_bytes.h"
 
 namespace {
@@ -431,6 +432,41 @@ TEST(DeEmphasis, OnlyWhereThePacksSayEmphasisAndOnlyWhenAsked) {
     o.deemphasis = true;
     EXPECT_EQ(fixture::Decode("no_emphasis_plain", bytes).sounds[0].samples,
               fixture::Decode("no_emphasis_de", bytes, o).sounds[0].samples);
+}
+
+// Every kind of output gives each segment the loudness of the audio written,
+// as one libebur128 state measures it, rounded as the report rounds: a
+// resampled file gives every segment the file's.
+TEST(Loudness, EveryOutputKindInTheReport) {
+    const auto one = Concat(ToneFrames(1, Stereo(2), 60));
+    const auto two = Concat(Join(ToneFrames(1, Stereo(2), 30), ToneFrames(1, Stereo(0), 30)));
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        const char* ext;
+        int resample;
+    } cases[] = {{"wav", &one, ".wav", 0},          {"flac", &one, ".flac", 0},
+                 {"aiff", &one, ".aiff", 0},        {"w64", &one, ".w64", 0},
+                 {"resampled", &one, ".wav", 44100}, {"resampled_two", &two, ".flac", 48000}};
+    auto rounded = [](double v) { return nlohmann::json(std::round(v * 100.0) / 100.0); };
+    for (const Case& c : cases) {
+        DecodeOptions o;
+        o.output = Scratch(std::string("loudness_") + c.name + c.ext);
+        o.resample = c.resample;
+        const Outcome r = Decode(std::string("loudness_") + c.name, *c.bytes, o);
+        ASSERT_EQ(r.sounds.size(), r.report["segments"].size()) << c.name;
+        for (size_t i = 0; i < r.sounds.size(); ++i) {
+            const Sound& s = r.sounds[i];
+            const auto want = ReferenceLoudness(s.samples, s.channels, s.rate);
+            const auto& got = r.report["segments"][i]["loudness"];
+            ASSERT_TRUE(got.is_object()) << c.name;
+            EXPECT_EQ(got["integrated"], rounded(want.integrated)) << c.name;
+            EXPECT_EQ(got["range"], rounded(want.range)) << c.name;
+            EXPECT_EQ(got["true_peak"], rounded(want.truePeak)) << c.name;
+            EXPECT_EQ(got["max_momentary"], rounded(want.maxMomentary)) << c.name;
+            EXPECT_EQ(got["max_short_term"], rounded(want.maxShortTerm)) << c.name;
+        }
+    }
 }
 
 }  // namespace

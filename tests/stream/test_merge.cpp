@@ -66,6 +66,7 @@ struct MergeCase {
     int64_t remaining = 0;  // invalid samples after the merge
     bool twelveBit = false;
     int64_t disagreements = -1;  // -1: not checked
+    size_t window = 32;          // look-ahead of each capture
 };
 
 void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
@@ -78,6 +79,7 @@ TEST_P(Merges, TimelineAudioCountsAndDv) {
     const int system = tape.front().size() == 120000 ? 0 : 1;
     MergeOptions o;
     o.errors = ErrorMode::Keep;
+    o.window = c.window;
     const MergeOutcome m = Merge(c.name, c.captures(tape), o);
     EXPECT_EQ(m.Copies(), c.copies);
     std::vector<Frame> expected;
@@ -121,6 +123,50 @@ void SetWord(Frame& f, int s, int k, int w, uint16_t v) {
     uint8_t* d = f.data() + tessivox::AudioBlockOffset(s, k) + 8 + 2 * w;
     d[0] = static_cast<uint8_t>(v >> 8);
     d[1] = static_cast<uint8_t>(v);
+}
+
+// The tape without its frames [from, to).
+std::vector<Frame> Without(const std::vector<Frame>& tape, size_t from, size_t to) {
+    std::vector<Frame> f = tape;
+    f.erase(f.begin() + static_cast<ptrdiff_t>(from), f.begin() + static_cast<ptrdiff_t>(to));
+    return f;
+}
+
+// The timeline of a tape of `frames` frames when capture k holds, in order,
+// every tape frame but those in its ranges `lacks[k]` ({from, to}).
+std::vector<std::vector<int64_t>> Lacking(int frames, const std::vector<std::vector<std::pair<int, int>>>& lacks) {
+    std::vector<std::vector<int64_t>> t;
+    std::vector<int64_t> next(lacks.size(), 0);
+    for (int k = 0; k < frames; ++k) {
+        std::vector<int64_t> row;
+        for (size_t c = 0; c < lacks.size(); ++c) {
+            bool lacked = false;
+            for (const auto& [from, to] : lacks[c]) lacked = lacked || (k >= from && k < to);
+            row.push_back(lacked ? -1 : next[c]++);
+        }
+        t.push_back(row);
+    }
+    return t;
+}
+
+TapeOptions Unlabelled(int frames) {
+    TapeOptions t = MovingOptions();
+    t.frames = frames;
+    t.timecode = false;
+    t.recorded = false;
+    return t;
+}
+
+// Two recordings of `each` frames, the second from 00:00:00:00 again.
+std::vector<Frame> TwoRecordings(int each, bool recorded) {
+    TapeOptions t = MovingOptions();
+    t.frames = each;
+    t.recorded = recorded;
+    std::vector<Frame> tape = Tape(t);
+    t.scene = 1;
+    const std::vector<Frame> second = Tape(t);
+    tape.insert(tape.end(), second.begin(), second.end());
+    return tape;
 }
 
 Captures Two(const std::vector<Frame>& tape, const std::function<void(std::vector<Frame>&, std::vector<Frame>&)>& damage) {
@@ -282,6 +328,60 @@ const MergeCase Cases[] = {
      },
      // the sequence's 9 x 36 sample positions less the 4 past the frame's 1920 samples
      Whole(12, 2), {}, 0, false, 9 * 36 - 4},
+    // Captures that lose their sync for longer than the look-ahead (4 frames
+    // here, 32 in the last case) find their place again by content.
+    {"skip_past_the_look_ahead_without_timecode", [] { return Tape(Unlabelled(24)); },
+     [](const auto& tape) { return Captures{Without(tape, 6, 16), tape}; }, Lacking(24, {{{6, 16}}, {}}), {}, 0,
+     false, -1, 4},
+    {"skip_past_the_look_ahead_with_timecode",
+     [] {
+         TapeOptions t = MovingOptions();
+         t.frames = 24;
+         return Tape(t);
+     },
+     [](const auto& tape) { return Captures{Without(tape, 6, 16), tape}; }, Lacking(24, {{{6, 16}}, {}}), {}, 0,
+     false, -1, 4},
+    {"skips_in_both_past_the_look_ahead", [] { return Tape(Unlabelled(30)); },
+     [](const auto& tape) {
+         std::vector<Frame> a = Without(tape, 4, 12), b = Without(tape, 14, 22);
+         FillSequence(a[2], 3, 0x8000);
+         return Captures{a, b};
+     },
+     Lacking(30, {{{4, 12}}, {{14, 22}}}), {}, 0, false, -1, 4},
+    {"damaged_timecode_past_the_look_ahead",
+     [] {
+         // The timecode runs backwards: it cannot tell which capture is ahead.
+         TapeOptions t = MovingOptions();
+         t.frames = 24;
+         std::vector<Frame> tape = Tape(t);
+         for (int k = 0; k < t.frames; ++k) {
+             TapeOptions back = t;
+             back.firstTimecode = 1000 - 2 * k;
+             StampFrame(tape[static_cast<size_t>(k)], back, k);
+         }
+         return tape;
+     },
+     [](const auto& tape) { return Captures{Without(tape, 6, 16), tape}; }, Lacking(24, {{{6, 16}}, {}}), {}, 0,
+     false, -1, 4},
+    {"timecode_reset_skipped_across", [] { return TwoRecordings(12, false); },
+     // The capture that skips from the first recording into the second comes first.
+     [](const auto& tape) { return Captures{Without(tape, 8, 16), tape}; }, Lacking(24, {{{8, 16}}, {}}), {}, 0,
+     false, -1, 4},
+    {"long_dropout_without_timecode", [] { return Tape(Unlabelled(24)); },
+     [](const auto& tape) {
+         return Two(tape, [](auto& a, auto&) {
+             for (size_t k = 6; k < 18; ++k) {  // picture, sound and subcode lost, the frames still there
+                 VideoDropout(a[k], 0, 134, 0x00);
+                 for (int s = 0; s < 12; ++s) {
+                     FillSequence(a[k], s, 0x8000);
+                     std::fill_n(a[k].begin() + 12000 * s + 80 + 3, 80 + 77, 0xFF);
+                 }
+             }
+         });
+     },
+     Whole(24, 2), {}, 0, false, -1, 4},
+    {"skip_past_the_default_look_ahead", [] { return Tape(Unlabelled(80)); },
+     [](const auto& tape) { return Captures{Without(tape, 10, 50), tape}; }, Lacking(80, {{{10, 50}}, {}}), {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captures, Merges, ::testing::ValuesIn(Cases),
@@ -347,6 +447,22 @@ TEST(MergeThreads, FourWriteWhatOneWrites) {
     const MergeOutcome four = Merge("threads_4", {a, b}, o);
     EXPECT_EQ(four.sound.samples, one.sound.samples);
     EXPECT_EQ(four.report["frame_list"], one.report["frame_list"]);
+    EXPECT_EQ(four.dv, one.dv);
+}
+
+// A capture without timecode that skips past a look-ahead of 4 frames, read on
+// threads: found again by content, the timeline one look-ahead of 32 gives.
+TEST(MergeThreads, FourFindALostCaptureAsOneDoes) {
+    const std::vector<Frame> tape = Tape(Unlabelled(24));
+    const std::vector<Frame> a = Without(tape, 6, 16);
+    MergeOptions o;
+    const MergeOutcome one = Merge("lost_1", {a, tape}, o);
+    o.threads = 4;
+    o.window = 4;
+    const MergeOutcome four = Merge("lost_4", {a, tape}, o);
+    EXPECT_EQ(one.Copies(), Lacking(24, {{{6, 16}}, {}}));
+    EXPECT_EQ(four.report["frame_list"], one.report["frame_list"]);
+    EXPECT_EQ(four.sound.samples, one.sound.samples);
     EXPECT_EQ(four.dv, one.dv);
 }
 
