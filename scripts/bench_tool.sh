@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Speed and memory of `tessivox decode`, each goal printed beside its measured
-# ratio: raw DV from the page cache against `cat F > /dev/null`; DV in AVI
-# (type 1 and 2), QuickTime and Matroska against Debian's `ffmpeg -i F -vn
-# OUT.wav` when it is installed; -j 4 against -j 1 on every input; and the
+# ratio: raw DV from the page cache against `cat F > /dev/null`, to WAV (whose
+# bext loudness is measured) and to AIFF (where writing costs next to nothing);
+# DV in AVI (type 1 and 2), QuickTime and Matroska against Debian's `ffmpeg -i
+# F -vn OUT.wav` when it is installed (which copies the container's PCM track);
+# -j 4 against -j 1 on every input, files and pipes; and the
 # largest resident size on junk, a sparse file, containers and standard input;
 # then FLAC output on every input kind (raw 625/50 and 525/60 16-bit stereo,
 # raw 12-bit four-channel, the containers) against `ffmpeg -i F -vn OUT.flac`,
@@ -61,7 +63,7 @@ runs=5
 measure() {
     local best_wall= best_cpu= best_kb=
     for _ in $(seq "$runs"); do
-        rm -f "$out"/*.wav "$out"/*.flac
+        rm -f "$out"/*.wav "$out"/*.flac "$out"/*.aiff
         local line
         # A run that is not clean (junk) exits 1; only its figures count here.
         line=$( (/usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null || true) | tail -1)
@@ -95,6 +97,16 @@ read -r j4_w j4_c j4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$input" "$out
 row "decode -j 4" "$j4_w" "$j4_c" "$j4_kb"
 read -r in_w in_c in_kb <<<"$(measure sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$input\"")"
 row "decode -j 1 - < F (read from stdin)" "$in_w" "$in_c" "$in_kb"
+read -r a1_w a1_c a1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$input" "$out/j1.aiff")"
+row "decode -j 1 to AIFF" "$a1_w" "$a1_c" "$a1_kb"
+read -r a4_w a4_c a4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$input" "$out/j4.aiff")"
+row "decode -j 4 to AIFF" "$a4_w" "$a4_c" "$a4_kb"
+read -r pc_w pc_c pc_kb <<<"$(measure sh -c "cat \"$input\" | cat > /dev/null")"
+row "cat F | cat > /dev/null" "$pc_w" "$pc_c" "$pc_kb"
+read -r p1_w p1_c p1_kb <<<"$(measure sh -c "cat \"$input\" | \"$tool\" decode --quiet -j 1 - \"$out/p1.aiff\"")"
+row "cat F | decode -j 1 - to AIFF" "$p1_w" "$p1_c" "$p1_kb"
+read -r p4_w p4_c p4_kb <<<"$(measure sh -c "cat \"$input\" | \"$tool\" decode --quiet -j 4 - \"$out/p4.aiff\"")"
+row "cat F | decode -j 4 - to AIFF" "$p4_w" "$p4_c" "$p4_kb"
 ff_w=
 if [ -n "$have_ffmpeg" ]; then
     read -r ff_w ff_c ff_kb <<<"$(measure ffmpeg -loglevel error -y -i "$input" -vn "$out/ffmpeg.wav")"
@@ -104,9 +116,15 @@ fi
 "$tool" decode --quiet -j 4 "$input" "$out/b.wav"
 # Byte-identical apart from the OriginatorReference, which is unique to each file.
 cmp -i 400 "$out/a.wav" "$out/b.wav" && echo "  -j 4 output is byte-identical to -j 1 past the bext fields"
-goal "CPU time of decode -j 1 / cat's" "$(ratio "$j1_c" "$cat_c")" "<=" 1.5
+goal "CPU time of decode -j 1 to AIFF / cat's" "$(ratio "$a1_c" "$cat_c")" "<=" 1.5
+goal "CPU time of decode -j 1 to WAV (bext loudness) / cat's" "$(ratio "$j1_c" "$cat_c")" "<=" 1.5
 goal "wall time of decode -j 4 / -j 1" "$(ratio "$j4_w" "$j1_w")" "<=" 1.0
-[ -n "$ff_w" ] && goal "ffmpeg's wall time / decode -j 1's" "$(ratio "$ff_w" "$j1_w")" ">=" 3
+goal "wall time of decode -j 4 / -j 1 to AIFF" "$(ratio "$a4_w" "$a1_w")" "<=" 1.0
+goal "wall time of decode -j 4 / -j 1 from a pipe" "$(ratio "$p4_w" "$p1_w")" "<=" 1.0
+if [ -n "$ff_w" ]; then
+    goal "ffmpeg's wall time / decode -j 1's" "$(ratio "$ff_w" "$j1_w")" ">=" 3
+    goal "ffmpeg's wall time / decode -j 1's to AIFF" "$(ratio "$ff_w" "$a1_w")" ">=" 3
+fi
 goal "max RSS of decode -j 1, MB" "$((j1_kb / 1024))" "<=" 64
 goal "max RSS of decode from stdin, MB" "$((in_kb / 1024))" "<=" 64
 
@@ -120,13 +138,25 @@ for c in $containers; do
     row "decode -j 4" "$c4_w" "$c4_c" "$c4_kb"
     read -r cp_w cp_c cp_kb <<<"$(measure sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$f\"")"
     row "decode -j 1 - < F" "$cp_w" "$cp_c" "$cp_kb"
+    read -r ca1_w ca1_c ca1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$f" "$out/j1.aiff")"
+    row "decode -j 1 to AIFF" "$ca1_w" "$ca1_c" "$ca1_kb"
+    read -r ca4_w ca4_c ca4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$f" "$out/j4.aiff")"
+    row "decode -j 4 to AIFF" "$ca4_w" "$ca4_c" "$ca4_kb"
+    read -r cq1_w cq1_c cq1_kb <<<"$(measure sh -c "cat \"$f\" | \"$tool\" decode --quiet -j 1 - \"$out/p1.aiff\"")"
+    row "cat F | decode -j 1 - to AIFF" "$cq1_w" "$cq1_c" "$cq1_kb"
+    read -r cq4_w cq4_c cq4_kb <<<"$(measure sh -c "cat \"$f\" | \"$tool\" decode --quiet -j 4 - \"$out/p4.aiff\"")"
+    row "cat F | decode -j 4 - to AIFF" "$cq4_w" "$cq4_c" "$cq4_kb"
     goal "wall time of decode -j 4 / -j 1" "$(ratio "$c4_w" "$c1_w")" "<=" 1.0
+    goal "wall time of decode -j 4 / -j 1 to AIFF" "$(ratio "$ca4_w" "$ca1_w")" "<=" 1.0
+    goal "wall time of decode -j 4 / -j 1 from a pipe" "$(ratio "$cq4_w" "$cq1_w")" "<=" 1.0
     goal "max RSS of decode, file / stdin, MB" "$(( (c1_kb > cp_kb ? c1_kb : cp_kb) / 1024))" "<=" 64
     if [ -n "$have_ffmpeg" ]; then
         read -r cf_w cf_c cf_kb <<<"$(measure ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.wav")"
         row "ffmpeg -i F -vn OUT.wav" "$cf_w" "$cf_c" "$cf_kb"
         best=$((c1_w < c4_w ? c1_w : c4_w))
         goal "ffmpeg's wall time / decode's" "$(ratio "$cf_w" "$best")" ">=" 3
+        best=$((ca1_w < ca4_w ? ca1_w : ca4_w))
+        goal "ffmpeg's wall time / decode's to AIFF" "$(ratio "$cf_w" "$best")" ">=" 3
     fi
 done
 

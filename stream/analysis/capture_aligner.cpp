@@ -218,7 +218,7 @@ bool CaptureAligner::Earlier(int i, int j) const {
     }
     const FrameFingerprint& x = a.front().fp;
     const FrameFingerprint& y = b.front().fp;
-    if (x.tc.present && y.tc.present && x.rec.date == y.rec.date) return TimecodeFrames(x.tc) < TimecodeFrames(y.tc);
+    if (x.tc.present && y.tc.present && x.rec.SameDate(y.rec)) return TimecodeFrames(x.tc) < TimecodeFrames(y.tc);
     return i < j;
 }
 

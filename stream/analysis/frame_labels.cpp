@@ -1,7 +1,7 @@
 #include "stream/analysis/frame_labels.h"
 
 #include <array>
-#include <cstdio>
+#include <initializer_list>
 
 #include "format/dif_layout.h"
 #include "format/system_layout.h"
@@ -54,30 +54,48 @@ bool ForEachPack(const uint8_t* frame, int system, Visit visit) {
     return false;
 }
 
-std::string Two(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
+// Values 0..99 as two digits each, `sep` between them.
+std::string Digits(std::initializer_list<int> values, char sep) {
+    std::string s;
+    for (const int v : values) {
+        if (!s.empty()) s += sep;
+        s += static_cast<char>('0' + v / 10);
+        s += static_cast<char>('0' + v % 10);
+    }
+    return s;
 }
 
-std::string DateOf(const uint8_t* p) {
+void DateOf(const uint8_t* p, Recorded& r) {
     const int day = Bcd(p[2], 0x3F), month = Bcd(p[3], 0x1F), year = Bcd(p[4], 0xFF);
-    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) return "";
-    return std::to_string(year < 70 ? 2000 + year : 1900 + year) + "-" + Two(month) + "-" + Two(day);
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) return;
+    r.hasDate = true;
+    r.year = year < 70 ? 2000 + year : 1900 + year;
+    r.month = month;
+    r.day = day;
 }
 
-std::string TimeOf(const uint8_t* p) {
+void TimeOf(const uint8_t* p, Recorded& r) {
     const int s = Bcd(p[2], 0x7F), m = Bcd(p[3], 0x7F), h = Bcd(p[4], 0x3F);
-    if (s < 0 || s > 59 || m < 0 || m > 59 || h < 0 || h > 23) return "";
-    return Two(h) + ":" + Two(m) + ":" + Two(s);
+    if (s < 0 || s > 59 || m < 0 || m > 59 || h < 0 || h > 23) return;
+    r.hasTime = true;
+    r.hours = h;
+    r.minutes = m;
+    r.seconds = s;
 }
 
 }  // namespace
 
 std::string Timecode::Text() const {
     if (!present) return "";
-    return Two(hours) + ":" + Two(minutes) + ":" + Two(seconds) + ":" + Two(frames);
+    return Digits({hours, minutes, seconds, frames}, ':');
 }
+
+std::string Recorded::Date() const {
+    if (!hasDate) return "";
+    return std::to_string(year / 100) + Digits({year % 100, month, day}, '-');
+}
+
+std::string Recorded::Time() const { return hasTime ? Digits({hours, minutes, seconds}, ':') : ""; }
 
 // Every sequence carries copies of the timecode pack. The value most valid copies
 // hold wins (the first seen on a tie), so a misread copy, or a sequence of them,
@@ -121,9 +139,9 @@ Recorded ReadRecorded(const uint8_t* frame, int system) {
     Recorded r;
     for (const uint8_t base : {uint8_t{0x60}, uint8_t{0x50}}) {
         ForEachPack(frame, system, [&](const uint8_t* p) {
-            if (r.date.empty() && p[0] == base + 2) r.date = DateOf(p);
-            if (r.time.empty() && p[0] == base + 3) r.time = TimeOf(p);
-            return !r.date.empty() && !r.time.empty();
+            if (!r.hasDate && p[0] == base + 2) DateOf(p, r);
+            if (!r.hasTime && p[0] == base + 3) TimeOf(p, r);
+            return r.hasDate && r.hasTime;
         });
     }
     return r;

@@ -14,9 +14,15 @@ struct Timecode {
     std::string Text() const;  // HH:MM:SS:FF, or "" when absent
 };
 
+// Kept as numbers: the texts are made only where something prints or writes them.
 struct Recorded {
-    std::string date;  // YYYY-MM-DD, or ""
-    std::string time;  // HH:MM:SS, or ""
+    bool hasDate = false, hasTime = false;
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    std::string Date() const;  // YYYY-MM-DD, or "" without a date
+    std::string Time() const;  // HH:MM:SS, or "" without a time
+    bool SameDate(const Recorded& o) const {
+        return hasDate == o.hasDate && (!hasDate || (year == o.year && month == o.month && day == o.day));
+    }
 };
 
 Timecode ReadTimecode(const uint8_t* frame, int system);

@@ -23,22 +23,14 @@ int64_t FramesSeconds(int64_t frames, int system) {
 
 }  // namespace
 
-// The texts are the ones ReadRecorded makes: "YYYY-MM-DD" and "HH:MM:SS".
 std::optional<int64_t> RecordedSeconds(const Recorded& rec) {
-    if (rec.date.size() != 10 || rec.time.size() != 8) return std::nullopt;
-    auto number = [](const std::string& t, size_t at, size_t digits) {
-        int v = 0;
-        for (size_t i = at; i < at + digits; ++i) v = v * 10 + (t[i] - '0');
-        return v;
-    };
-    const int y = number(rec.date, 0, 4), mo = number(rec.date, 5, 2), d = number(rec.date, 8, 2);
-    const int h = number(rec.time, 0, 2), mi = number(rec.time, 3, 2), s = number(rec.time, 6, 2);
-    return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    if (!rec.hasDate || !rec.hasTime) return std::nullopt;
+    return DaysFromCivil(rec.year, rec.month, rec.day) * 86400 + rec.hours * 3600 + rec.minutes * 60 + rec.seconds;
 }
 
 std::string RecordedText(const Recorded& rec) {
-    if (rec.date.empty() || rec.time.empty()) return rec.date + rec.time;
-    return rec.date + " " + rec.time;
+    if (!rec.hasDate || !rec.hasTime) return rec.Date() + rec.Time();
+    return rec.Date() + " " + rec.Time();
 }
 
 FrameTimeline TimelineDetector::Frame(const FrameMarks& m) {
@@ -79,7 +71,7 @@ FrameTimeline TimelineDetector::Frame(const FrameMarks& m) {
         const int64_t allowed = FramesSeconds(m.number - rec_->number + missing, m.system) + 1;
         if (delta < 0 || delta > allowed) {
             starts = true;
-            start.recordedFrom = rec_->text;
+            start.recordedFrom = RecordedText(rec_->rec);
         }
     }
 
@@ -87,7 +79,7 @@ FrameTimeline TimelineDetector::Frame(const FrameMarks& m) {
         if (tc_ && tc_->system == m.system) start.from = tc_->tc;
         start.to = m.tc;
         start.recordedTo = RecordedText(m.rec);
-        if (start.recordedFrom.empty() && rec_) start.recordedFrom = rec_->text;
+        if (start.recordedFrom.empty() && rec_) start.recordedFrom = RecordedText(rec_->rec);
         out.events.push_back(start);
         out.newRun = m.tc.present;
         out.timecodeAdvance = m.tc.present ? 1 : 0;
@@ -120,7 +112,7 @@ FrameTimeline TimelineDetector::Frame(const FrameMarks& m) {
     }
 
     if (m.tc.present) tc_ = Last{m.number, m.system, m.tc};
-    if (seconds) rec_ = LastRecorded{m.number, m.system, *seconds, RecordedText(m.rec)};
+    if (seconds) rec_ = LastRecorded{m.number, m.system, *seconds, m.rec};
     return out;
 }
 

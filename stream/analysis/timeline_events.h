@@ -66,7 +66,7 @@ private:
         int64_t number;
         int system;
         int64_t seconds;
-        std::string text;
+        Recorded rec;
     };
     std::optional<Last> tc_;
     std::optional<LastRecorded> rec_;

@@ -26,6 +26,8 @@ extern "C" {
 namespace tessivox::stream {
 namespace {
 
+constexpr int PipeBytes = 1 << 20;
+
 [[noreturn]] void Fail(const std::string& message, int error = 0) {
     throw StreamError(ErrorKind::Input, message + (error ? std::string(": ") + std::strerror(error) : std::string()));
 }
@@ -210,7 +212,20 @@ std::string AvError(const AvFormat& av, int error) {
 // and the stream is scanned as raw DV instead.
 class PipeFeed {
 public:
-    PipeFeed(int fd, std::vector<uint8_t> head) : fd_(fd), seen_(std::move(head)) {}
+    PipeFeed(int fd, std::vector<uint8_t> head) : fd_(fd), seen_(std::move(head)) {
+        if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    }
+    ~PipeFeed() {
+        for (const int w : wake_) {
+            if (w >= 0) close(w);
+        }
+    }
+    PipeFeed(const PipeFeed&) = delete;
+    PipeFeed& operator=(const PipeFeed&) = delete;
+    // Makes a read that waits on the pipe, now or later, fail at once.
+    void Interrupt() {
+        if (wake_[1] >= 0) [[maybe_unused]] const ssize_t n = write(wake_[1], "", 1);
+    }
 
     static int Read(void* self, uint8_t* buffer, int size) { return static_cast<PipeFeed*>(self)->Read(buffer, size); }
     int Read(uint8_t* buffer, int size) {
@@ -222,6 +237,11 @@ public:
             return static_cast<int>(n);
         }
         for (;;) {
+            if (wake_[0] >= 0) {
+                pollfd ready[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+                if (poll(ready, 2, -1) < 0 && errno == EINTR) continue;
+                if (ready[1].revents) return AVERROR_EXIT;
+            }
             const ssize_t n = read(fd_, buffer, static_cast<size_t>(size));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return AVERROR(errno);
@@ -257,6 +277,7 @@ private:
     }
 
     int fd_;
+    int wake_[2] = {-1, -1};
     std::vector<uint8_t> seen_;
     size_t replay_ = 0;
     bool keeping_ = true, overflowed_ = false;
@@ -288,7 +309,9 @@ public:
         : av_(LoadAvFormat()), path_(path), kind_(std::move(kind)) {
         av_.av_log_set_level(AV_LOG_FATAL);
         if (feed) {
-            constexpr int IoBytes = 1 << 20;
+            // Smaller than a DV packet, so libavformat reads each packet from the
+            // pipe straight into its own buffer instead of copying it out of this one.
+            constexpr int IoBytes = 64 << 10;
             ctx_ = av_.avformat_alloc_context();
             auto* buffer = static_cast<uint8_t*>(av_.av_malloc(IoBytes));
             io_ = av_.avio_alloc_context(buffer, IoBytes, 0, feed, &PipeFeed::Read, nullptr, nullptr);
@@ -317,6 +340,10 @@ public:
         if (stream_ < 0) {
             Close();
             Fail(path + ": the " + kind_ + " file holds no DV video stream");
+        }
+        // The demuxer skips the other streams' packets instead of handing them out.
+        for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+            if (static_cast<int>(i) != stream_) ctx_->streams[i]->discard = AVDISCARD_ALL;
         }
         packet_ = av_.av_packet_alloc();
         if (ctx_->pb && !feed) size_ = av_.avio_size(ctx_->pb);
@@ -447,6 +474,7 @@ public:
         : ContainerInput("standard input", std::move(kind), feed.get()), feed_(std::move(feed)) {
         feed_->Opened();
     }
+    void Interrupt() override { feed_->Interrupt(); }
 
 private:
     std::unique_ptr<PipeFeed> feed_;
@@ -475,6 +503,8 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
         Fail(piped ? "standard input is a directory" : path + " is a directory, not a DV file");
     }
     const int64_t size = S_ISREG(st.st_mode) ? st.st_size : -1;
+    // A larger pipe lets the writer run further ahead: fewer switches between it and the run.
+    if (S_ISFIFO(st.st_mode)) [[maybe_unused]] const int grown = fcntl(fd, F_SETPIPE_SZ, PipeBytes);
     auto raw = piped ? std::make_unique<FdInput>("standard input", fd, false, "stdin", size)
                      : std::make_unique<FdInput>(path, fd, true, "raw DV", size);
     uint8_t head[12];

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "stream/input/stream_error.h"
+#include "stream/input/usable_cpus.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/ordered_worker.h"
 
@@ -121,11 +122,9 @@ int StringId(const std::string& key) {
     return 0;
 }
 
-// FLAC encodes on up to four threads of its own, one core left to the decode.
-int FlacThreads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
-}
+// FLAC encodes on up to four threads of its own, one of the process's
+// processors left to the decode.
+int FlacThreads() { return std::clamp(UsableCpus() - 1, 1, 4); }
 
 // The loudness is measured on six threads, in slices fixed whatever -j is, so
 // that every run gives the same values.
@@ -248,10 +247,12 @@ void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
     frames_ += sampleFrames;
 }
 
-bool AudioFileWriter::CanKeepChannels() const { return enc_->wav && out_->Seekable(); }
+bool AudioFileWriter::CanKeepChannels() const { return (enc_->wav || enc_->flac) && out_->Seekable(); }
 
-void AudioFileWriter::KeepChannels(int keep) {
-    if (CanKeepChannels() && keep > 0 && keep < request_.channels) keep_ = keep;
+void AudioFileWriter::KeepChannels(int keep, const CommentFields& fields) {
+    if (!CanKeepChannels() || keep < 1 || keep >= request_.channels) return;
+    keep_ = keep;
+    keepFields_ = fields;
 }
 
 void AudioFileWriter::CloseSndfile() {
@@ -270,10 +271,15 @@ void AudioFileWriter::Complete() {
     e.workers.clear();
     if (keep_ > 0) {
         // Measured again on the channels kept.
-        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
-        e.wav->KeepChannels(keep_, [&e](const int16_t* pcm, int64_t frames) {
+        const auto measure = [&e](const int16_t* pcm, int64_t frames) {
             for (auto& m : e.meters) m->Add(pcm, frames);
-        });
+        };
+        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
+        if (e.wav) {
+            e.wav->KeepChannels(keep_, measure);
+        } else {
+            e.flac->KeepChannels(keep_, keepFields_, measure);
+        }
     }
     loudness_ = LoudnessMeter::Result(e.meters);
     if (e.wav) e.wav->Finish(loudness_);

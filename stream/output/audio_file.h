@@ -44,11 +44,12 @@ public:
     // Throws StreamError(Output) on a write error (a full disk), possibly one
     // of an earlier block.
     void Write(const int16_t* interleaved, int64_t sampleFrames);
-    // Whether KeepChannels works for this file (a seekable WAV).
+    // Whether KeepChannels works for this file (a seekable WAV or FLAC).
     bool CanKeepChannels() const;
     // From now on and for everything written so far, only the first `keep`
-    // channels: the file is rewritten in place at Commit.
-    void KeepChannels(int keep);
+    // channels: the file is rewritten in place at Commit. A FLAC file's
+    // comment fields named in `fields` take their values.
+    void KeepChannels(int keep, const CommentFields& fields = {});
     // Completes the file and flushes it to disk, not yet under its final name
     // (AtomicOutput::Seal); Write may not follow.
     void Seal();
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<Encoders> enc_;
     void* sndfile_ = nullptr;
     int keep_ = 0;
+    CommentFields keepFields_;
     bool complete_ = false;
     int64_t frames_ = 0;
     Loudness loudness_ = LoudnessMeter::Unmeasured();

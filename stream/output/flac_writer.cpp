@@ -1,6 +1,7 @@
 #include "stream/output/flac_writer.h"
 
 #include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -127,6 +129,12 @@ bool Append(FLAC__StreamMetadata* comment, const std::string& key, const std::st
            FLAC__metadata_object_vorbiscomment_append_comment(comment, entry, /*copy=*/false);
 }
 
+bool Replace(FLAC__StreamMetadata* comment, const std::string& key, const std::string& value) {
+    FLAC__StreamMetadata_VorbisComment_Entry entry;
+    return FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, key.c_str(), value.c_str()) &&
+           FLAC__metadata_object_vorbiscomment_replace_comment(comment, entry, /*all=*/true, /*copy=*/false);
+}
+
 // Room in the padding block for the fields added at Finish.
 constexpr uint32_t LatePadding = 1024;
 
@@ -158,6 +166,7 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
     FLAC__stream_encoder_set_blocksize(e, Blocksize);
     FLAC__stream_encoder_set_max_lpc_order(e, 12);
     FLAC__stream_encoder_set_do_exhaustive_model_search(e, true);
+    FLAC__stream_encoder_set_loose_mid_side_stereo(e, true);
     FLAC__stream_encoder_set_max_residual_partition_order(e, 6);
     if (blocks > 0) FLAC__stream_encoder_set_metadata(e, metadata, blocks);
     if (FLAC__stream_encoder_init_stream(e, Captured, nullptr, nullptr, nullptr, capture) !=
@@ -168,9 +177,13 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
     return e;
 }
 
-FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate) {
+// The chunk's frames numbered from `firstFrame` on, as they stand in the whole
+// stream, so the thread that joins the chunks only writes them.
+FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate, uint64_t firstFrame) {
     FlacWriter::Encoded out;
-    Capture capture{&out.bytes, &out.frameSizes};
+    std::vector<uint8_t> own;
+    std::vector<uint32_t> sizes;
+    Capture capture{&own, &sizes};
     FLAC__StreamEncoder* e = NewEncoder(channels, sampleRate, nullptr, 0, &capture);
     if (!e) {
         out.error = "cannot start the FLAC encoder";
@@ -181,6 +194,14 @@ FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, i
         out.error = FLAC__stream_encoder_get_resolved_state_string(e);
     }
     FLAC__stream_encoder_delete(e);
+    out.bytes.reserve(own.size() + 8 * sizes.size());
+    size_t at = 0;
+    for (const uint32_t size : sizes) {
+        const size_t before = out.bytes.size();
+        AppendRenumbered(own.data() + at, size, firstFrame++, out.bytes);
+        out.frameSizes.push_back(static_cast<uint32_t>(out.bytes.size() - before));
+        at += size;
+    }
     return out;
 }
 
@@ -212,6 +233,7 @@ FlacWriter::FlacWriter(AtomicOutput& out, int channels, int sampleRate, const Co
     if (!ok || header.size() < 42) Failed("cannot start the FLAC encoder");
     io_->Put(header.data(), header.size());
     if (io_->error) throw *io_->error;
+    headerBytes_ = static_cast<int64_t>(header.size());
 }
 
 FlacWriter::~FlacWriter() {
@@ -238,8 +260,10 @@ void FlacWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
 
 void FlacWriter::Submit() {
     if (chunk_.empty()) return;
+    const uint64_t first = submitted_;
+    submitted_ += (chunk_.size() / static_cast<size_t>(channels_) + Blocksize - 1) / Blocksize;
     auto job = std::make_shared<std::packaged_task<Encoded()>>(
-        [pcm = std::move(chunk_), c = channels_, r = sampleRate_] { return EncodeChunk(pcm, c, r); });
+        [pcm = std::move(chunk_), c = channels_, r = sampleRate_, first] { return EncodeChunk(pcm, c, r, first); });
     chunk_ = {};
     encoding_.push_back(job->get_future());
     threads_->Post([job] { (*job)(); });
@@ -250,29 +274,102 @@ void FlacWriter::WriteOldest() {
     const Encoded e = encoding_.front().get();
     encoding_.pop_front();
     if (!e.error.empty()) Failed(e.error);
-    joined_.clear();
-    size_t at = 0;
     for (const uint32_t size : e.frameSizes) {
-        const size_t before = joined_.size();
-        AppendRenumbered(e.bytes.data() + at, size, frameNumber_++, joined_);
-        const auto written = static_cast<uint32_t>(joined_.size() - before);
-        minFrame_ = minFrame_ == 0 ? written : std::min(minFrame_, written);
-        maxFrame_ = std::max(maxFrame_, written);
-        at += size;
+        minFrame_ = minFrame_ == 0 ? size : std::min(minFrame_, size);
+        maxFrame_ = std::max(maxFrame_, size);
     }
-    if (!io_->Put(joined_.data(), joined_.size())) throw *io_->error;
+    if (!io_->Put(e.bytes.data(), e.bytes.size())) throw *io_->error;
+}
+
+namespace {
+
+// The frames of the file read back from `pos` on, each handed on decoded.
+struct ReadBack {
+    ReadBack(int file, int channels) : fd(file), keep(channels) {}
+    int fd;
+    int keep;
+    int64_t pos = 0;
+    std::vector<int16_t> pcm;
+    std::function<void(const int16_t*, int64_t)> frame;
+    bool failed = false;
+    std::exception_ptr error;  // what handing a frame on threw: libFLAC is C, nothing may unwind through it
+
+    static ReadBack& Of(void* p) { return *static_cast<ReadBack*>(p); }
+    static FLAC__StreamDecoderReadStatus Read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                              void* user) {
+        ReadBack& r = Of(user);
+        const ssize_t n = pread(r.fd, buffer, *bytes, r.pos);
+        if (n < 0) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        *bytes = static_cast<size_t>(n);
+        r.pos += n;
+        return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*, const FLAC__Frame* f,
+                                                const FLAC__int32* const buffer[], void* user) {
+        ReadBack& r = Of(user);
+        const uint32_t n = f->header.blocksize;
+        r.pcm.resize(static_cast<size_t>(n) * static_cast<size_t>(r.keep));
+        for (uint32_t i = 0; i < n; ++i) {
+            for (int c = 0; c < r.keep; ++c) r.pcm[i * static_cast<size_t>(r.keep) + static_cast<size_t>(c)] =
+                static_cast<int16_t>(buffer[c][i]);
+        }
+        try {
+            r.frame(r.pcm.data(), n);
+        } catch (...) {
+            r.error = std::current_exception();
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* user) { Of(user).failed = true; }
+};
+
+}  // namespace
+
+void FlacWriter::KeepChannels(int keep, const CommentFields& fields,
+                              const std::function<void(const int16_t*, int64_t)>& rewritten) {
+    if (keep < 1 || keep >= channels_ || rewritten_) return;
+    Submit();
+    while (!encoding_.empty()) WriteOldest();
+    const int was = channels_;
+    // The stream starts again after its header: the frames are read from the
+    // start of the file, always ahead of where the new ones are written.
+    rewritten_ = true;
+    replaced_ = fields;
+    channels_ = keep;
+    submitted_ = samples_ = 0;
+    minFrame_ = maxFrame_ = 0;
+    md5_ = std::make_unique<Md5Sum>();
+    io_->pos = headerBytes_;
+    ReadBack back{out_.Fd(), keep};
+    back.frame = [&](const int16_t* pcm, int64_t frames) {
+        if (rewritten) rewritten(pcm, frames);
+        Write(pcm, frames);
+    };
+    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
+    if (!d) throw std::bad_alloc();
+    bool ok = FLAC__stream_decoder_init_stream(d, ReadBack::Read, nullptr, nullptr, nullptr, nullptr, ReadBack::Write,
+                                               nullptr, ReadBack::Error, &back) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+    ok = ok && FLAC__stream_decoder_process_until_end_of_stream(d) && !back.failed;
+    FLAC__stream_decoder_delete(d);
+    if (back.error) std::rethrow_exception(back.error);
+    if (!ok) Failed("cannot read back the " + std::to_string(was) + "-channel frames");
 }
 
 void FlacWriter::Finish(const CommentFields& late) {
     Submit();
     while (!encoding_.empty()) WriteOldest();
+    if (rewritten_) {
+        if (ftruncate(out_.Fd(), io_->pos) != 0) out_.Fail("cannot shorten " + out_.Name(), errno);
+        io_->length = io_->pos;
+    }
     std::array<uint8_t, 16> md5{};
     const std::vector<uint8_t> digest = md5_->Finish();
     std::copy(digest.begin(), digest.end(), md5.begin());
     const auto info = StreamInfo(Blocksize, minFrame_, maxFrame_, static_cast<uint32_t>(sampleRate_), channels_,
                                  samples_, md5);
     out_.WriteAt(info.data(), info.size(), 8);  // after "fLaC" and the block's header
-    if (late.empty()) return;
+    if (late.empty() && replaced_.empty()) return;
 
     const FLAC__IOCallbacks callbacks{Io::Read, Io::Write, Io::Seek, Io::Tell, Io::Eof, nullptr};
     FLAC__Metadata_Chain* chain = FLAC__metadata_chain_new();
@@ -288,6 +385,7 @@ void FlacWriter::Finish(const CommentFields& late) {
         }
         FLAC__StreamMetadata* comment = FLAC__metadata_iterator_get_block(it);
         ok = comment->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+        for (const auto& [key, value] : replaced_) ok = ok && Replace(comment, key, value);
         for (const auto& [key, value] : late) ok = ok && Append(comment, key, value);
     }
     // The padding left at the start takes the longer comment block, so the

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -31,6 +32,13 @@ public:
     FlacWriter& operator=(const FlacWriter&) = delete;
 
     void Write(const int16_t* interleaved, int64_t sampleFrames);
+    // From everything written, only the first `keep` channels: the frames are
+    // read back, decoded, handed to `rewritten` and encoded again over the old
+    // ones (each new frame is no longer than the one it replaces), and the file
+    // is shortened at Finish. `fields` replace the comment fields of their names.
+    // Write may not follow.
+    void KeepChannels(int keep, const CommentFields& fields,
+                      const std::function<void(const int16_t*, int64_t)>& rewritten);
     // Completes the stream and adds `late` to its comment block.
     void Finish(const CommentFields& late);
 
@@ -53,8 +61,10 @@ private:
     std::unique_ptr<Threads> threads_;
     std::vector<int32_t> chunk_;
     std::deque<std::future<Encoded>> encoding_;
-    std::vector<uint8_t> joined_;
-    uint64_t frameNumber_ = 0, samples_ = 0;
+    int64_t headerBytes_ = 0;
+    bool rewritten_ = false;  // KeepChannels has rewritten the frames
+    CommentFields replaced_;
+    uint64_t submitted_ = 0, samples_ = 0;  // frames handed to the threads; sample frames written
     uint32_t minFrame_ = 0, maxFrame_ = 0;
     class Md5Sum;
     std::unique_ptr<Md5Sum> md5_;

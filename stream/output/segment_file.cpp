@@ -7,6 +7,13 @@ namespace {
 
 constexpr size_t WriteSamples = size_t{1} << 17;
 
+// The first pair of four-channel 12-bit audio, as a file of its own has it.
+Arrangement PairOf(Arrangement arr) {
+    arr.layout = Layout::Pair12;
+    arr.channels = 2;
+    return arr;
+}
+
 }  // namespace
 
 SegmentFile::SegmentFile(const std::string& path, const SegmentStart& start, const std::string& input,
@@ -20,10 +27,9 @@ SegmentFile::Target SegmentFile::Make(const std::string& path) const {
     const std::vector<std::string> inputs{input_};
     t.writer = std::make_unique<AudioFileWriter>(
         SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_), inputs);
+    t.path = path;
     if (pairFallback_ && !t.writer->CanKeepChannels()) {
-        Arrangement pair = start_.arr;
-        pair.layout = Layout::Pair12;
-        pair.channels = 2;
+        const Arrangement pair = PairOf(start_.arr);
         t.pair = std::make_unique<AudioFileWriter>(SegmentRequest(path, pair, start_, pair.sampleRate, input_), inputs);
     }
     return t;
@@ -60,7 +66,7 @@ bool SegmentFile::End() {
     if (pairKept && main_.pair) {
         main_.writer = std::move(main_.pair);
     } else if (pairKept) {
-        main_.writer->KeepChannels(2);
+        main_.writer->KeepChannels(2, SegmentRequest(main_.path, PairOf(start_.arr), start_, start_.arr.sampleRate, input_).tags);
     }
     main_.pair.reset();
     pairFallback_ = false;

@@ -1,7 +1,7 @@
 // One segment's sound file, gathered into fewer, larger writes. When every
 // sample of the second pair of four-channel 12-bit audio turned out invalid,
-// the file keeps the first pair only: a WAV is rewritten in place; other
-// formats are also written as the first pair, and that file is the one kept.
+// the file keeps the first pair only: a WAV or FLAC is rewritten in place;
+// other formats are also written as the first pair, and that file is the one kept.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,7 @@ public:
 private:
     struct Target {
         std::unique_ptr<AudioFileWriter> writer, pair;
+        std::string path;
     };
     Target Make(const std::string& path) const;
     void Flush();

@@ -28,8 +28,8 @@ AudioFileRequest SegmentRequest(const std::string& path, const Arrangement& arr,
     const std::string encoder = std::string("tessivox ") + TESSIVOX_VERSION;
     file.bext.description = "tessivox decode of " + std::filesystem::path(input).filename().string();
     file.bext.originator = "tessivox";
-    file.bext.originationDate = first.rec.date;
-    file.bext.originationTime = first.rec.time;
+    file.bext.originationDate = first.rec.Date();
+    file.bext.originationTime = first.rec.Time();
     file.bext.timeReference = TimecodeSamples(first.tc, arr.system, rate);
     // EBU R98: the tape's coding, then each step that made this file.
     const std::string mode = ",M=" + ChannelMode(arr.channels);
@@ -43,8 +43,8 @@ AudioFileRequest SegmentRequest(const std::string& path, const Arrangement& arr,
                  {"SOURCE", std::filesystem::path(input).filename().string()},
                  {"ENCODER", encoder},
                  {"CODING_HISTORY", file.bext.codingHistory}};
-    if (!first.rec.date.empty()) file.tags.emplace_back("ORIGINATION_DATE", first.rec.date);
-    if (!first.rec.time.empty()) file.tags.emplace_back("ORIGINATION_TIME", first.rec.time);
+    if (first.rec.hasDate) file.tags.emplace_back("ORIGINATION_DATE", first.rec.Date());
+    if (first.rec.hasTime) file.tags.emplace_back("ORIGINATION_TIME", first.rec.Time());
     if (first.tc.present) {
         file.tags.emplace_back("TIMECODE", first.tc.Text());
         file.tags.emplace_back("TIME_REFERENCE", std::to_string(file.bext.timeReference));

@@ -1,9 +1,11 @@
 #include "stream/pipelines/batch_analysis.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "stream/analysis/frame_analysis.h"
+#include "stream/input/usable_cpus.h"
 #include "stream/pipelines/batch_thread.h"
 #include "stream/pipelines/worker_pool.h"
 
@@ -23,10 +25,12 @@ int64_t AnalyzeInBatches(ChunkSource& source, const DecodeOptions& o, PackLender
     // thread of the run's while the next is found; the lender still sees every
     // item in stream order. The batch is the same whatever -j says: each batch
     // wakes the threads once, and smaller ones made more threads slower than one.
+    // More threads than the process has processors only wait for each other.
     std::vector<AnalyzedFrame> batches[2];
-    WorkerPool pool(o.threads);
+    const int threads = std::min(o.threads, UsableCpus());
+    WorkerPool pool(threads);
     std::optional<BatchThread> overlap;
-    if (o.threads > 1) overlap.emplace();
+    if (threads > 1) overlap.emplace();
     int64_t number = 0;
     for (int which = 0;; which ^= 1) {
         std::vector<AnalyzedFrame>& batch = batches[which];

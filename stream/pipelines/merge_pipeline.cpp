@@ -343,7 +343,7 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
     m.rec = b.rec;
     for (const AnalyzedFrame* a : copies) {
         if (!m.tc.present && a->tc.present) m.tc = a->tc;
-        if (m.rec.date.empty() && !a->rec.date.empty()) m.rec = a->rec;
+        if (!m.rec.hasDate && a->rec.hasDate) m.rec = a->rec;
     }
     MergeEntry& e = mergeReport_->current_;
     const std::vector<int64_t> none(t.copies.size(), -1);

@@ -25,10 +25,8 @@ FrameRecord Base(const AnalyzedFrame& it, FrameStatus status) {
     r.dsfMismatch = it.dsfMismatch;
     r.missingBlocks = it.missing.all;
     r.missingAudioBlocks = it.missing.audio;
-    r.timecode = it.tc.Text();
-    if (!it.rec.date.empty() || !it.rec.time.empty()) {
-        r.recorded = it.rec.date + (it.rec.date.empty() || it.rec.time.empty() ? "" : " ") + it.rec.time;
-    }
+    r.timecode = it.tc;
+    r.recorded = it.rec;
     return r;
 }
 
@@ -60,7 +58,7 @@ void FrameLog::Filled(int64_t offset, int system, int sampleFrames, const Timeco
     r.offset = offset;
     r.system = system;
     r.sampleFrames = sampleFrames;
-    r.timecode = tc.Text();
+    r.timecode = tc;
     Report(r);
 }
 

@@ -169,7 +169,7 @@ ordered_json FrameJson(const FrameRecord& r) {
         j["system"] = SystemName(r.system);
         j["status"] = StatusName(r.status);
         j["sample_frames"] = r.sampleFrames;
-        j["timecode"] = r.timecode;
+        j["timecode"] = r.timecode.Text();
         return j;
     }
     if (r.status == FrameStatus::Junk) {
@@ -195,8 +195,9 @@ ordered_json FrameJson(const FrameRecord& r) {
                           {"odd", r.filled.odd},
                           {"value", r.filled.value < 0 ? ordered_json(nullptr) : ordered_json(FillValue(r))}};
     j["missing_blocks"] = {{"all", r.missingBlocks}, {"audio", r.missingAudioBlocks}};
-    j["timecode"] = r.timecode.empty() ? ordered_json(nullptr) : ordered_json(r.timecode);
-    j["recorded"] = r.recorded.empty() ? ordered_json(nullptr) : ordered_json(r.recorded);
+    j["timecode"] = r.timecode.present ? ordered_json(r.timecode.Text()) : ordered_json(nullptr);
+    const std::string recorded = RecordedText(r.recorded);
+    j["recorded"] = recorded.empty() ? ordered_json(nullptr) : ordered_json(recorded);
     j["aaux_source"] = r.hasSource ? SourceJson(r.source) : ordered_json(nullptr);
     j["aaux_source_control"] = r.hasControl ? ControlJson(r.control) : ordered_json(nullptr);
     j["pack_copies"] = r.copies;
@@ -371,7 +372,7 @@ private:
         const bool junk = r.status == FrameStatus::Junk;
         if (r.status == FrameStatus::Filled) {
             out_ << ',' << r.offset << ",0," << SystemName(r.system) << ',' << StatusName(r.status) << ','
-                 << r.sampleFrames << ",,,,,,," << r.timecode << std::string(33, ',');
+                 << r.sampleFrames << ",,,,,,," << r.timecode.Text() << std::string(33, ',');
             return;
         }
         const bool whole = !junk && r.status != FrameStatus::Truncated;
@@ -385,7 +386,7 @@ private:
             }
             out_ << r.sampleFrames << ',' << (r.packSequence < 0 ? "" : std::to_string(r.packSequence)) << ','
                  << (r.borrowedFrom < 0 ? "" : std::to_string(r.borrowedFrom)) << ',' << invalid << ',' << r.filled.even
-                 << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode << ',' << r.recorded << ','
+                 << ',' << r.filled.odd << ',' << FillValue(r) << ',' << r.timecode.Text() << ',' << RecordedText(r.recorded) << ','
                  << r.copies << ',' << (r.agreed ? "true" : "false") << ',' << r.missingBlocks << ','
                  << r.missingAudioBlocks;
         } else {

@@ -63,7 +63,8 @@ struct FrameRecord {
     std::vector<int> invalid;
     FilledBlocks filled;
     int missingBlocks = 0, missingAudioBlocks = 0;  // DIF blocks the frame lacks in the input
-    std::string timecode, recorded;
+    Timecode timecode;  // formatted only by the writers
+    Recorded recorded;
     bool hasSource = false, hasControl = false;
     SourceFields source;
     ControlFields control;

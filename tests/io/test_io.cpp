@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "stream/input/input_chunks.h"
 #include "stream/pipelines/tessivox_stream.h"
 
 namespace {
@@ -141,6 +144,72 @@ INSTANTIATE_TEST_SUITE_P(Muxed, DvInputContainers,
                                          ContainerCase{"mov", "", ".mov", "QuickTime", "QuickTime, scanned as raw DV"},
                                          ContainerCase{"mkv", "", ".mkv", "Matroska", "Matroska"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A container's packets are demuxed on a thread of their own: the frames reach
+// the search in stream order, each held where the demuxer put it after the
+// source is gone, and a source given up early stops its thread, also one
+// waiting on a pipe whose writer has stalled.
+TEST(ContainerThreads, PacketsDemuxedAheadInStreamOrderAndStoppedWhenGivenUp) {
+    if (!ContainersSupported()) GTEST_SKIP() << "built without libavformat";
+    const fs::path dir = Scratch();
+    const std::vector<uint8_t> raw = ReadAll(Sample("pal-32k-stereo.dv"));
+    const std::string mkv = (dir / "ahead.mkv").string();
+    const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + Sample("pal-32k-stereo.dv") + " " + mkv;
+    ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+    auto in = DvInput::Open(mkv);
+    auto chunks = ChunksOf(*in);
+    std::vector<Chunk> frames;
+    for (Chunk c; chunks->Next(c);) {
+        ASSERT_EQ(c.kind, ChunkKind::Frame);
+        frames.push_back(c);
+    }
+    chunks.reset();
+    ASSERT_EQ(frames.size() * 144000, raw.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(std::equal(frames[i].bytes, frames[i].bytes + 144000, raw.begin() + static_cast<std::ptrdiff_t>(i * 144000)))
+            << "frame " << i;
+    }
+    auto again = DvInput::Open(mkv);
+    auto early = ChunksOf(*again);
+    Chunk c;
+    ASSERT_TRUE(early->Next(c));
+    early.reset();
+
+    const std::vector<uint8_t> file = ReadAll(mkv);
+    const int saved = dup(STDIN_FILENO);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread feeder([&] {
+        // Half the file, then nothing until the reader has given up.
+        for (size_t at = 0; at < file.size() / 2;) {
+            const ssize_t n = write(fds[1], file.data() + at, std::min<size_t>(4096, file.size() / 2 - at));
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return done; });
+        close(fds[1]);
+    });
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+    {
+        auto piped = DvInput::Open("-");
+        EXPECT_EQ(piped->Kind(), "Matroska");
+        auto stalled = ChunksOf(*piped);
+        ASSERT_TRUE(stalled->Next(c));
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+    }
+    cv.notify_one();
+    feeder.join();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+}
 
 TEST(DvInput, RawFileAndStandardInput) {
     const std::string path = Sample("pal-32k-stereo.dv");

@@ -536,6 +536,20 @@ void DecodeError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, voi
     static_cast<Decoded*>(user)->ok = false;
 }
 
+// The whole file through libFLAC with its STREAMINFO MD5 checked; false where
+// it cannot be decoded or the MD5 does not match.
+bool DecodeFlac(const std::string& path, Decoded& d) {
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (!decoder) return false;
+    FLAC__stream_decoder_set_md5_checking(decoder, true);
+    bool ok = FLAC__stream_decoder_init_file(decoder, path.c_str(), DecodedFrame, nullptr, DecodeError, &d) ==
+                  FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+              FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    ok = FLAC__stream_decoder_finish(decoder) && ok;
+    FLAC__stream_decoder_delete(decoder);
+    return ok;
+}
+
 // Chunks encoded on several threads join into one stream that libFLAC's
 // decoder takes with every frame CRC, every frame number in order (past the
 // lengths at which the coded number takes more bytes) and the MD5 checked.
@@ -551,17 +565,52 @@ TEST(FlacFiles, ChunksJoinIntoOneCheckedStream) {
     const AudioFileRequest r = Request(dir / "long.flac", 1, 32000);
     WriteFile(r, pcm);
     Decoded d;
-    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    ASSERT_NE(decoder, nullptr);
-    FLAC__stream_decoder_set_md5_checking(decoder, true);
-    ASSERT_EQ(FLAC__stream_decoder_init_file(decoder, r.path.c_str(), DecodedFrame, nullptr, DecodeError, &d),
-              FLAC__STREAM_DECODER_INIT_STATUS_OK);
-    EXPECT_TRUE(FLAC__stream_decoder_process_until_end_of_stream(decoder));
-    EXPECT_TRUE(FLAC__stream_decoder_finish(decoder)) << "MD5 mismatch";
-    FLAC__stream_decoder_delete(decoder);
+    EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.lastStart, 4096u * 2100);
     EXPECT_TRUE(d.pcm == pcm);
+}
+
+// Four channels whose second pair is dropped at the end, over several encoded
+// chunks: one file, rewritten in place as the first pair, that libFLAC's
+// decoder takes with every CRC and the new MD5 checked, its fields replaced
+// and its loudness measured on the pair.
+TEST(FlacFiles, KeepChannelsRewritesInPlace) {
+    const fs::path dir = Scratch();
+    const int64_t frames = int64_t{32000} * 30 + 777;
+    const auto pcm = Tones(4, 32000, frames);
+    AudioFileRequest r = Request(dir / "pair.flac", 4, 32000);
+    r.tags = {{"SOURCE", "tape9.dv"}, {"CODING_HISTORY", "M=4-channel"}};
+    {
+        AudioFileWriter w(r, {});
+        ASSERT_TRUE(w.CanKeepChannels());
+        w.Write(pcm.data(), frames / 2);
+        w.Write(pcm.data() + frames / 2 * 4, frames - frames / 2);
+        w.KeepChannels(2, {{"CODING_HISTORY", "M=stereo"}});
+        w.Commit();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    std::vector<int16_t> pair;
+    for (size_t i = 0; i < pcm.size(); i += 4) pair.insert(pair.end(), {pcm[i], pcm[i + 1]});
+    Decoded d;
+    EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
+    EXPECT_TRUE(d.ok);
+    EXPECT_TRUE(d.pcm == pair);
+    FLAC__StreamMetadata info;
+    ASSERT_TRUE(FLAC__metadata_get_streaminfo(r.path.c_str(), &info));
+    EXPECT_EQ(info.data.stream_info.channels, 2u);
+    EXPECT_EQ(info.data.stream_info.total_samples, static_cast<uint64_t>(frames));
+    const auto fields = FlacFields(r.path);
+    EXPECT_EQ(fields.at("SOURCE"), "tape9.dv");
+    EXPECT_EQ(fields.at("CODING_HISTORY"), "M=stereo");
+    // The loudness is the one a file of the pair alone gets.
+    WriteFile(Request(dir / "ref.flac", 2, 32000), pair);
+    const auto ref = FlacFields((dir / "ref.flac").string());
+    for (const char* key : {"R128_TRACK_GAIN", "LOUDNESS_INTEGRATED", "LOUDNESS_RANGE", "LOUDNESS_TRUE_PEAK",
+                            "LOUDNESS_MAX_MOMENTARY", "LOUDNESS_MAX_SHORT_TERM"}) {
+        ASSERT_TRUE(ref.count(key)) << key;
+        EXPECT_EQ(fields.count(key) ? fields.at(key) : "absent", ref.at(key)) << key;
+    }
 }
 
 // The shipped samples (pure tones, where the encoder settings matter most)

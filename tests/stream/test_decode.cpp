@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "dv_fixture.h"
@@ -276,6 +277,18 @@ TEST(Recovery, AbsentSecondPairSaysWhy) {
     EXPECT_EQ(invalid.report["frame_list"][0]["filled_blocks"]["odd"], 27);
     EXPECT_EQ(invalid.report["frame_list"][0]["filled_blocks"]["value"], "0x800");
     EXPECT_NEAR(ToneHz(invalid.sounds[0], 1, 0, invalid.sounds[0].Frames()), 2000.0, 60);
+    // A FLAC file is rewritten in place to the same pair, and no other file is left.
+    DecodeOptions o;
+    o.output = Scratch("invalid_pair_note_flac.flac");
+    const Outcome flac = Decode("invalid_pair_note_flac", Concat(f), o);
+    EXPECT_EQ(flac.report["segments"][0]["channels_note"],
+              "every sample of the second pair is invalid throughout the segment");
+    ASSERT_EQ(flac.sounds.size(), 1u);
+    EXPECT_EQ(flac.sounds[0].channels, 2);
+    EXPECT_TRUE(flac.sounds[0].samples == invalid.sounds[0].samples);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(o.output).parent_path())) {
+        EXPECT_EQ(e.path().filename().string().find("invalid_pair_note_flac.flac."), std::string::npos) << e.path();
+    }
 }
 
 struct DropoutCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -32,6 +33,14 @@ struct Mark {
     std::string date, time;
     int recSt;
 };
+
+// A recording date and time from their texts ("" for none).
+Recorded Rec(const std::string& date, const std::string& time) {
+    Recorded r;
+    r.hasDate = std::sscanf(date.c_str(), "%d-%d-%d", &r.year, &r.month, &r.day) == 3;
+    r.hasTime = std::sscanf(time.c_str(), "%d:%d:%d", &r.hours, &r.minutes, &r.seconds) == 3;
+    return r;
+}
 
 struct WantEvent {
     int64_t frame;
@@ -97,7 +106,7 @@ TEST_P(Detector, EventsInStreamOrder) {
     int64_t span = 0;
     for (size_t i = 0; i < c.marks.size(); ++i) {
         const Mark& m = c.marks[i];
-        const FrameTimeline t = d.Frame({static_cast<int64_t>(i), c.system, m.tc, {m.date, m.time}, m.recSt});
+        const FrameTimeline t = d.Frame({static_cast<int64_t>(i), c.system, m.tc, Rec(m.date, m.time), m.recSt});
         events.insert(events.end(), t.events.begin(), t.events.end());
         span += t.timecodeAdvance;
     }
