@@ -164,10 +164,15 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
     FLAC__stream_encoder_set_sample_rate(e, static_cast<uint32_t>(sampleRate));
     FLAC__stream_encoder_set_compression_level(e, 5);
     FLAC__stream_encoder_set_blocksize(e, Blocksize);
-    FLAC__stream_encoder_set_max_lpc_order(e, 12);
+    // The cheapest settings found whose files stay no larger than common
+    // encoders' at their default level, on tones (where the coefficient
+    // precision counts most) as on noise: orders up to 8 searched
+    // exhaustively, coefficients at full precision, mid-side chosen loosely.
+    FLAC__stream_encoder_set_max_lpc_order(e, 8);
     FLAC__stream_encoder_set_do_exhaustive_model_search(e, true);
+    FLAC__stream_encoder_set_qlp_coeff_precision(e, 15);
     FLAC__stream_encoder_set_loose_mid_side_stereo(e, true);
-    FLAC__stream_encoder_set_max_residual_partition_order(e, 6);
+    FLAC__stream_encoder_set_max_residual_partition_order(e, 4);
     if (blocks > 0) FLAC__stream_encoder_set_metadata(e, metadata, blocks);
     if (FLAC__stream_encoder_init_stream(e, Captured, nullptr, nullptr, nullptr, capture) !=
         FLAC__STREAM_ENCODER_INIT_STATUS_OK) {

@@ -1,7 +1,7 @@
 // 16-bit FLAC through libFLAC, written through an AtomicOutput: Vorbis comment
 // fields of their own, STREAMINFO with the MD5 of the audio, and settings that
-// compress at least as well as common encoders at their default level (LPC
-// orders up to 12, searched exhaustively). Chunks of whole blocks are encoded
+// compress at least as well as common encoders at their default level.
+// Chunks of whole blocks are encoded
 // on threads of the writer's own and joined in order (flac_frames.h). Fields
 // known only at the end (the loudness) go into the comment block at Finish, in
 // the padding left for them.

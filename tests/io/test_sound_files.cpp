@@ -11,6 +11,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include <vector>
 
 #include "stream/analysis/loudness.h"
+#include "stream/output/atomic_output.h"
+#include "stream/output/flac_writer.h"
 #include "stream/pipelines/tessivox_stream.h"
 #include "support/loudness_reference.h"
 
@@ -568,6 +571,34 @@ TEST(FlacFiles, ChunksJoinIntoOneCheckedStream) {
     EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.lastStart, 4096u * 2100);
+    EXPECT_TRUE(d.pcm == pcm);
+}
+
+// The chunks are cut whatever the thread count, so the file is the same bytes
+// from one encoding thread as from many, written in pieces of any size.
+TEST(FlacFiles, SameBytesOnAnyThreadCount) {
+    const fs::path dir = Scratch();
+    const int64_t frames = int64_t{4096} * 32 * 5 + 777;
+    const auto pcm = Tones(2, 48000, frames);
+    std::string first;
+    for (const int threads : {1, 3, 16}) {
+        const std::string path = (dir / ("t" + std::to_string(threads) + ".flac")).string();
+        {
+            AtomicOutput out(path, {});
+            FlacWriter w(out, 2, 48000, {{"SOURCE", "tape9.dv"}}, threads);
+            for (int64_t at = 0, step = 1000 * threads + 1; at < frames; at += step) {
+                w.Write(pcm.data() + at * 2, std::min(step, frames - at));
+            }
+            w.Finish({{"R128_TRACK_GAIN", "0"}});
+            out.Commit();
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first) << threads << " threads";
+    }
+    Decoded d;
+    EXPECT_TRUE(DecodeFlac((dir / "t16.flac").string(), d)) << "cannot be decoded or its MD5 does not match";
     EXPECT_TRUE(d.pcm == pcm);
 }
 
