@@ -123,7 +123,8 @@ int StringId(const std::string& key) {
 }
 
 // FLAC encodes on up to four threads of its own, one of the process's
-// processors left to the decode.
+// processors left to the decode: four outpace the decode and the loudness
+// meters already, and each more holds another chunk in memory.
 int FlacThreads() { return std::clamp(UsableCpus() - 1, 1, 4); }
 
 // The loudness is measured on six threads, in slices fixed whatever -j is, so
