@@ -233,7 +233,8 @@ bool CaptureAligner::Next(TapeFrame& out) {
     std::vector<std::vector<int>> pos(static_cast<size_t>(n), std::vector<int>(static_cast<size_t>(n), -1));
     for (int i : heads) {
         for (int j : heads) {
-            if (i != j) pos[i][j] = Find(pending_[i].front().fp, j);
+            // Copies are alike both ways: two heads found alike are not compared again.
+            if (i != j) pos[i][j] = j < i && pos[j][i] == 0 ? 0 : Find(pending_[i].front().fp, j);
         }
     }
     // Captures neither of which holds the other's head are read further, and asked again.
