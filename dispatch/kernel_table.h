@@ -104,8 +104,7 @@ constexpr void InitAvx2(SystemKernels& k) {
     UseDeshuffle16<avx2::Deshuffle16<System>>(k);
     UseDecode12<avx2::Decode12<System>>(k);
     UseShuffle16<avx2::Shuffle16<System>>(k);
-    // The first-place encoder at this level is the SSSE3 one recompiled.
-    k.encode12Pair = avx2::Encode12<System>::Pair;
+    UseEncode12<avx2::Encode12<System>>(k);
 }
 #endif
 #if TESSIVOX_SIMD_NEON

@@ -239,11 +239,16 @@ inline __m256i BelowCount8(__m256i v, __m256i at, int32_t frames) {
     return _mm256_blendv_epi8(_mm256_set1_epi16(INT16_MAX), v, keep);
 }
 
-// As DecodeQuad4, on eight columns.
-template <class System, SamplePlace Place, bool Last>
-inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int16_t* pcm, int32_t n0,
-                        __m256i& lowest, int32_t frames) {
-    constexpr int32_t P = System::P;
+// As DecodeQuad4, on eight columns, in two halves: Expand8 loads a row quad
+// and leaves its samples in the order of the stores (four rows of eight
+// sample frames, or for one place two vectors of two rows), Store8 keeps the
+// smallest sample and stores them.
+struct Quad8 {
+    __m256i r[4];
+};
+
+template <SamplePlace Place>
+inline Quad8 Expand8(const uint8_t* const (&c)[8], int32_t at, int skip) {
     __m256i r0 = UnpackGroups4x2(c[0] + at, c[4] + at, skip);
     __m256i r1 = UnpackGroups4x2(c[1] + at, c[5] + at, skip);
     __m256i r2 = UnpackGroups4x2(c[2] + at, c[6] + at, skip);
@@ -254,23 +259,33 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
         r2 = ExpandCodes16(r2);
         r3 = ExpandCodes16(r3);
         Transpose4x4Lanes(r0, r1, r2, r3);
-        __m256i m = _mm256_min_epi16(_mm256_min_epi16(r0, r1), r2);
+        return {{r0, r1, r2, r3}};
+    } else {
+        Transpose4x4Lanes(r0, r1, r2, r3);
+        return {{ExpandCodes16(PlaceOf2Rows8<Place>(r0, r1)), ExpandCodes16(PlaceOf2Rows8<Place>(r2, r3))}};
+    }
+}
+
+template <class System, SamplePlace Place, bool Last>
+inline void Store8(const Quad8& s, int16_t* pcm, int32_t n0, __m256i& lowest, int32_t frames) {
+    constexpr int32_t P = System::P;
+    if constexpr (Place == SamplePlace::Both) {
+        __m256i m = _mm256_min_epi16(_mm256_min_epi16(s.r[0], s.r[1]), s.r[2]);
         if constexpr (Last) {
             const __m256i frame = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
                                                    _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
-            m = _mm256_min_epi16(m, BelowCount8(r3, frame, frames));
+            m = _mm256_min_epi16(m, BelowCount8(s.r[3], frame, frames));
         } else {
-            m = _mm256_min_epi16(m, r3);
+            m = _mm256_min_epi16(m, s.r[3]);
         }
         lowest = _mm256_min_epi16(lowest, m);
-        Store256(pcm + 2 * n0, r0);
-        Store256(pcm + 2 * (n0 + P), r1);
-        Store256(pcm + 2 * (n0 + 2 * P), r2);
-        Store256(pcm + 2 * (n0 + 3 * P), r3);
+        Store256(pcm + 2 * n0, s.r[0]);
+        Store256(pcm + 2 * (n0 + P), s.r[1]);
+        Store256(pcm + 2 * (n0 + 2 * P), s.r[2]);
+        Store256(pcm + 2 * (n0 + 3 * P), s.r[3]);
     } else {
-        Transpose4x4Lanes(r0, r1, r2, r3);
-        const __m256i a = ExpandCodes16(PlaceOf2Rows8<Place>(r0, r1));
-        const __m256i b = ExpandCodes16(PlaceOf2Rows8<Place>(r2, r3));
+        const __m256i a = s.r[0];
+        const __m256i b = s.r[1];
         if constexpr (Last) {
             const __m256i frame =
                 _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(n0 + 3 * P)),
@@ -287,16 +302,37 @@ inline void DecodeQuad8(const uint8_t* const (&c)[8], int32_t at, int skip, int1
     }
 }
 
+// One sample place: each row quad is expanded before the one ahead of it is
+// stored, so that its loads and first steps are under way while those samples
+// are stored. Both places keep more vectors live per quad, and the same
+// overlap makes them slower.
 template <class System, SamplePlace Place>
 inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, __m256i& lowest, int32_t frames) {
     const int32_t* offsets = ColumnOffsets<System>;
     const uint8_t* const c[8] = {block + offsets[p],     block + offsets[p + 1], block + offsets[p + 2],
                                  block + offsets[p + 3], block + offsets[p + 4], block + offsets[p + 5],
                                  block + offsets[p + 6], block + offsets[p + 7]};
-    for (int32_t q = 0; q < 5; ++q) {
-        DecodeQuad8<System, Place, false>(c, QuadLoad(q), QuadSkip(q), pcm, p + System::P * 4 * q, lowest, frames);
+    if constexpr (Place == SamplePlace::Both) {
+        for (int32_t q = 0; q < 5; ++q) {
+            Store8<System, Place, false>(Expand8<Place>(c, QuadLoad(q), QuadSkip(q)), pcm, p + System::P * 4 * q,
+                                         lowest, frames);
+        }
+        Store8<System, Place, true>(Expand8<Place>(c, QuadLoad(5), QuadSkip(5)), pcm, p + System::P * 20, lowest,
+                                    frames);
+        return;
     }
-    DecodeQuad8<System, Place, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest, frames);
+    Quad8 current = Expand8<Place>(c, QuadLoad(0), QuadSkip(0));
+#pragma GCC unroll 6
+    for (int32_t q = 0; q < 6; ++q) {
+        Quad8 ahead{};
+        if (q < 5) ahead = Expand8<Place>(c, QuadLoad(q + 1), QuadSkip(q + 1));
+        if (q < 5) {
+            Store8<System, Place, false>(current, pcm, p + System::P * 4 * q, lowest, frames);
+        } else {
+            Store8<System, Place, true>(current, pcm, p + System::P * 4 * q, lowest, frames);
+        }
+        current = ahead;
+    }
 }
 
 template <class System, SamplePlace Place, bool Scan>

@@ -114,9 +114,8 @@ template <bool Ssse3>
 inline __m128i PackGroups4(__m128i codes) {
     if constexpr (Ssse3) {
         // As PackGroups8: g0 in byte 1, g1 in byte 3 and g2 in byte 0 of each dword.
-        const __m128i high = _mm_and_si128(_mm_slli_epi16(codes, 4), _mm_set1_epi32(static_cast<int>(0xFF00FF00u)));
-        const __m128i g2 = _mm_madd_epi16(_mm_and_si128(codes, _mm_set1_epi16(0xF)), _mm_set1_epi32(0x00010010));
-        return _mm_shuffle_epi8(_mm_or_si128(high, g2),
+        const __m128i low = _mm_and_si128(_mm_srli_epi32(codes, 16), _mm_set1_epi32(0xF));
+        return _mm_shuffle_epi8(_mm_or_si128(_mm_slli_epi16(codes, 4), low),
                                 _mm_setr_epi8(1, 3, 0, 5, 7, 4, 9, 11, 8, 13, 15, 12, -1, -1, -1, -1));
     }
     // Dword: g0 = first >> 4, g1 = second >> 4, g2 = (first & 15) << 4 | (second & 15).
@@ -157,30 +156,31 @@ inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<co
 // CompressSamples on sixteen lanes, leaving the codes in the low 12 bits of
 // each lane (the bits above are not cleared: PackGroups8 drops them). The
 // second place of each sample frame goes to the float with its low 16 bits
-// in place, so both places need only masks, and the two codes come back to
-// their words by a shift each.
+// in place, so both places need only masks; a shift each brings the bits of
+// both floats to their words, and one subtraction of each word's bias gives
+// C(w) (the bias is a multiple of 2^15, so it may as well come after the shift).
 inline __m256i CompressSamples16(__m256i x) {
     const __m256i sign = _mm256_cmpgt_epi16(_mm256_setzero_si256(), x);
     const __m256i w = _mm256_max_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(-2), x));
     const __m256i lo = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_and_si256(w, _mm256_set1_epi32(0xFFFF))));
     const __m256i hi =
         _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_and_si256(w, _mm256_set1_epi32(static_cast<int>(0xFFFF0000u)))));
-    const __m256i c = _mm256_blend_epi16(_mm256_srli_epi32(_mm256_sub_epi32(lo, _mm256_set1_epi32(134 << 23)), 15),
-                                         _mm256_slli_epi32(_mm256_sub_epi32(hi, _mm256_set1_epi32(150 << 23)), 1), 0xAA);
+    const __m256i bits = _mm256_blend_epi16(_mm256_srli_epi32(lo, 15), _mm256_slli_epi32(hi, 1), 0xAA);
+    const __m256i c = _mm256_sub_epi16(bits, _mm256_set1_epi32(static_cast<int>((150u << 24) | (134u << 8))));
     const __m256i cw = _mm256_blendv_epi8(w, c, _mm256_cmpgt_epi16(w, _mm256_set1_epi16(255)));
     return _mm256_max_epi16(_mm256_add_epi16(_mm256_xor_si256(cw, sign), sign), _mm256_set1_epi16(-2047));
 }
 
 // Codes of eight groups (first place in the even lanes) into their bytes, the
 // four groups of each 128-bit lane in its low 12 bytes. With the codes shifted
-// up by 4, byte 1 of a group's dword is g0 and byte 3 g1; a multiply-add of the
-// two low nibbles by 16 and 1 gives g2 in byte 0.
+// up by 4, byte 1 of a group's dword is g0, byte 3 g1 and byte 0 the low
+// nibble of the first place above four zero bits, where the second place's
+// low nibble goes.
 inline __m256i PackGroups8(__m256i codes) {
-    const __m256i high = _mm256_and_si256(_mm256_slli_epi16(codes, 4), _mm256_set1_epi32(static_cast<int>(0xFF00FF00u)));
-    const __m256i g2 = _mm256_madd_epi16(_mm256_and_si256(codes, _mm256_set1_epi16(0xF)), _mm256_set1_epi32(0x00010010));
+    const __m256i low = _mm256_and_si256(_mm256_srli_epi32(codes, 16), _mm256_set1_epi32(0xF));
     const __m256i order = _mm256_setr_epi8(1, 3, 0, 5, 7, 4, 9, 11, 8, 13, 15, 12, -1, -1, -1, -1,
                                            1, 3, 0, 5, 7, 4, 9, 11, 8, 13, 15, 12, -1, -1, -1, -1);
-    return _mm256_shuffle_epi8(_mm256_or_si256(high, g2), order);
+    return _mm256_shuffle_epi8(_mm256_or_si256(_mm256_slli_epi16(codes, 4), low), order);
 }
 
 // 4 x 4 transpose of 32-bit lanes in each 128-bit lane.

@@ -536,6 +536,20 @@ void DecodeError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, voi
     static_cast<Decoded*>(user)->ok = false;
 }
 
+// The whole file through libFLAC with its STREAMINFO MD5 checked; false where
+// it cannot be decoded or the MD5 does not match.
+bool DecodeFlac(const std::string& path, Decoded& d) {
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    if (!decoder) return false;
+    FLAC__stream_decoder_set_md5_checking(decoder, true);
+    bool ok = FLAC__stream_decoder_init_file(decoder, path.c_str(), DecodedFrame, nullptr, DecodeError, &d) ==
+                  FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+              FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    ok = FLAC__stream_decoder_finish(decoder) && ok;
+    FLAC__stream_decoder_delete(decoder);
+    return ok;
+}
+
 // Chunks encoded on several threads join into one stream that libFLAC's
 // decoder takes with every frame CRC, every frame number in order (past the
 // lengths at which the coded number takes more bytes) and the MD5 checked.
@@ -551,14 +565,7 @@ TEST(FlacFiles, ChunksJoinIntoOneCheckedStream) {
     const AudioFileRequest r = Request(dir / "long.flac", 1, 32000);
     WriteFile(r, pcm);
     Decoded d;
-    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    ASSERT_NE(decoder, nullptr);
-    FLAC__stream_decoder_set_md5_checking(decoder, true);
-    ASSERT_EQ(FLAC__stream_decoder_init_file(decoder, r.path.c_str(), DecodedFrame, nullptr, DecodeError, &d),
-              FLAC__STREAM_DECODER_INIT_STATUS_OK);
-    EXPECT_TRUE(FLAC__stream_decoder_process_until_end_of_stream(decoder));
-    EXPECT_TRUE(FLAC__stream_decoder_finish(decoder)) << "MD5 mismatch";
-    FLAC__stream_decoder_delete(decoder);
+    EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.lastStart, 4096u * 2100);
     EXPECT_TRUE(d.pcm == pcm);
@@ -586,14 +593,7 @@ TEST(FlacFiles, KeepChannelsRewritesInPlace) {
     std::vector<int16_t> pair;
     for (size_t i = 0; i < pcm.size(); i += 4) pair.insert(pair.end(), {pcm[i], pcm[i + 1]});
     Decoded d;
-    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    ASSERT_NE(decoder, nullptr);
-    FLAC__stream_decoder_set_md5_checking(decoder, true);
-    ASSERT_EQ(FLAC__stream_decoder_init_file(decoder, r.path.c_str(), DecodedFrame, nullptr, DecodeError, &d),
-              FLAC__STREAM_DECODER_INIT_STATUS_OK);
-    EXPECT_TRUE(FLAC__stream_decoder_process_until_end_of_stream(decoder));
-    EXPECT_TRUE(FLAC__stream_decoder_finish(decoder)) << "MD5 mismatch";
-    FLAC__stream_decoder_delete(decoder);
+    EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
     EXPECT_TRUE(d.ok);
     EXPECT_TRUE(d.pcm == pair);
     FLAC__StreamMetadata info;
@@ -603,9 +603,14 @@ TEST(FlacFiles, KeepChannelsRewritesInPlace) {
     const auto fields = FlacFields(r.path);
     EXPECT_EQ(fields.at("SOURCE"), "tape9.dv");
     EXPECT_EQ(fields.at("CODING_HISTORY"), "M=stereo");
-    // The gain is the one a file of the pair alone gets.
+    // The loudness is the one a file of the pair alone gets.
     WriteFile(Request(dir / "ref.flac", 2, 32000), pair);
-    EXPECT_EQ(fields.at("R128_TRACK_GAIN"), FlacFields((dir / "ref.flac").string()).at("R128_TRACK_GAIN"));
+    const auto ref = FlacFields((dir / "ref.flac").string());
+    for (const char* key : {"R128_TRACK_GAIN", "LOUDNESS_INTEGRATED", "LOUDNESS_RANGE", "LOUDNESS_TRUE_PEAK",
+                            "LOUDNESS_MAX_MOMENTARY", "LOUDNESS_MAX_SHORT_TERM"}) {
+        ASSERT_TRUE(ref.count(key)) << key;
+        EXPECT_EQ(fields.count(key) ? fields.at(key) : "absent", ref.at(key)) << key;
+    }
 }
 
 // The shipped samples (pure tones, where the encoder settings matter most)
