@@ -1,13 +1,14 @@
 // The x86 16-bit de-shuffle, built once per instruction set (cmake/simd.cmake):
-// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 holds two column groups
-// (or, in stereo, 16 rows) per register. PCM is written in order, one run of
-// rows at a time (rows 0-7, 8-15, 16-23, 24-31, 32-35); within a run each step
+// SSE2 swaps bytes by shifts, SSSE3 by pshufb, AVX2 holds 16 rows of a column
+// group per register (rows 32-35: two column groups). PCM is written one run
+// of rows at a time (rows 32-35, then 0-7, 8-15, 16-23, 24-31); each step
 // takes a group of columns per lane, loads the run's bytes of their audio DIF
 // blocks, byte-swaps, transposes and stores whole PCM rows. Stereo groups are
 // four columns, the channels interleaved before a 4x4 transpose of sample
-// frames; mono groups are eight columns through an 8x8 transpose of samples.
-// Row lanes (AVX2 stereo) hold two runs, rows j..j+7 and j+8..j+15 of the same
-// four columns.
+// frames (AVX2: two such groups, below); mono groups are eight columns through
+// an 8x8 transpose of samples.
+// Row lanes (AVX2) hold two runs, rows j..j+7 and j+8..j+15 of the same
+// columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
@@ -15,8 +16,6 @@
 // only the slot that `count` cuts is read again.
 
 #include <cstdint>
-
-#include <type_traits>
 
 #include "format/dif_layout.h"
 #include "linear16/deshuffle16.h"
@@ -117,8 +116,8 @@ template <class V, int32_t P, int Channels, Find F, int Run>
 
 // Mono: a group of eight columns per lane, rows j..j+7 of each; after the byte
 // swap an 8x8 transpose of 16-bit samples gives whole PCM rows of the group's
-// columns, one store each. Two lanes hold columns p..p+7 and p+8..p+15, so a
-// row of 16 samples is one 32-byte store.
+// columns, one store each (row lanes: rows j+r and j+8+r). Column lanes (AVX2,
+// rows 32-35) hold columns p..p+7 and p+8..p+15, a row of 16 samples a store.
 template <class V, int32_t P, Find F, int Run>
 [[gnu::always_inline]] inline void DeshuffleMonoGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
                                                       int32_t p, RunMinima<V>& m) {
@@ -137,10 +136,10 @@ template <class V, int32_t P, Find F, int Run>
     const Reg t0 = V::Lo16(x[0], x[1]), t1 = V::Lo16(x[2], x[3]), t2 = V::Lo16(x[4], x[5]), t3 = V::Lo16(x[6], x[7]);
     const Reg v0 = V::Lo32(t0, t1), v1 = V::Hi32(t0, t1), v2 = V::Lo32(t2, t3), v3 = V::Hi32(t2, t3);
     const Reg r0 = V::Lo64(v0, v2), r1 = V::Hi64(v0, v2), r2 = V::Lo64(v1, v3), r3 = V::Hi64(v1, v3);
-    V::Store(row(0), r0);
-    V::Store(row(1), r1);
-    V::Store(row(2), r2);
-    V::Store(row(3), r3);
+    V::StoreLanes(row(0), row(RunRows + 0), r0);
+    V::StoreLanes(row(1), row(RunRows + 1), r1);
+    V::StoreLanes(row(2), row(RunRows + 2), r2);
+    V::StoreLanes(row(3), row(RunRows + 3), r3);
     if constexpr (Half) {
         Note<V, F>(m, 0, r0, r1);
         Note<V, F>(m, 1, r2, r3);
@@ -148,10 +147,10 @@ template <class V, int32_t P, Find F, int Run>
         const Reg u0 = V::Hi16(x[0], x[1]), u1 = V::Hi16(x[2], x[3]), u2 = V::Hi16(x[4], x[5]), u3 = V::Hi16(x[6], x[7]);
         const Reg w0 = V::Lo32(u0, u1), w1 = V::Hi32(u0, u1), w2 = V::Lo32(u2, u3), w3 = V::Hi32(u2, u3);
         const Reg r4 = V::Lo64(w0, w2), r5 = V::Hi64(w0, w2), r6 = V::Lo64(w1, w3), r7 = V::Hi64(w1, w3);
-        V::Store(row(4), r4);
-        V::Store(row(5), r5);
-        V::Store(row(6), r6);
-        V::Store(row(7), r7);
+        V::StoreLanes(row(4), row(RunRows + 4), r4);
+        V::StoreLanes(row(5), row(RunRows + 5), r5);
+        V::StoreLanes(row(6), row(RunRows + 6), r6);
+        V::StoreLanes(row(7), row(RunRows + 7), r7);
         Note<V, F>(m, 0, r0, r1);
         Note<V, F>(m, 0, r2, r3);
         Note<V, F>(m, 0, r4, r5);
@@ -159,23 +158,78 @@ template <class V, int32_t P, Find F, int Run>
     }
 }
 
+#if TESSIVOX_ISA_LEVEL >= 3
+// Stereo in row lanes, eight columns a step. A column's first-channel rows
+// j..j+3 lie beside its second-channel rows when that block is read 8 bytes
+// early, rows j+4..j+7 when it is read 8 bytes late (the high lane likewise, 8
+// rows on), so a blend of 8-byte halves and one byte shuffle, which also swaps
+// the bytes, give the sample frames without an interleave. The transposes of
+// columns p..p+3 and p+4..p+7 each hold rows j+r and j+8+r of four columns;
+// exchanging their lanes gives rows of eight columns, one 32-byte store each.
+template <int32_t P, Find F, int Run>
+[[gnu::always_inline]] inline void DeshuffleStereoOctet(const uint8_t* block, uint8_t* out, const int32_t* offsets,
+                                                        int32_t distance, int32_t p, RunMinima<Vec256Rows>& m) {
+    using V = Vec256Rows;
+    constexpr int32_t j = RunRows * Run;
+    const auto row = [&](int32_t r) { return out + 4 * (P * (j + r) + p); };
+    const auto load = [](const uint8_t* a) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)); };
+    // Frames of a lane whose first channel's rows are at byte f, the second's at s.
+    const auto frames = [](int8_t f, int8_t s) {
+        return _mm256_broadcastsi128_si256(_mm_setr_epi8(f + 1, f, s + 1, s, f + 3, f + 2, s + 3, s + 2, f + 5, f + 4,
+                                                         s + 5, s + 4, f + 7, f + 6, s + 7, s + 6));
+    };
+    const __m256i lowFrames = frames(0, 8);
+    const __m256i highFrames = frames(8, 0);
+    // Rows j..j+3 (and j+8..j+11) of all eight columns, then rows j+4..j+7 (and
+    // j+12..j+15): each half of the rows reads its two blocks per column again
+    // rather than keeping sixteen registers live.
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+        __m256i t[2][4];
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* a = block + offsets[p + 4 * h + i] + 2 * j;
+                t[h][i] = half == 0
+                              ? _mm256_shuffle_epi8(_mm256_blend_epi32(load(a), load(a + distance - 8), 0xCC), lowFrames)
+                              : _mm256_shuffle_epi8(_mm256_blend_epi32(load(a + distance + 8), load(a), 0xCC), highFrames);
+            }
+            Transpose4x32<V>(t[h][0], t[h][1], t[h][2], t[h][3]);
+            Note<V, F>(m, 0, t[h][0], t[h][1]);
+            Note<V, F>(m, 0, t[h][2], t[h][3]);
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < 4; ++r) {
+            V::Store(row(4 * half + r), _mm256_permute2x128_si256(t[0][r], t[1][r], 0x20));
+            V::Store(row(RunRows + 4 * half + r), _mm256_permute2x128_si256(t[0][r], t[1][r], 0x31));
+        }
+    }
+}
+#endif
+
 template <class V>
 RunMinima<V> StartMinima(uint32_t shift) {
     return {V::Splat32(shift), {V::Highest(), V::Highest()}};
 }
 
-// One run over all columns, a group of 4 * Lanes columns at a time; a last
+// One run over all columns, a group of columns at a time; a last
 // group that would run past column P - 1 is moved back to end there, rewriting
 // columns of the group before with the same values. Sets the run's slots in
 // `lowest`.
 template <class V, int32_t P, int Channels, Find F, int Run>
 void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, int32_t distance, uint32_t shift,
                   bool (&lowest)[Slots]) {
-    constexpr int32_t Group = (Channels == 1 ? 8 : 4) * V::Lanes;
+    constexpr bool Octets = Channels == 2 && V::RowLanes;
+    constexpr int32_t Group = Channels == 1 || Octets ? 8 * V::Lanes : 4 * V::Lanes;
     static_assert(P >= Group);
     const auto group = [&](int32_t p, RunMinima<V>& m) {
         if constexpr (Channels == 1) {
             DeshuffleMonoGroup<V, P, F, Run>(block, out, offsets, p, m);
+#if TESSIVOX_ISA_LEVEL >= 3
+        } else if constexpr (Octets) {
+            DeshuffleStereoOctet<P, F, Run>(block, out, offsets, distance, p, m);
+#endif
         } else {
             DeshuffleGroup<V, P, Channels, F, Run>(block, out, offsets, distance, p, m);
         }
@@ -228,16 +282,19 @@ bool DeshuffleAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets, in
     const uint32_t pair = Channels == 2 ? code : (code & 0xFFFF) * 0x10001u;
     const uint32_t shift = ((pair - 0x8000u) & 0xFFFFu) | ((((pair >> 16) - 0x8000u) & 0xFFFFu) << 16);
     bool lowest[Slots] = {};
+    // Rows 32-35 first: at 48 and 44.1 kHz `count` cuts one of their slots,
+    // which is read again below, and by then their stores have left the store
+    // queue instead of holding the reads back.
     if constexpr (V::RowLanes) {
+        DeshuffleRun<typename V::Columns, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
         DeshuffleRun<V, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
         DeshuffleRun<V, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
-        DeshuffleRun<typename V::Columns, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
     } else {
+        DeshuffleRun<V, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
         DeshuffleRun<V, P, Channels, F, 0>(block, out, offsets, distance, shift, lowest);
         DeshuffleRun<V, P, Channels, F, 1>(block, out, offsets, distance, shift, lowest);
         DeshuffleRun<V, P, Channels, F, 2>(block, out, offsets, distance, shift, lowest);
         DeshuffleRun<V, P, Channels, F, 3>(block, out, offsets, distance, shift, lowest);
-        DeshuffleRun<V, P, Channels, F, 4>(block, out, offsets, distance, shift, lowest);
     }
     bool found = false;
     if constexpr (F != Find::None) {
@@ -263,17 +320,15 @@ bool DeshuffleScanAll(const uint8_t* block, int16_t* pcm, const int32_t* offsets
 }
 
 #if TESSIVOX_ISA_LEVEL >= 3
-using MonoVec = Vec256;
-using StereoVec = Vec256Rows;
+using KernelVec = Vec256Rows;
 #else
-using MonoVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
-using StereoVec = MonoVec;
+using KernelVec = Vec128<(TESSIVOX_ISA_LEVEL >= 2)>;
 #endif
 
 template <class System, int Channels, bool Scan>
 bool DeshuffleKernel(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t distance, int32_t count,
                      uint32_t code) {
-    using V = std::conditional_t<Channels == 1, MonoVec, StereoVec>;
+    using V = KernelVec;
     if constexpr (Scan) {
         return DeshuffleScanAll<V, System::P, Channels>(block, pcm, offsets, distance, count, code);
     } else {
