@@ -100,7 +100,8 @@ void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, cons
     const int sequences = LayoutFor(system).frameBytes / SequenceBytes;
     f.hash.resize(static_cast<size_t>(sequences * BlocksPerSequence));
     f.damaged.resize(f.hash.size());
-    // Sums kept in locals: the byte stores of the marks would make them memory's.
+    // The sums stay in locals: the marks' byte stores could alias the fingerprint
+    // and would keep them in memory.
     uint64_t digest = 0;
     int damagedBlocks = 0;
     for (int s = 0; s < sequences; ++s) {
