@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "stream/input/digest.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/flac_frames.h"
-#include "stream/input/digest.h"
 
 namespace tessivox::stream {
 
