@@ -2,9 +2,11 @@
 # Speed and memory of `tessivox merge` on two captures of one damaged tape from
 # the page cache: against `cat A B > /dev/null`, -j 1 against -j 4, and the
 # largest resident size at 200 MB and at GB (it must not grow with the length).
-# A WAV file's loudness is measured on threads beside the merge; the merge into
-# a pipe (nothing measured) and the decode of one capture to WAV (the same
-# length of audio measured) show what the merge and the measuring each cost.
+# Every output's loudness is measured on threads beside the merge, a pipe's as
+# a file's; the merge into a pipe shows what a seekable file adds, and the
+# decode of one capture to WAV (the same length of audio measured) what one
+# capture's reading and the measuring cost without the second capture and the
+# merge. Run it under `taskset -c LIST` to pin it to a few CPUs.
 #   scripts/bench_merge.sh [GB]     (default 1: two captures of GB each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +58,7 @@ printf -- '-j 4 / -j 1: %s (goal <= 1)\n' "$(ratio "${ms[4]}" "${ms[1]}")"
 pipe_to_null() { "$@" | cat > /dev/null; }
 for j in 1 4; do
     pipe_ms=$(best_ms pipe_to_null "$tool" merge -q -j "$j" "$stem-a.dv" "$stem-b.dv" -)
-    printf 'tessivox merge -j %s into a pipe (no loudness measured): %s ms, %s x cat\n' "$j" "$pipe_ms" "$(ratio "$pipe_ms" "$cat_ms")"
+    printf 'tessivox merge -j %s into a pipe (its loudness measured too): %s ms, %s x cat\n' "$j" "$pipe_ms" "$(ratio "$pipe_ms" "$cat_ms")"
 done
 decode_ms=$(best_ms "$tool" decode -q -j 4 "$stem-a.dv" "$work/merged-decode.wav")
 printf 'tessivox decode -j 4 of A to WAV (its loudness measured, as long as the merged audio): %s ms, %s x cat\n' "$decode_ms" "$(ratio "$decode_ms" "$cat_ms")"

@@ -97,11 +97,13 @@ BlockKind KindOfBlock(int index) { return BlockIds[index % BlocksPerSequence].ki
 
 void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, const Recorded& rec, FrameFingerprint& f) {
     f.system = system;
-    f.damagedBlocks = 0;
     const int sequences = LayoutFor(system).frameBytes / SequenceBytes;
     f.hash.resize(static_cast<size_t>(sequences * BlocksPerSequence));
     f.damaged.resize(f.hash.size());
+    // The sums stay in locals: the marks' byte stores could alias the fingerprint
+    // and would keep them in memory.
     uint64_t digest = 0;
+    int damagedBlocks = 0;
     for (int s = 0; s < sequences; ++s) {
         const uint8_t* seq = frame + static_cast<std::ptrdiff_t>(s) * SequenceBytes;
         uint64_t* hash = f.hash.data() + s * BlocksPerSequence;
@@ -110,22 +112,25 @@ void FingerprintFrame(const uint8_t* frame, int system, const Timecode& tc, cons
             const uint8_t* b = seq + k * DifBlockBytes;
             const BlockId& id = BlockIds[k];
             bool bad = (b[0] >> 5) != id.section || b[2] != id.number;
+            uint64_t h;
             if (id.kind == BlockKind::Video) {
                 // A video DIF block is known by its first 24 data bytes: pictures that
                 // differ differ there, and a dropout's fill shows there too.
                 const uint64_t w0 = Load(b + DataStart), w1 = Load(b + DataStart + 8), w2 = Load(b + DataStart + 16);
-                hash[k] = Mix(w0 * 0x9E3779B97F4A7C15ull ^ w1 * 0xC2B2AE3D27D4EB4Full, w2);
+                h = Mix(w0 * 0x9E3779B97F4A7C15ull ^ w1 * 0xC2B2AE3D27D4EB4Full, w2);
                 bad = bad || (w0 == w1 && w1 == w2 && w0 == 0x0101010101010101ull * b[DataStart]);
             } else {
-                hash[k] = HashWhole(b);
+                h = HashWhole(b);
                 bad = bad || (id.kind == BlockKind::Audio ? AudioDamaged(b) : WholeFilled(b));
             }
+            hash[k] = h;
             damaged[k] = bad;
-            f.damagedBlocks += bad;
-            digest += hash[k] ^ bad;
+            damagedBlocks += bad;
+            digest += h ^ bad;
         }
     }
     f.digest = digest;
+    f.damagedBlocks = damagedBlocks;
     f.tc = tc;
     f.rec = rec;
 }
@@ -233,7 +238,8 @@ bool CaptureAligner::Next(TapeFrame& out) {
     std::vector<std::vector<int>> pos(static_cast<size_t>(n), std::vector<int>(static_cast<size_t>(n), -1));
     for (int i : heads) {
         for (int j : heads) {
-            if (i != j) pos[i][j] = Find(pending_[i].front().fp, j);
+            // Copies are alike both ways: two heads found alike are not compared again.
+            if (i != j) pos[i][j] = j < i && pos[j][i] == 0 ? 0 : Find(pending_[i].front().fp, j);
         }
     }
     // Captures neither of which holds the other's head are read further, and asked again.

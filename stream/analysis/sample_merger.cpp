@@ -44,7 +44,10 @@ MergedAudio MergeSamples(const std::vector<MergeCopy>& copies, int system, const
     m.takenFromInput.assign(static_cast<size_t>(inputs), 0);
     const int blocks = ChannelBlockOf(a, channels - 1) + 1;
     // Most tape frames: every copy whole and alike.
-    bool alike = std::find(copies[0].pcm, copies[0].pcm + total, code) == copies[0].pcm + total;
+    // A branchless scan for the code, in 16-bit lanes so that it vectorizes.
+    int16_t coded0 = 0;
+    for (size_t i = 0; i < total; ++i) coded0 |= static_cast<int16_t>(copies[0].pcm[i] == code);
+    bool alike = coded0 == 0;
     for (size_t k = 1; k < nc && alike; ++k) alike = std::equal(copies[0].pcm, copies[0].pcm + total, copies[k].pcm);
     if (alike) {
         m.pcm.assign(copies[0].pcm, copies[0].pcm + total);

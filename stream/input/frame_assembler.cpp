@@ -29,9 +29,13 @@ bool Follows(int a, int b) { return b == a + 1 || (b == 0 && (a == FrameBlocks(0
 
 // Whether blocks [from, to) of `p` carry the IDs of their places.
 bool Matches(const uint8_t* p, int from, int to) {
+    // The IDs are a block apart, each on a cache line of its own: the lines a
+    // few blocks on are asked for while these are checked.
+    constexpr int Ahead = 16;
     uint32_t acc = 0;
     for (int k = from; k < to; ++k) {
         const uint8_t* b = p + B * k;
+        if (k + Ahead < to) __builtin_prefetch(b + B * Ahead);
         const uint32_t w = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16;
         acc |= (w ^ IdWords[static_cast<size_t>(k)]) & IdMask;
     }

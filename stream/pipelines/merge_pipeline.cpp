@@ -423,7 +423,8 @@ void MergeRun::TapeFrameOut(const TapeFrame& t) {
 MergeResult MergeRun::Run() {
     CheckOptions(o_);
     const int n = static_cast<int>(o_.inputs.size());
-    // With threads, each capture is read and analysed on one of its own.
+    // With threads, each capture is read and analysed on one of its own. At -j 1
+    // they are read in turn: handing frames between threads costs CPU.
     const size_t ahead = o_.threads > 1 ? o_.window : 0;
     for (const std::string& in : o_.inputs) {
         captures_.push_back(std::make_unique<Capture>(in, o_.pair, ahead, o_.inputHash));
