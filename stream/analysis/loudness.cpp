@@ -138,7 +138,7 @@ void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
 Loudness LoudnessMeter::Result(const std::vector<std::unique_ptr<LoudnessMeter>>& parts) {
     Loudness l = Unmeasured();
     if (parts.empty()) return l;
-    // The blocks in stream order: block j lies in slice j / 100, which its part took in turn.
+    // The blocks in stream order: block j lies in slice j / SliceBlocks, which its part took in turn.
     std::vector<double> blocks;
     const size_t n = parts.size();
     for (int64_t j = 0;; ++j) {

@@ -31,66 +31,35 @@ struct BlockReader::Pool {
 };
 
 BlockReader::BlockReader(Reader read, std::function<void()> interrupt)
-    : read_(std::move(read)), interrupt_(std::move(interrupt)), pool_(std::make_shared<Pool>()) {
-    thread_ = std::thread([this] { Loop(); });
-}
+    : read_(std::move(read)),
+      pool_(std::make_shared<Pool>()),
+      ahead_(Ahead, [this](Block& b, bool& more) { return Fill(b, more); }, std::move(interrupt)) {}
 
-BlockReader::~BlockReader() {
-    {
-        std::lock_guard<std::mutex> g(m_);
-        stop_ = true;
-    }
-    space_.notify_all();
-    if (interrupt_) interrupt_();
-    thread_.join();
-}
+BlockReader::~BlockReader() = default;
 
 BlockReader::Block BlockReader::Next() {
-    std::unique_lock<std::mutex> g(m_);
-    ready_.wait(g, [&] { return !queue_.empty() || ended_; });
-    if (queue_.empty()) {
-        if (error_) std::rethrow_exception(error_);
-        return {};
-    }
-    Block b = std::move(queue_.front());
-    queue_.pop_front();
-    space_.notify_one();
-    return b;
+    Block b;
+    return ahead_.Next(b) ? b : Block{};
 }
 
-void BlockReader::Loop() {
-    try {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> g(m_);
-                space_.wait(g, [&] { return stop_ || queue_.size() < Ahead; });
-                if (stop_) return;
-            }
-            std::shared_ptr<uint8_t> buffer = pool_->Take(pool_);
-            uint8_t* data = buffer.get() + Headroom;
-            size_t got = 0;
-            // A whole block unless the stream ends: a pipe gives a few kilobytes a call.
-            while (got < Payload) {
-                if (stop_) return;
-                const size_t n = read_(data + got, Payload - got);
-                if (n == 0) break;
-                got += n;
-            }
-            std::lock_guard<std::mutex> g(m_);
-            if (got > 0) queue_.push_back(Block{data, got, std::move(buffer)});
-            if (got < Payload) {
-                ended_ = true;
-                ready_.notify_all();
-                return;
-            }
-            ready_.notify_all();
+bool BlockReader::Fill(Block& block, bool& more) {
+    std::shared_ptr<uint8_t> buffer = pool_->Take(pool_);
+    uint8_t* data = buffer.get() + Headroom;
+    size_t got = 0;
+    // A whole block unless the stream ends: a pipe gives a few kilobytes a call.
+    while (got < Payload) {
+        if (ahead_.Stopping()) {
+            more = false;
+            return false;
         }
-    } catch (...) {
-        std::lock_guard<std::mutex> g(m_);
-        error_ = std::current_exception();
-        ended_ = true;
-        ready_.notify_all();
+        const size_t n = read_(data + got, Payload - got);
+        if (n == 0) break;
+        got += n;
     }
+    more = got == Payload;
+    if (got == 0) return false;
+    block = Block{data, got, std::move(buffer)};
+    return true;
 }
 
 }  // namespace tessivox::stream

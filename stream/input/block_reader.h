@@ -5,17 +5,13 @@
 // the input holds (junk, zeros, holes of a sparse file).
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
+
+#include "stream/input/read_ahead.h"
 
 namespace tessivox::stream {
 
@@ -45,24 +41,17 @@ public:
 
 private:
     struct Pool;
-    void Loop();
+    bool Fill(Block& block, bool& more);
 
-    static constexpr size_t Ahead = 2;
+    static constexpr size_t Ahead = 2;  // blocks read ahead of the consumer
     // Block data on page boundaries, as the file's pages lie: the kernel copies
     // a page from the page cache several times faster when source and
     // destination share their alignment.
-    static constexpr std::align_val_t Alignment{4096};  // blocks read ahead of the consumer
+    static constexpr std::align_val_t Alignment{4096};
 
     Reader read_;
-    std::function<void()> interrupt_;
     std::shared_ptr<Pool> pool_;
-    std::mutex m_;
-    std::condition_variable ready_, space_;
-    std::deque<Block> queue_;
-    std::exception_ptr error_;
-    bool ended_ = false;
-    std::atomic<bool> stop_{false};  // also read between the reads that fill a block
-    std::thread thread_;
+    ReadAhead<Block> ahead_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace tessivox::stream

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "stream/input/stream_error.h"
 #include "stream/input/usable_cpus.h"

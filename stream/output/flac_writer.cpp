@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "stream/input/digest.h"
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/flac_frames.h"
-#include "stream/input/digest.h"
 
 namespace tessivox::stream {
 
@@ -154,9 +153,11 @@ FLAC__StreamEncoderWriteStatus Captured(const FLAC__StreamEncoder*, const FLAC__
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-// An encoder with the stream's settings, writing into `capture`.
+// An encoder with the stream's settings, writing into `capture`. A loose
+// mid-side choice keeps the mode of earlier blocks between its trials, so a
+// frame can come out longer than the left and right subframes alone.
 FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetadata** metadata, uint32_t blocks,
-                                Capture* capture) {
+                                Capture* capture, bool looseStereo) {
     FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
     if (!e) throw std::bad_alloc();
     FLAC__stream_encoder_set_channels(e, static_cast<uint32_t>(channels));
@@ -167,11 +168,11 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
     // The cheapest settings found whose files stay no larger than common
     // encoders' at their default level, on tones (where the coefficient
     // precision counts most) as on noise: orders up to 8 searched
-    // exhaustively, coefficients at full precision, mid-side chosen loosely.
+    // exhaustively, coefficients at full precision.
     FLAC__stream_encoder_set_max_lpc_order(e, 8);
     FLAC__stream_encoder_set_do_exhaustive_model_search(e, true);
     FLAC__stream_encoder_set_qlp_coeff_precision(e, 15);
-    FLAC__stream_encoder_set_loose_mid_side_stereo(e, true);
+    FLAC__stream_encoder_set_loose_mid_side_stereo(e, looseStereo);
     FLAC__stream_encoder_set_max_residual_partition_order(e, 4);
     if (blocks > 0) FLAC__stream_encoder_set_metadata(e, metadata, blocks);
     if (FLAC__stream_encoder_init_stream(e, Captured, nullptr, nullptr, nullptr, capture) !=
@@ -184,12 +185,13 @@ FLAC__StreamEncoder* NewEncoder(int channels, int sampleRate, FLAC__StreamMetada
 
 // The chunk's frames numbered from `firstFrame` on, as they stand in the whole
 // stream, so the thread that joins the chunks only writes them.
-FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate, uint64_t firstFrame) {
+FlacWriter::Encoded EncodeChunk(const std::vector<int32_t>& pcm, int channels, int sampleRate, uint64_t firstFrame,
+                                bool looseStereo) {
     FlacWriter::Encoded out;
     std::vector<uint8_t> own;
     std::vector<uint32_t> sizes;
     Capture capture{&own, &sizes};
-    FLAC__StreamEncoder* e = NewEncoder(channels, sampleRate, nullptr, 0, &capture);
+    FLAC__StreamEncoder* e = NewEncoder(channels, sampleRate, nullptr, 0, &capture, looseStereo);
     if (!e) {
         out.error = "cannot start the FLAC encoder";
         return out;
@@ -230,7 +232,7 @@ FlacWriter::FlacWriter(AtomicOutput& out, int channels, int sampleRate, const Co
     FLAC__StreamMetadata* blocks[2] = {comment, padding};
     std::vector<uint8_t> header;
     Capture capture{&header, nullptr};
-    FLAC__StreamEncoder* e = ok ? NewEncoder(channels, sampleRate, blocks, 2, &capture) : nullptr;
+    FLAC__StreamEncoder* e = ok ? NewEncoder(channels, sampleRate, blocks, 2, &capture, true) : nullptr;
     ok = e && FLAC__stream_encoder_finish(e);
     if (e) FLAC__stream_encoder_delete(e);
     FLAC__metadata_object_delete(comment);
@@ -268,7 +270,9 @@ void FlacWriter::Submit() {
     const uint64_t first = submitted_;
     submitted_ += (chunk_.size() / static_cast<size_t>(channels_) + Blocksize - 1) / Blocksize;
     auto job = std::make_shared<std::packaged_task<Encoded()>>(
-        [pcm = std::move(chunk_), c = channels_, r = sampleRate_, first] { return EncodeChunk(pcm, c, r, first); });
+        [pcm = std::move(chunk_), c = channels_, r = sampleRate_, first, loose = !rewritten_] {
+            return EncodeChunk(pcm, c, r, first, loose);
+        });
     chunk_ = {};
     encoding_.push_back(job->get_future());
     threads_->Post([job] { (*job)(); });
@@ -338,7 +342,9 @@ void FlacWriter::KeepChannels(int keep, const CommentFields& fields,
     while (!encoding_.empty()) WriteOldest();
     const int was = channels_;
     // The stream starts again after its header: the frames are read from the
-    // start of the file, always ahead of where the new ones are written.
+    // start of the file, always ahead of where the new ones are written, as a
+    // pair's frame, its stereo mode tried on every block, is never longer than
+    // the 4-channel frame it replaces.
     rewritten_ = true;
     replaced_ = fields;
     channels_ = keep;

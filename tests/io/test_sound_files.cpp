@@ -602,6 +602,22 @@ TEST(FlacFiles, SameBytesOnAnyThreadCount) {
     EXPECT_TRUE(d.pcm == pcm);
 }
 
+// Noise on the right channel, copied to the left in every fourth FLAC block
+// and silence there in the others, and silence on the second pair: coded as a
+// stereo pair with the mode guessed from earlier blocks, the pair would
+// outgrow the 4-channel frames it replaces.
+std::vector<int16_t> PairTurningFromOneSoundToTwo(int64_t frames) {
+    std::vector<int16_t> pcm(static_cast<size_t>(frames * 4));
+    uint32_t x = 987654321;
+    for (int64_t i = 0; i < frames; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const auto right = static_cast<int16_t>(x >> 16);
+        pcm[static_cast<size_t>(i * 4)] = i / 4096 % 4 == 0 ? right : 0;
+        pcm[static_cast<size_t>(i * 4 + 1)] = right;
+    }
+    return pcm;
+}
+
 // Four channels whose second pair is dropped at the end, over several encoded
 // chunks: one file, rewritten in place as the first pair, that libFLAC's
 // decoder takes with every CRC and the new MD5 checked, its fields replaced
@@ -609,38 +625,50 @@ TEST(FlacFiles, SameBytesOnAnyThreadCount) {
 TEST(FlacFiles, KeepChannelsRewritesInPlace) {
     const fs::path dir = Scratch();
     const int64_t frames = int64_t{32000} * 30 + 777;
-    const auto pcm = Tones(4, 32000, frames);
-    AudioFileRequest r = Request(dir / "pair.flac", 4, 32000);
-    r.tags = {{"SOURCE", "tape9.dv"}, {"CODING_HISTORY", "M=4-channel"}};
-    {
-        AudioFileWriter w(r, {});
-        ASSERT_TRUE(w.CanKeepChannels());
-        w.Write(pcm.data(), frames / 2);
-        w.Write(pcm.data() + frames / 2 * 4, frames - frames / 2);
-        w.KeepChannels(2, {{"CODING_HISTORY", "M=stereo"}});
-        w.Commit();
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    std::vector<int16_t> pair;
-    for (size_t i = 0; i < pcm.size(); i += 4) pair.insert(pair.end(), {pcm[i], pcm[i + 1]});
-    Decoded d;
-    EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
-    EXPECT_TRUE(d.ok);
-    EXPECT_TRUE(d.pcm == pair);
-    FLAC__StreamMetadata info;
-    ASSERT_TRUE(FLAC__metadata_get_streaminfo(r.path.c_str(), &info));
-    EXPECT_EQ(info.data.stream_info.channels, 2u);
-    EXPECT_EQ(info.data.stream_info.total_samples, static_cast<uint64_t>(frames));
-    const auto fields = FlacFields(r.path);
-    EXPECT_EQ(fields.at("SOURCE"), "tape9.dv");
-    EXPECT_EQ(fields.at("CODING_HISTORY"), "M=stereo");
-    // The loudness is the one a file of the pair alone gets.
-    WriteFile(Request(dir / "ref.flac", 2, 32000), pair);
-    const auto ref = FlacFields((dir / "ref.flac").string());
-    for (const char* key : {"R128_TRACK_GAIN", "LOUDNESS_INTEGRATED", "LOUDNESS_RANGE", "LOUDNESS_TRUE_PEAK",
-                            "LOUDNESS_MAX_MOMENTARY", "LOUDNESS_MAX_SHORT_TERM"}) {
-        ASSERT_TRUE(ref.count(key)) << key;
-        EXPECT_EQ(fields.count(key) ? fields.at(key) : "absent", ref.at(key)) << key;
+    for (const auto& [name, pcm] : {std::pair{"tones", Tones(4, 32000, frames)},
+                                    std::pair{"noise", PairTurningFromOneSoundToTwo(frames)}}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        AudioFileRequest r = Request(dir / "pair.flac", 4, 32000);
+        r.tags = {{"SOURCE", "tape9.dv"}, {"CODING_HISTORY", "M=4-channel"}};
+        // What a file of the four channels alone takes: the rewritten one takes no more.
+        {
+            AudioFileRequest four = r;
+            four.path = (dir / "four.flac").string();
+            WriteFile(four, pcm);
+        }
+        {
+            AudioFileWriter w(r, {});
+            ASSERT_TRUE(w.CanKeepChannels());
+            w.Write(pcm.data(), frames / 2);
+            w.Write(pcm.data() + frames / 2 * 4, frames - frames / 2);
+            w.KeepChannels(2, {{"CODING_HISTORY", "M=stereo"}});
+            w.Commit();
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+        EXPECT_LE(fs::file_size(r.path), fs::file_size(dir / "four.flac"));
+        std::vector<int16_t> pair;
+        for (size_t i = 0; i < pcm.size(); i += 4) pair.insert(pair.end(), {pcm[i], pcm[i + 1]});
+        Decoded d;
+        EXPECT_TRUE(DecodeFlac(r.path, d)) << "cannot be decoded or its MD5 does not match";
+        EXPECT_TRUE(d.ok);
+        EXPECT_TRUE(d.pcm == pair);
+        FLAC__StreamMetadata info;
+        ASSERT_TRUE(FLAC__metadata_get_streaminfo(r.path.c_str(), &info));
+        EXPECT_EQ(info.data.stream_info.channels, 2u);
+        EXPECT_EQ(info.data.stream_info.total_samples, static_cast<uint64_t>(frames));
+        const auto fields = FlacFields(r.path);
+        EXPECT_EQ(fields.at("SOURCE"), "tape9.dv");
+        EXPECT_EQ(fields.at("CODING_HISTORY"), "M=stereo");
+        // The loudness is the one a file of the pair alone gets.
+        WriteFile(Request(dir / "ref.flac", 2, 32000), pair);
+        const auto ref = FlacFields((dir / "ref.flac").string());
+        for (const char* key : {"R128_TRACK_GAIN", "LOUDNESS_INTEGRATED", "LOUDNESS_RANGE", "LOUDNESS_TRUE_PEAK",
+                                "LOUDNESS_MAX_MOMENTARY", "LOUDNESS_MAX_SHORT_TERM"}) {
+            ASSERT_TRUE(ref.count(key)) << key;
+            EXPECT_EQ(fields.count(key) ? fields.at(key) : "absent", ref.at(key)) << key;
+        }
     }
 }
 
