@@ -33,6 +33,16 @@ std::string RecordedText(const Recorded& rec) {
     return rec.Date() + " " + rec.Time();
 }
 
+TimelineEvent TimelineDetector::TimecodeEvent(EventKind kind, const FrameMarks& m) const {
+    TimelineEvent e;
+    e.frame = m.number;
+    e.kind = kind;
+    e.system = m.system;
+    e.from = tc_->tc;
+    e.to = m.tc;
+    return e;
+}
+
 FrameTimeline TimelineDetector::Frame(const FrameMarks& m) {
     FrameTimeline out;
     TimelineEvent start;
@@ -88,24 +98,11 @@ FrameTimeline TimelineDetector::Frame(const FrameMarks& m) {
     } else if (!continues || back) {
         out.newRun = true;
         out.timecodeAdvance = 1;
-        if (back) {
-            TimelineEvent e;
-            e.frame = m.number;
-            e.kind = EventKind::TimecodeBack;
-            e.system = m.system;
-            e.from = tc_->tc;
-            e.to = m.tc;
-            out.events.push_back(e);
-        }
+        if (back) out.events.push_back(TimecodeEvent(EventKind::TimecodeBack, m));
     } else {
         out.timecodeAdvance = advance;
         if (missing > 0) {
-            TimelineEvent e;
-            e.frame = m.number;
-            e.kind = EventKind::TimecodeGap;
-            e.system = m.system;
-            e.from = tc_->tc;
-            e.to = m.tc;
+            TimelineEvent e = TimecodeEvent(EventKind::TimecodeGap, m);
             e.missing = missing;
             out.events.push_back(e);
         }

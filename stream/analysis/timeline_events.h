@@ -68,6 +68,9 @@ private:
         int64_t seconds;
         Recorded rec;
     };
+    // A change of timecode from the last frame that had one to this frame's.
+    TimelineEvent TimecodeEvent(EventKind kind, const FrameMarks& m) const;
+
     std::optional<Last> tc_;
     std::optional<LastRecorded> rec_;
     int recStBefore_ = -1;

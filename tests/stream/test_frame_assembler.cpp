@@ -108,6 +108,18 @@ std::vector<Found> Assemble(FrameAssembler& a, const std::vector<Frame>& origina
     return out;
 }
 
+// Reads `bytes` from their start as a pipe or a file gives them: at most
+// `piece(call)` bytes on each call, as many as asked without it.
+tessivox::stream::BlockReader::Reader ReadOf(const std::vector<uint8_t>& bytes,
+                                             std::function<size_t(size_t call)> piece = {}) {
+    return [&bytes, piece, at = size_t{0}, call = size_t{0}](uint8_t* b, size_t n) mutable {
+        const size_t k = std::min({n, bytes.size() - at, piece ? piece(call++) : n});
+        std::memcpy(b, bytes.data() + at, k);
+        at += k;
+        return k;
+    };
+}
+
 class Assembly : public testing::TestWithParam<AssemblyCase> {};
 
 TEST_P(Assembly, EveryBlockInItsFrame) {
@@ -119,21 +131,9 @@ TEST_P(Assembly, EveryBlockInItsFrame) {
     FrameAssembler inMemory(bytes.data(), bytes.size());
     EXPECT_EQ(Assemble(inMemory, original, c.numbers, faults), c.expected);
     EXPECT_EQ(inMemory.BytesRead(), static_cast<int64_t>(bytes.size()));
-    size_t at = 0, piece = 0;
-    FrameAssembler piped([&](uint8_t* b, size_t n) {
-        const size_t k = std::min({n, bytes.size() - at, size_t{7919} + 1000 * (piece++ % 50)});
-        std::memcpy(b, bytes.data() + at, k);
-        at += k;
-        return k;
-    });
+    FrameAssembler piped(ReadOf(bytes, [](size_t call) { return size_t{7919} + 1000 * (call % 50); }));
     EXPECT_EQ(Assemble(piped, original, c.numbers, faults), c.expected) << "read through a pipe";
-    at = 0;
-    tessivox::stream::BlockReader blocks([&](uint8_t* b, size_t n) {
-        const size_t k = std::min(n, bytes.size() - at);
-        std::memcpy(b, bytes.data() + at, k);
-        at += k;
-        return k;
-    });
+    tessivox::stream::BlockReader blocks(ReadOf(bytes));
     FrameAssembler inBlocks(blocks);
     EXPECT_EQ(Assemble(inBlocks, original, c.numbers, faults), c.expected) << "read in blocks";
     for (const auto& f : faults) ADD_FAILURE() << f;
@@ -311,13 +311,7 @@ TEST(Assembly, BlocksJoinAcrossReads) {
     std::vector<std::string> faults;
     FrameAssembler inMemory(bytes.data(), bytes.size());
     const std::vector<Found> want = Assemble(inMemory, {}, {}, faults);
-    size_t at = 0;
-    tessivox::stream::BlockReader blocks([&](uint8_t* b, size_t n) {
-        const size_t k = std::min(n, bytes.size() - at);
-        std::memcpy(b, bytes.data() + at, k);
-        at += k;
-        return k;
-    });
+    tessivox::stream::BlockReader blocks(ReadOf(bytes));
     FrameAssembler inBlocks(blocks);
     Chunk c;
     std::vector<Found> got;
