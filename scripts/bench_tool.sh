@@ -83,34 +83,35 @@ goal() {
     printf '  %-58s %6s  (goal %s %s)  %s\n' "$1" "$2" "$3" "$4" "$verdict"
 }
 row() { printf '  %-34s %7s ms wall %7s ms CPU %6s MB max RSS\n' "$1" "$2" "$3" "$(($4 / 1024))"; }
+# timed NAME LABEL COMMAND...: measures COMMAND, prints its row and keeps its
+# figures in NAME_w, NAME_c and NAME_kb.
+timed() {
+    local name=$1 label=$2 w c kb
+    shift 2
+    read -r w c kb <<<"$(measure "$@")"
+    row "$label" "$w" "$c" "$kb"
+    printf -v "${name}_w" %s "$w"
+    printf -v "${name}_c" %s "$c"
+    printf -v "${name}_kb" %s "$kb"
+}
 
 echo "tessivox decode, fastest of $runs runs, on CPUs $(taskset -pc $$ | sed 's/.*: //'); audio to $out"
 for f in "$input" $(for c in $containers; do echo "$work/tape-${gb}g.$c"; done); do cat "$f" >/dev/null; done
 
 echo
 echo "raw DV: $input ($(stat -c %s "$input") bytes)"
-read -r cat_w cat_c cat_kb <<<"$(measure cat "$input")"
-row "cat F > /dev/null" "$cat_w" "$cat_c" "$cat_kb"
-read -r j1_w j1_c j1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$input" "$out/j1.wav")"
-row "decode -j 1" "$j1_w" "$j1_c" "$j1_kb"
-read -r j4_w j4_c j4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$input" "$out/j4.wav")"
-row "decode -j 4" "$j4_w" "$j4_c" "$j4_kb"
-read -r in_w in_c in_kb <<<"$(measure sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$input\"")"
-row "decode -j 1 - < F (read from stdin)" "$in_w" "$in_c" "$in_kb"
-read -r a1_w a1_c a1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$input" "$out/j1.aiff")"
-row "decode -j 1 to AIFF" "$a1_w" "$a1_c" "$a1_kb"
-read -r a4_w a4_c a4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$input" "$out/j4.aiff")"
-row "decode -j 4 to AIFF" "$a4_w" "$a4_c" "$a4_kb"
-read -r pc_w pc_c pc_kb <<<"$(measure sh -c "cat \"$input\" | cat > /dev/null")"
-row "cat F | cat > /dev/null" "$pc_w" "$pc_c" "$pc_kb"
-read -r p1_w p1_c p1_kb <<<"$(measure sh -c "cat \"$input\" | \"$tool\" decode --quiet -j 1 - \"$out/p1.aiff\"")"
-row "cat F | decode -j 1 - to AIFF" "$p1_w" "$p1_c" "$p1_kb"
-read -r p4_w p4_c p4_kb <<<"$(measure sh -c "cat \"$input\" | \"$tool\" decode --quiet -j 4 - \"$out/p4.aiff\"")"
-row "cat F | decode -j 4 - to AIFF" "$p4_w" "$p4_c" "$p4_kb"
+timed cat "cat F > /dev/null" cat "$input"
+timed j1 "decode -j 1" "$tool" decode --quiet -j 1 "$input" "$out/j1.wav"
+timed j4 "decode -j 4" "$tool" decode --quiet -j 4 "$input" "$out/j4.wav"
+timed in "decode -j 1 - < F (read from stdin)" sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$input\""
+timed a1 "decode -j 1 to AIFF" "$tool" decode --quiet -j 1 "$input" "$out/j1.aiff"
+timed a4 "decode -j 4 to AIFF" "$tool" decode --quiet -j 4 "$input" "$out/j4.aiff"
+timed pc "cat F | cat > /dev/null" sh -c "cat \"$input\" | cat > /dev/null"
+timed p1 "cat F | decode -j 1 - to AIFF" sh -c "cat \"$input\" | \"$tool\" decode --quiet -j 1 - \"$out/p1.aiff\""
+timed p4 "cat F | decode -j 4 - to AIFF" sh -c "cat \"$input\" | \"$tool\" decode --quiet -j 4 - \"$out/p4.aiff\""
 ff_w=
 if [ -n "$have_ffmpeg" ]; then
-    read -r ff_w ff_c ff_kb <<<"$(measure ffmpeg -loglevel error -y -i "$input" -vn "$out/ffmpeg.wav")"
-    row "ffmpeg -i F -vn OUT.wav" "$ff_w" "$ff_c" "$ff_kb"
+    timed ff "ffmpeg -i F -vn OUT.wav" ffmpeg -loglevel error -y -i "$input" -vn "$out/ffmpeg.wav"
 fi
 "$tool" decode --quiet -j 1 "$input" "$out/a.wav"
 "$tool" decode --quiet -j 4 "$input" "$out/b.wav"
@@ -132,27 +133,19 @@ for c in $containers; do
     f="$work/tape-${gb}g.$c"
     echo
     echo "container: $f"
-    read -r c1_w c1_c c1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$f" "$out/j1.wav")"
-    row "decode -j 1" "$c1_w" "$c1_c" "$c1_kb"
-    read -r c4_w c4_c c4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$f" "$out/j4.wav")"
-    row "decode -j 4" "$c4_w" "$c4_c" "$c4_kb"
-    read -r cp_w cp_c cp_kb <<<"$(measure sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$f\"")"
-    row "decode -j 1 - < F" "$cp_w" "$cp_c" "$cp_kb"
-    read -r ca1_w ca1_c ca1_kb <<<"$(measure "$tool" decode --quiet -j 1 "$f" "$out/j1.aiff")"
-    row "decode -j 1 to AIFF" "$ca1_w" "$ca1_c" "$ca1_kb"
-    read -r ca4_w ca4_c ca4_kb <<<"$(measure "$tool" decode --quiet -j 4 "$f" "$out/j4.aiff")"
-    row "decode -j 4 to AIFF" "$ca4_w" "$ca4_c" "$ca4_kb"
-    read -r cq1_w cq1_c cq1_kb <<<"$(measure sh -c "cat \"$f\" | \"$tool\" decode --quiet -j 1 - \"$out/p1.aiff\"")"
-    row "cat F | decode -j 1 - to AIFF" "$cq1_w" "$cq1_c" "$cq1_kb"
-    read -r cq4_w cq4_c cq4_kb <<<"$(measure sh -c "cat \"$f\" | \"$tool\" decode --quiet -j 4 - \"$out/p4.aiff\"")"
-    row "cat F | decode -j 4 - to AIFF" "$cq4_w" "$cq4_c" "$cq4_kb"
+    timed c1 "decode -j 1" "$tool" decode --quiet -j 1 "$f" "$out/j1.wav"
+    timed c4 "decode -j 4" "$tool" decode --quiet -j 4 "$f" "$out/j4.wav"
+    timed cp "decode -j 1 - < F" sh -c "exec \"$tool\" decode --quiet -j 1 - \"$out/in.wav\" < \"$f\""
+    timed ca1 "decode -j 1 to AIFF" "$tool" decode --quiet -j 1 "$f" "$out/j1.aiff"
+    timed ca4 "decode -j 4 to AIFF" "$tool" decode --quiet -j 4 "$f" "$out/j4.aiff"
+    timed cq1 "cat F | decode -j 1 - to AIFF" sh -c "cat \"$f\" | \"$tool\" decode --quiet -j 1 - \"$out/p1.aiff\""
+    timed cq4 "cat F | decode -j 4 - to AIFF" sh -c "cat \"$f\" | \"$tool\" decode --quiet -j 4 - \"$out/p4.aiff\""
     goal "wall time of decode -j 4 / -j 1" "$(ratio "$c4_w" "$c1_w")" "<=" 1.0
     goal "wall time of decode -j 4 / -j 1 to AIFF" "$(ratio "$ca4_w" "$ca1_w")" "<=" 1.0
     goal "wall time of decode -j 4 / -j 1 from a pipe" "$(ratio "$cq4_w" "$cq1_w")" "<=" 1.0
     goal "max RSS of decode, file / stdin, MB" "$(( (c1_kb > cp_kb ? c1_kb : cp_kb) / 1024))" "<=" 64
     if [ -n "$have_ffmpeg" ]; then
-        read -r cf_w cf_c cf_kb <<<"$(measure ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.wav")"
-        row "ffmpeg -i F -vn OUT.wav" "$cf_w" "$cf_c" "$cf_kb"
+        timed cf "ffmpeg -i F -vn OUT.wav" ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.wav"
         best=$((c1_w < c4_w ? c1_w : c4_w))
         goal "ffmpeg's wall time / decode's" "$(ratio "$cf_w" "$best")" ">=" 3
         best=$((ca1_w < ca4_w ? ca1_w : ca4_w))
@@ -206,11 +199,9 @@ for c in $containers; do [ "$c" = type1.avi ] || kinds="$kinds $work/tape-${gb}g
 for f in $kinds; do
     cat "$f" >/dev/null
     echo "$f"
-    read -r ff_w ff_c ff_kb <<<"$(measure ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.flac")"
-    row "ffmpeg -i F -vn OUT.flac" "$ff_w" "$ff_c" "$ff_kb"
+    timed ff "ffmpeg -i F -vn OUT.flac" ffmpeg -loglevel error -y -i "$f" -vn "$out/ffmpeg.flac"
     for j in 1 4; do
-        read -r t_w t_c t_kb <<<"$(measure "$tool" decode --quiet -j "$j" "$f" "$out/t.flac")"
-        row "decode -j $j to FLAC" "$t_w" "$t_c" "$t_kb"
+        timed t "decode -j $j to FLAC" "$tool" decode --quiet -j "$j" "$f" "$out/t.flac"
         goal "ffmpeg's wall time / decode -j $j to FLAC" "$(ratio "$ff_w" "$t_w")" ">=" 1.5
     done
     "$tool" decode --quiet "$f" "$out/t.flac" || true
