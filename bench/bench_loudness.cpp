@@ -1,15 +1,20 @@
 // What the loudness of a WAV costs, over 60 s of 32 kHz stereo held in memory:
 // each libebur128 mode alone, each way of reading the windows every 100 ms,
-// and the writer's meters.
+// our true-peak meter at each instruction set, and the writer's meters. Each
+// also gives the seconds it would take over the audio of 1 GB of 625/50 DV
+// (6944 frames of 1280 sample frames).
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "platform/cpu_level.h"
 #include "stream/analysis/loudness.h"
+#include "stream/analysis/true_peak.h"
 
 namespace {
 
@@ -17,6 +22,14 @@ namespace ts = tessivox::stream;
 
 constexpr int Rate = 32000, Channels = 2, Hop = Rate / 10;
 constexpr int64_t Frames = int64_t{Rate} * 60;
+constexpr double FramesPerDvGigabyte = 1e9 / 144000 * 1280;
+
+void Count(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * Frames);
+    state.counters["s_per_GB_DV"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * Frames) / FramesPerDvGigabyte,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 const std::vector<int16_t>& Program() {
     static const std::vector<int16_t> pcm = [] {
@@ -52,7 +65,28 @@ void Mode(benchmark::State& state, int mode, Query query) {
         benchmark::DoNotOptimize(sink);
         ebur128_destroy(&st);
     }
-    state.SetItemsProcessed(state.iterations() * Frames);
+    Count(state);
+}
+
+// Our true peak alone, in the pieces of 100 ms the modes above are fed in.
+void TruePeak(benchmark::State& state, tessivox::CpuLevel level) {
+    const auto& pcm = Program();
+    for (auto _ : state) {
+        ts::TruePeakMeter meter(Channels, level);
+        for (int64_t at = 0; at < Frames; at += Hop) meter.Add(pcm.data() + at * Channels, Hop);
+        benchmark::DoNotOptimize(meter.Peak());
+    }
+    Count(state);
+}
+
+void TruePeakLevels() {
+    const auto& levels = tessivox::LevelsThisMachineRuns();
+    for (int32_t l = 0; l < levels.count; ++l) {
+        const tessivox::CpuLevel level = levels.level[static_cast<size_t>(l)];
+        benchmark::RegisterBenchmark((std::string("TruePeak/") + tessivox::CpuLevelName(level)).c_str(), TruePeak,
+                                     level)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 // All the parts of one measurement fed on one thread: the processor time a
@@ -66,7 +100,7 @@ void Meters(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(ts::LoudnessMeter::Result(parts));
     }
-    state.SetItemsProcessed(state.iterations() * Frames);
+    Count(state);
 }
 
 BENCHMARK_CAPTURE(Mode, M, EBUR128_MODE_M, None)->Unit(benchmark::kMillisecond);
@@ -83,4 +117,11 @@ BENCHMARK(Meters)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    TruePeakLevels();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

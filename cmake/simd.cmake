@@ -43,7 +43,7 @@ function(tessivox_simd_sources target isa)
         return()
     endif()
     target_sources(${target} PRIVATE ${ARGN})
-    set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}
+    set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
         PROPERTIES COMPILE_OPTIONS "${tessivox_isa_flags_${isa}}")
 endfunction()
 
@@ -69,5 +69,6 @@ function(tessivox_x86_kernels target source)
         tessivox_simd_sources(${target} ${isa} ${generated})
     endforeach()
     set_property(TARGET ${target} APPEND PROPERTY SOURCES ${PROJECT_SOURCE_DIR}/${source})
-    set_source_files_properties(${source} DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} DIRECTORY ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+        PROPERTIES HEADER_FILE_ONLY ON)
 endfunction()

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
+
+#include "stream/analysis/true_peak.h"
 
 namespace tessivox::stream {
 
@@ -76,7 +79,10 @@ struct LoudnessMeter::State {
     int64_t sliceFrames, warmFrames;
     int64_t pos = 0;  // sample frames seen
     std::vector<double> blocks;  // the energy of each block this part owns, in order
-    double peak = 0;             // linear
+    // The true peak of the frames this part owns; at rates where it does not
+    // apply, libebur128 measures it.
+    std::optional<TruePeakMeter> truePeak;
+    double peak = 0;  // linear
 };
 
 LoudnessMeter::LoudnessMeter(int channels, int sampleRate, int slice, int slices)
@@ -88,8 +94,10 @@ LoudnessMeter::LoudnessMeter(int channels, int sampleRate, int slice, int slices
     s.hop = std::max(1, (sampleRate + 5) / 10);
     s.sliceFrames = SliceBlocks * s.hop;
     s.warmFrames = WarmBlocks * s.hop;
+    if (sampleRate < TruePeakMeter::RatesBelow) s.truePeak.emplace(channels);
+    // Mode M keeps the 400 ms of K-filtered audio the 100 ms windows are read from.
     s.meter = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
-                           EBUR128_MODE_TRUE_PEAK);
+                           s.truePeak ? EBUR128_MODE_M : EBUR128_MODE_TRUE_PEAK);
     if (!s.meter) throw std::bad_alloc();
     // Four channels are two independent pairs: each counts as a front channel.
     for (unsigned c = 0; c < static_cast<unsigned>(channels); ++c) ebur128_set_channel(s.meter, c, EBUR128_LEFT);
@@ -117,14 +125,18 @@ void LoudnessMeter::Add(const int16_t* interleaved, int64_t sampleFrames) {
         if (!owned && !warming && offset < s.sliceFrames - s.warmFrames) end -= s.warmFrames;
         const int64_t n = std::min(sampleFrames, end - s.pos);
         if (owned || warming) ebur128_add_frames_short(s.meter, interleaved, static_cast<size_t>(n));
+        if (s.truePeak && owned) s.truePeak->Add(interleaved, n);
+        if (s.truePeak && warming) s.truePeak->Skip(interleaved, n);
         s.pos += n;
         interleaved += n * s.channels;
         sampleFrames -= n;
         if (!owned) continue;
         double v;
-        for (int c = 0; c < s.channels; ++c) {
-            if (ebur128_prev_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) {
-                s.peak = std::max(s.peak, v);
+        if (!s.truePeak) {
+            for (int c = 0; c < s.channels; ++c) {
+                if (ebur128_prev_true_peak(s.meter, static_cast<unsigned>(c), &v) == EBUR128_SUCCESS) {
+                    s.peak = std::max(s.peak, v);
+                }
             }
         }
         if (s.pos % s.hop != 0) continue;
@@ -149,7 +161,10 @@ Loudness LoudnessMeter::Result(const std::vector<std::unique_ptr<LoudnessMeter>>
         blocks.push_back(s.blocks[at]);
     }
     double peak = 0;
-    for (const auto& p : parts) peak = std::max(peak, p->state_->peak);
+    for (const auto& p : parts) {
+        const State& s = *p->state_;
+        peak = std::max(peak, s.truePeak ? s.truePeak->Peak() : s.peak);
+    }
     if (peak > 0) l.truePeak = 20 * std::log10(peak);
     std::vector<double> gating, range;
     for (int64_t j = 0; j < static_cast<int64_t>(blocks.size()); ++j) {

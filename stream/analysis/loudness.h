@@ -1,8 +1,9 @@
 // EBU R128 loudness of 16-bit audio: integrated loudness, loudness range,
 // maximum true peak and the maxima of momentary and short-term loudness, the
-// values a bext chunk carries. libebur128 K-filters the audio and measures the
-// true peak in one pass, split over time among parts that run on threads of
-// their own: part k of n takes every n-th slice of 50 blocks of 100 ms,
+// values a bext chunk carries. libebur128 K-filters the audio, and the true
+// peak meter (true_peak.h) gives its true peak; both are split over time among
+// parts that run on threads of their own: part k of n takes every n-th slice
+// of 50 blocks of 100 ms,
 // after the two blocks before it that settle its filters, and keeps the
 // energy of each of its blocks. The windows and the gating then work on those
 // block energies in stream order: a momentary window is 4 blocks, a short-term
