@@ -306,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, LoudnessMeters,
                                          MeterCase{"stereo_44k1_5s", 2, 44100, 5.05, false},
                                          MeterCase{"stereo_32k_160ms", 2, 32000, 0.16, false},
                                          MeterCase{"silence_5s", 2, 48000, 5, true},
+                                         MeterCase{"stereo_96k_7s", 2, 96000, 7, false},
                                          MeterCase{"mono_11025_25s", 1, 11025, 25, false, 0.005}),
                          [](const auto& info) { return std::string(info.param.name); });
 

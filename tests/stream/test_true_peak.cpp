@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -119,6 +120,45 @@ TEST_P(TruePeakSignals, MatchLibebur128BitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TruePeakSignals, testing::ValuesIn(Signals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Twelve sample values, oldest first, whose sum for one interpolated phase
+// lies on or within a double's rounding of halfway between two floats: a sum
+// in another order, a fused multiply-add or a tap one unit off in its last
+// place rounds to the other float.
+struct TieCase {
+    int phase;
+    std::array<int16_t, 12> window;
+};
+
+constexpr TieCase Ties[] = {
+    {1, {-14191, 13582, -29175, 13497, -28755, 27584, 31785, -15364, 22391, -17875, 23400, -12837}},
+    {1, {-24404, 31661, -29281, 12400, -25232, 21493, 29486, -30472, 12970, -29770, 22042, -24789}},
+    {1, {-22983, 25886, -30091, 26939, -24277, 14637, 20190, -30883, 25552, -27956, 24864, -24882}},
+    {2, {-12304, 28810, -18249, 32286, -20036, 30143, 29501, -28291, 23567, -20735, 22623, -24891}},
+    {2, {-24416, 29294, -16318, 21930, -19088, 31241, 20730, -17131, 29459, -20013, 32636, -13788}},
+    {3, {-24013, 27263, -23300, 18236, -16383, 20705, 31437, -24972, 29393, -28230, 26261, -14947}},
+    {3, {-24382, 16460, -31358, 17634, -22627, 30578, 29702, -29839, 24983, -19995, 28923, -30742}},
+    {3, {-14775, 31488, -12595, 12687, -30705, 20802, 23806, -25130, 28525, -13450, 29310, -31992}},
+};
+
+// Such a sum is the peak of the window in silence; every instruction set
+// rounds it as libebur128 does, wherever it falls in a register.
+TEST(TruePeakMeter, RoundsHalfwaySumsAsLibebur128) {
+    const auto& levels = tessivox::LevelsThisMachineRuns();
+    for (const TieCase& tie : Ties) {
+        for (int64_t lead = 3; lead < 12; ++lead) {
+            std::vector<int16_t> pcm(static_cast<size_t>(lead), 0);
+            pcm.insert(pcm.end(), tie.window.begin(), tie.window.end());
+            pcm.resize(pcm.size() + 30, 0);
+            const auto want = Reference(pcm, 1, 48000);
+            for (int32_t l = 0; l < levels.count; ++l) {
+                const CpuLevel level = levels.level[static_cast<size_t>(l)];
+                EXPECT_EQ(Measured(pcm, 1, 0, level), want)
+                    << "phase " << tie.phase << " after " << lead << " zeros, " << tessivox::CpuLevelName(level);
+            }
+        }
+    }
+}
 
 // A slice measured after skipping the frames before it, and a meter over
 // those frames, give together the peak of the whole: the skipped frames leave
