@@ -79,15 +79,20 @@ void TruePeak(benchmark::State& state, tessivox::CpuLevel level) {
     Count(state);
 }
 
-void TruePeakLevels() {
+// One benchmark per kernel this machine runs (SSSE3 runs SSE2's).
+const bool TruePeakLevels = [] {
     const auto& levels = tessivox::LevelsThisMachineRuns();
     for (int32_t l = 0; l < levels.count; ++l) {
         const tessivox::CpuLevel level = levels.level[static_cast<size_t>(l)];
+        if (l > 0 && ts::TruePeakKernelFor(level) == ts::TruePeakKernelFor(levels.level[static_cast<size_t>(l - 1)])) {
+            continue;
+        }
         benchmark::RegisterBenchmark((std::string("TruePeak/") + tessivox::CpuLevelName(level)).c_str(), TruePeak,
                                      level)
             ->Unit(benchmark::kMillisecond);
     }
-}
+    return true;
+}();
 
 // All the parts of one measurement fed on one thread: the processor time a
 // WAV's loudness costs; each of the parts takes 1/slices of it on its thread.
@@ -117,11 +122,4 @@ BENCHMARK(Meters)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    TruePeakLevels();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
