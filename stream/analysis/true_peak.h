@@ -25,11 +25,12 @@ public:
     // Measures these sample frames.
     void Add(const int16_t* interleaved, int64_t sampleFrames);
     // Takes these sample frames into the filter's memory without measuring
-    // them: those just before a stretch that another meter does not measure.
+    // them: the frames just before a stretch this meter measures, whose own
+    // peak another meter takes.
     void Skip(const int16_t* interleaved, int64_t sampleFrames);
 
-    // Linear, 1.0 at full scale: the largest of the samples and the values
-    // between them; 0 before any audio.
+    // Linear, 1.0 at full scale: the largest of the measured samples and the
+    // values between them, of one channel or of all; 0 before any audio.
     double Peak(int channel) const;
     double Peak() const;
 
