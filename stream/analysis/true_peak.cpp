@@ -6,13 +6,14 @@
 namespace tessivox::stream {
 
 TruePeakKernel TruePeakKernelFor(CpuLevel level) {
+    switch (level) {
 #if TESSIVOX_SIMD_X86
-    if (level >= CpuLevel::Avx2 && level != CpuLevel::Neon) return avx2::TruePeakRun;
-    if (level >= CpuLevel::Sse2 && level != CpuLevel::Neon) return sse2::TruePeakRun;
-#else
-    (void)level;
+        case CpuLevel::Avx2: return avx2::TruePeakRun;
+        case CpuLevel::Ssse3:
+        case CpuLevel::Sse2: return sse2::TruePeakRun;
 #endif
-    return scalar::TruePeakRun;
+        default: return scalar::TruePeakRun;
+    }
 }
 
 TruePeakMeter::TruePeakMeter(int channels, CpuLevel level)
