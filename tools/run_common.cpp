@@ -38,6 +38,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 CLI::Validator EndsIn(std::vector<std::string> endings, std::string what) {
     return CLI::Validator(
         [endings, what](std::string& name) {
+            // A FIFO or device takes a report or page whatever its name.
+            if (name != "-" && ts::IsInPlaceOutput(name)) return std::string();
             for (const std::string& e : endings) {
                 if (EndsWith(name, e)) return std::string();
             }

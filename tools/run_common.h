@@ -22,7 +22,8 @@ struct CommonOptions {
 
 // Refuses an empty output name (a usage error).
 CLI::Validator NamesAFile();
-// Refuses a name that does not end in one of `endings` (a usage error naming `what`).
+// Refuses a name that does not end in one of `endings` (a usage error naming `what`),
+// unless it names a FIFO or device.
 CLI::Validator EndsIn(std::vector<std::string> endings, std::string what);
 // The options of both commands: the files, --out-dir, --report, --html, -j,
 // --pair, --fill-gaps, --no-clobber, --quiet, and --errors and --format for the

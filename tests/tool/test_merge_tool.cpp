@@ -2,15 +2,21 @@
 // write nothing, a capture on standard input or inside a container, the
 // reports' provenance, CSV columns and manifest, and the merged DV stream
 // decoded by ffmpeg as a black-box peer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "merge_fixture.h"
 #include "tool/run_tool.h"
@@ -74,7 +80,8 @@ TEST(MergeTool, ExitStatusSaysWhetherTheAudioIsWhole) {
 TEST(MergeTool, HelpListsItsOutputsAndExitCodes) {
     const auto out = RunTool("merge --help");
     EXPECT_EQ(out.status, 0);
-    for (const char* s : {"--report", "--html", "--manifest", "--input-hash", "--dv", "--errors", "--resample"}) {
+    for (const char* s :
+         {"--report", "--html", "--manifest", "--input-hash", "--dv", "--errors", "--resample", "--no-clobber"}) {
         EXPECT_NE(out.text.find(s), std::string::npos) << s << "\n" << out.text;
     }
     const auto exits = out.text.rfind("3 the captures cannot be merged");
@@ -112,6 +119,112 @@ TEST(MergeTool, RefusalsWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(p.json)) << c.args;
     }
     EXPECT_EQ(ReadFile(p.a).size(), 12u * 144000);
+}
+
+// --no-clobber as decode takes it: any output that exists (the audio, --dv, the
+// report, the page, the manifest) stops the run before anything is written and
+// is left as it was; without it, each is replaced.
+TEST(MergeTool, NoClobberLeavesAnExistingOutputAsItWas) {
+    namespace fs = std::filesystem;
+    const Pair p = Captures("tool_merge_clobber", false);
+    const std::string html = Scratch("tool_merge_clobber.html"), sums = Scratch("tool_merge_clobber.sha256");
+    const std::vector<std::string> outputs{p.wav, p.dv, p.json, html, sums};
+    const std::string args = p.a + " " + p.b + " " + p.wav + " --report " + p.json + " --html " + html + " --dv " +
+                             p.dv + " --manifest " + sums;
+    const std::vector<uint8_t> keep{'k', 'e', 'e', 'p'};
+    for (const std::string& existing : outputs) {
+        for (const std::string& f : outputs) fs::remove(f);
+        WriteFile(existing, keep);
+        const auto out = RunTool("merge -q --no-clobber " + args);
+        EXPECT_EQ(out.status, 3) << existing << "\n" << out.text;
+        EXPECT_NE(out.text.find(existing + " exists; --no-clobber leaves it as it is"), std::string::npos)
+            << out.text;
+        EXPECT_EQ(ReadFile(existing), keep) << existing;
+        for (const std::string& f : outputs) {
+            if (f != existing) {
+                EXPECT_FALSE(fs::exists(f)) << f << " written beside " << existing;
+            }
+        }
+    }
+    const auto out = RunTool("merge -q " + args);
+    EXPECT_EQ(out.status, 0) << out.text;
+    EXPECT_EQ(ReadSound(p.wav).Frames(), 12 * 1920);
+    EXPECT_NE(ReadFile(sums), keep);
+}
+
+// Reads a FIFO on a thread until its writer closes it. A run that never opens
+// it is let go by Join, which opens the FIFO for writing itself.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), thread_([this] {
+              const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+              char buf[65536];
+              ssize_t n;
+              while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
+              if (fd >= 0) close(fd);
+              done_ = true;
+          }) {}
+    std::string Join() {
+        while (!done_) {
+            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        thread_.join();
+        return text_;
+    }
+
+private:
+    std::string path_, text_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// The report, the page and the manifest go to a FIFO or a device whatever their
+// names, written in place, in merge as in decode and info.
+TEST(MergeTool, TextOutputsGoToFifosAndDevicesWhateverTheirNames) {
+    const Pair p = Captures("tool_merge_devices", false);
+    const std::string merge = "merge -q " + p.a + " " + p.b + " " + p.wav;
+    const std::string decode = "decode -q " + p.a + " " + p.wav;
+    const std::string page = "id=\"tessivox-report\"", entries = "\"frame_list\"";
+    const std::string listed = std::filesystem::path(p.wav).filename().string();
+    // Capture A alone holds a filled sequence: decode and info exit 1.
+    struct Case {
+        std::string args;
+        int status;
+        std::string holds;  // what the device or FIFO is given
+    };
+    const Case cases[] = {
+        {merge + " --report /dev/stdout", 0, entries},
+        {merge + " --report /dev/stdout --html /dev/null", 0, entries},
+        {merge + " --html /dev/stdout", 0, page},
+        {merge + " --manifest /dev/stdout", 0, listed},
+        {decode + " --report /dev/stdout", 1, entries},
+        {decode + " --html /dev/stdout", 1, page},
+        {"info -q " + p.a + " --report /dev/stdout", 1, entries},
+    };
+    for (const Case& c : cases) {
+        const auto out = RunTool(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args << "\n" << out.text;
+        EXPECT_NE(out.text.find(c.holds), std::string::npos) << c.args << "\n" << out.text;
+    }
+    EXPECT_EQ(RunTool("merge -q " + p.a + " " + p.b + " " + p.wav + " --report -").status, 2);
+
+    const std::string fifo = Scratch("tool_merge_devices-fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const Case& c : {Case{merge, 0, ""}, Case{decode, 1, ""}}) {
+        const std::string& command = c.args;
+        FifoReader reader(fifo);
+        const auto out = RunTool(command + " --report " + fifo);
+        const std::string text = reader.Join();
+        EXPECT_EQ(out.status, c.status) << command << "\n" << out.text;
+        const auto report = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << command << "\n" << text;
+        EXPECT_EQ(report["frame_list"].size(), 12u) << command;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(MergeTool, StandardInputAndContainersMergeAsRawFiles) {
