@@ -2,23 +2,19 @@
 // write nothing, a capture on standard input or inside a container, the
 // reports' provenance, CSV columns and manifest, and the merged DV stream
 // decoded by ffmpeg as a black-box peer.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "merge_fixture.h"
+#include "support/fd_reader.h"
 #include "tool/run_tool.h"
 
 namespace {
@@ -152,35 +148,6 @@ TEST(MergeTool, NoClobberLeavesAnExistingOutputAsItWas) {
     EXPECT_NE(ReadFile(sums), keep);
 }
 
-// Reads a FIFO on a thread until its writer closes it. A run that never opens
-// it is let go by Join, which opens the FIFO for writing itself.
-class FifoReader {
-public:
-    explicit FifoReader(std::string path)
-        : path_(std::move(path)), thread_([this] {
-              const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-              char buf[65536];
-              ssize_t n;
-              while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
-              if (fd >= 0) close(fd);
-              done_ = true;
-          }) {}
-    std::string Join() {
-        while (!done_) {
-            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        thread_.join();
-        return text_;
-    }
-
-private:
-    std::string path_, text_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
 // The report, the page and the manifest go to a FIFO or a device whatever their
 // names, written in place, in merge as in decode and info.
 TEST(MergeTool, TextOutputsGoToFifosAndDevicesWhateverTheirNames) {
@@ -216,9 +183,9 @@ TEST(MergeTool, TextOutputsGoToFifosAndDevicesWhateverTheirNames) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     for (const Case& c : {Case{merge, 0, ""}, Case{decode, 1, ""}}) {
         const std::string& command = c.args;
-        FifoReader reader(fifo);
+        testfiles::FdReader reader(fifo);
         const auto out = RunTool(command + " --report " + fifo);
-        const std::string text = reader.Join();
+        const std::string text = reader.JoinText();
         EXPECT_EQ(out.status, c.status) << command << "\n" << out.text;
         const auto report = nlohmann::json::parse(text, nullptr, false);
         ASSERT_FALSE(report.is_discarded()) << command << "\n" << text;
