@@ -317,7 +317,7 @@ TEST(MergeTool, CsvReportHasTheMergeColumns) {
     };
     const auto list = [](const nlohmann::json& v) {
         std::string s;
-        for (size_t i = 0; i < v.size(); ++i) s += (i ? ";" : "") + (v[i].is_null() ? "" : v[i].dump());
+        for (size_t i = 0; i < v.size(); ++i) s.append(i ? ";" : "").append(v[i].is_null() ? "" : v[i].dump());
         return s;
     };
     size_t rows = 0;
