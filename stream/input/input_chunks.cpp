@@ -16,6 +16,7 @@ public:
           finder_(blocks_) {}
     bool Next(Chunk& chunk) override { return finder_.Next(chunk); }
     int64_t BytesRead() const override { return finder_.BytesRead(); }
+    int64_t TimesAhead() const override { return blocks_.TimesAhead(); }
 
 private:
     BlockReader blocks_;
@@ -26,9 +27,9 @@ private:
 // packet's end is a frame's end, and nothing need be joined across packets.
 class PacketChunks : public ChunkSource {
 public:
-    // A container's packets demuxed a few ahead of the frame search, as a raw file's blocks are read.
+    // A container's packets demuxed ahead of the frame search, as a raw file's blocks are read.
     explicit PacketChunks(DvInput& input)
-        : packets_(8, [&input](DvInput::Packet& p, bool& more) { return more = input.NextPacket(p); },
+        : packets_(Ahead, [&input](DvInput::Packet& p, bool& more) { return more = input.NextPacket(p); },
                    [&input] { input.Interrupt(); }) {}
     bool Next(Chunk& chunk) override {
         while (!finder_ || !finder_->Next(chunk)) {
@@ -43,8 +44,13 @@ public:
         return true;
     }
     int64_t BytesRead() const override { return base_ + (finder_ ? finder_->BytesRead() : 0); }
+    int64_t TimesAhead() const override { return packets_.TimesFull(); }
 
 private:
+    // More packets than a batch holds frames, as a byte stream reads more than a
+    // batch ahead: the demuxer goes on while a batch is analysed.
+    static constexpr size_t Ahead = 64;
+
     DvInput::Packet packet_;
     std::optional<FrameAssembler> finder_;
     int64_t base_ = 0;
