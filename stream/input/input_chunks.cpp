@@ -27,9 +27,9 @@ private:
 // packet's end is a frame's end, and nothing need be joined across packets.
 class PacketChunks : public ChunkSource {
 public:
-    // A container's packets demuxed ahead of the frame search, as a raw file's blocks are read.
+    // A container's packets demuxed a few ahead of the frame search, as a raw file's blocks are read.
     explicit PacketChunks(DvInput& input)
-        : packets_(Ahead, [&input](DvInput::Packet& p, bool& more) { return more = input.NextPacket(p); },
+        : packets_(8, [&input](DvInput::Packet& p, bool& more) { return more = input.NextPacket(p); },
                    [&input] { input.Interrupt(); }) {}
     bool Next(Chunk& chunk) override {
         while (!finder_ || !finder_->Next(chunk)) {
@@ -47,10 +47,6 @@ public:
     int64_t TimesAhead() const override { return packets_.TimesFull(); }
 
 private:
-    // More packets than a batch holds frames, as a byte stream reads more than a
-    // batch ahead: the demuxer goes on while a batch is analysed.
-    static constexpr size_t Ahead = 64;
-
     DvInput::Packet packet_;
     std::optional<FrameAssembler> finder_;
     int64_t base_ = 0;
