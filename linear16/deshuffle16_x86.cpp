@@ -12,8 +12,9 @@
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
-// rows 32-33 and 34-35). A slot wholly below `count` answers from its minimum;
-// only the slot that `count` cuts is read again.
+// each of rows 32-35, where 48 and 44.1 kHz frames end). A slot wholly below
+// `count` answers from its minimum; only the slot that `count` cuts is read
+// again.
 
 #include <cstdint>
 
@@ -28,18 +29,20 @@
 namespace tessivox::TESSIVOX_ISA {
 namespace {
 
-inline constexpr int32_t Slots = 6;
-inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 34, 36};
+inline constexpr int32_t Slots = 8;
+inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 33, 34, 35, 36};
+// The slots of a run: one, or one per row for rows 32-35.
+inline constexpr int32_t RunSlots(int run) { return run == RowRuns - 1 ? 4 : 1; }
 
 // How a kernel looks for the invalid code: not at all, for 0x8000 (the minimum
 // itself), or for any code, each sample first shifted by code - 0x8000.
 enum class Find { None, Lowest, Shifted };
 
-// The minima of one run: the whole run, or (last run) rows 32-33 and 34-35.
+// The minima of one run: the whole run, or (last run) each of rows 32-35.
 template <class V>
 struct RunMinima {
     typename V::Reg shift;
-    typename V::Reg low[2];
+    typename V::Reg low[4];
 };
 
 template <class V, Find F>
@@ -48,8 +51,20 @@ typename V::Reg Seen(const RunMinima<V>& m, typename V::Reg v) {
 }
 
 template <class V, Find F>
-void Note(RunMinima<V>& m, int half, typename V::Reg a, typename V::Reg b) {
-    if constexpr (F != Find::None) m.low[half] = V::Min16(m.low[half], V::Min16(Seen<V, F>(m, a), Seen<V, F>(m, b)));
+void Note(RunMinima<V>& m, int slot, typename V::Reg a, typename V::Reg b) {
+    if constexpr (F != Find::None) m.low[slot] = V::Min16(m.low[slot], V::Min16(Seen<V, F>(m, a), Seen<V, F>(m, b)));
+}
+
+// Rows j..j+3 of a run; in the last run each row has its own slot.
+template <class V, Find F, bool Half>
+void NoteRows(RunMinima<V>& m, const typename V::Reg (&r)[4]) {
+    if constexpr (F == Find::None) {
+    } else if constexpr (Half) {
+        for (int k = 0; k < 4; ++k) m.low[k] = V::Min16(m.low[k], Seen<V, F>(m, r[k]));
+    } else {
+        Note<V, F>(m, 0, r[0], r[1]);
+        Note<V, F>(m, 0, r[2], r[3]);
+    }
 }
 
 // A group of columns per lane, rows j..j+7 of each, read as four pairs of
@@ -86,14 +101,12 @@ template <class V, int32_t P, int Channels, Find F, int Run>
     Transpose4x32<V>(lo[0], lo[1], lo[2], lo[3]);
 #pragma GCC unroll 8
     for (int r = 0; r < 4; ++r) V::StoreLanes(row(r), row(RunRows + r), lo[r]);
-    Note<V, F>(m, 0, lo[0], lo[1]);
-    Note<V, F>(m, Half ? 1 : 0, lo[2], lo[3]);
+    NoteRows<V, F, Half>(m, lo);
     if constexpr (!Half) {
         Transpose4x32<V>(hi[0], hi[1], hi[2], hi[3]);
 #pragma GCC unroll 8
         for (int r = 0; r < 4; ++r) V::StoreLanes(row(4 + r), row(RunRows + 4 + r), hi[r]);
-        Note<V, F>(m, 0, hi[0], hi[1]);
-        Note<V, F>(m, 0, hi[2], hi[3]);
+        NoteRows<V, F, false>(m, hi);
     }
 }
 
@@ -149,7 +162,7 @@ template <int32_t P, Find F, int Run>
 
 template <class V>
 RunMinima<V> StartMinima(uint32_t shift) {
-    return {V::Splat32(shift), {V::Highest(), V::Highest()}};
+    return {V::Splat32(shift), {V::Highest(), V::Highest(), V::Highest(), V::Highest()}};
 }
 
 // One run over all columns, a group of columns at a time; a last
@@ -181,7 +194,7 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
         RunMinima<N> n = StartMinima<N>(shift);
         DeshuffleGroup<N, P, Channels, F, Run>(block, out, offsets, distance, P - 8, n);
         if constexpr (F != Find::None) {
-            for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = N::HasLowest(n.low[h]);
+            for (int h = 0; h < RunSlots(Run); ++h) lowest[Run + h] = N::HasLowest(n.low[h]);
         }
     } else if constexpr (P % Group != 0) {
         group(P - Group, m);
@@ -190,7 +203,7 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
         lowest[Run] = V::HasLowestLane(m.low[0], 0);
         lowest[Run + 1] = V::HasLowestLane(m.low[0], 1);
     } else if constexpr (F != Find::None) {
-        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] |= V::HasLowest(m.low[h]);
+        for (int h = 0; h < RunSlots(Run); ++h) lowest[Run + h] |= V::HasLowest(m.low[h]);
     }
 }
 
