@@ -3,10 +3,10 @@
 // group per register (rows 32-35: two column groups). PCM is written one run
 // of rows at a time (rows 32-35, then 0-7, 8-15, 16-23, 24-31); each step
 // takes a group of columns per lane, loads the run's bytes of their audio DIF
-// blocks, byte-swaps, transposes and stores whole PCM rows. Stereo groups are
-// four columns, the channels interleaved before a 4x4 transpose of sample
-// frames (AVX2: two such groups, below); mono groups are eight columns through
-// an 8x8 transpose of samples.
+// blocks, byte-swaps, transposes and stores whole PCM rows. A group is four
+// stereo columns or eight mono ones, read as pairs of runs interleaved into
+// 32-bit elements (sample frames, or two samples) before a 4x4 transpose of
+// them (AVX2 stereo: two such groups, below).
 // Row lanes (AVX2) hold two runs, rows j..j+7 and j+8..j+15 of the same
 // columns.
 //

@@ -77,10 +77,10 @@ struct VecOps {
     }
 };
 
-// Each sample's two bytes exchanged; four sample frames (first, second
-// channel) to the four first-channel samples then the four second-channel ones,
-// each byte-swapped.
+// Each sample's two bytes exchanged.
 inline __m128i SwapPattern() { return _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14); }
+// Four sample frames (first, second channel) to the four first-channel samples
+// then the four second-channel ones, each byte-swapped.
 inline __m128i SwapSplitPattern() { return _mm_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14); }
 
 template <bool Ssse3>
