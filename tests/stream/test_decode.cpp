@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(TapeConditions, InfoMeasuresWhatDecodeWrites) {
     const auto& c = GetParam();
     const std::vector<uint8_t> bytes = c.make();
-    const Outcome decode = Decode(c.name, bytes);
+    // Names of their own: the cases' other tests run beside these.
+    const Outcome decode = Decode(std::string(c.name) + "_decoded", bytes);
     const Outcome info = Info(std::string(c.name) + "_info", bytes);
     ASSERT_EQ(info.result.segments.size(), decode.result.segments.size());
     for (size_t i = 0; i < decode.result.segments.size(); ++i) {
