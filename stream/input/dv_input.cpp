@@ -13,6 +13,8 @@
 
 #include "format/dif_layout.h"
 #include "stream/input/frame_finder.h"
+#include "stream/input/indexed_input.h"
+#include "stream/input/packet_index.h"
 #include "stream/input/stream_error.h"
 
 #if TESSIVOX_WITH_AVFORMAT
@@ -164,6 +166,8 @@ struct AvFormat {
     decltype(&::avio_context_free) avio_context_free;
     decltype(&::av_malloc) av_malloc;
     decltype(&::av_freep) av_freep;
+    decltype(&::avformat_index_get_entries_count) avformat_index_get_entries_count;
+    decltype(&::avformat_index_get_entry) avformat_index_get_entry;
 };
 
 const AvFormat& LoadAvFormat() {
@@ -195,6 +199,8 @@ const AvFormat& LoadAvFormat() {
         bind(f.avio_context_free, "avio_context_free");
         bind(f.av_malloc, "av_malloc");
         bind(f.av_freep, "av_freep");
+        bind(f.avformat_index_get_entries_count, "avformat_index_get_entries_count");
+        bind(f.avformat_index_get_entry, "avformat_index_get_entry");
         return f;
     }();
     return av;
@@ -400,6 +406,26 @@ public:
     const std::string& Path() const override { return path_; }
     std::optional<SizeChange> Changed() const override { return changed_; }
 
+    // Where the demuxer's index puts the DV packets: an AVI index entry names
+    // its chunk, whose data follows the 8-byte tag and size; a QuickTime one
+    // names the sample. Matroska's cues name clusters, not packets: none.
+    PacketIndex Index() const {
+        PacketIndex index;
+        if (kind_ != "AVI" && kind_ != "QuickTime") return index;
+        const AVStream* st = ctx_->streams[stream_];
+        index.chunkHeader = kind_ == "AVI" ? 8 : 0;
+        index.frames = std::max<int64_t>(st->nb_frames, 0);
+        const int count = av_.avformat_index_get_entries_count(st);
+        index.entries.reserve(static_cast<size_t>(std::max(count, 0)));
+        for (int k = 0; k < count; ++k) {
+            const AVIndexEntry* e = av_.avformat_index_get_entry(const_cast<AVStream*>(st), k);
+            // A sample an edit list leaves out is still demuxed, flagged to be dropped.
+            if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) return {};
+            index.entries.push_back({e->pos + index.chunkHeader, e->size});
+        }
+        return index;
+    }
+
 private:
     void FreeIo() {
         if (io_) {
@@ -480,6 +506,14 @@ private:
     std::unique_ptr<PipeFeed> feed_;
 };
 
+// A seekable file whose index holds up is read by it, not packet by packet.
+std::unique_ptr<DvInput> ByIndex(std::unique_ptr<ContainerInput> packets, int fd, DvInput::Demux demux) {
+    if (demux == DvInput::Demux::ByPackets) return packets;
+    PacketIndex index = packets->Index();
+    if (index.entries.empty()) return packets;
+    return IndexedInput::Over(std::move(packets), fcntl(fd, F_DUPFD_CLOEXEC, 0), std::move(index));
+}
+
 #endif
 
 }  // namespace
@@ -488,7 +522,7 @@ DvInput::~DvInput() = default;
 
 bool ContainersSupported() { return TESSIVOX_WITH_AVFORMAT != 0; }
 
-std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
+std::unique_ptr<DvInput> DvInput::Open(const std::string& path, Demux demux) {
     const bool piped = path == "-";
     const int fd = piped ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail("cannot open " + path, errno);
@@ -523,7 +557,7 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
         // A file behind standard input can seek: opened again by name, it is
         // demuxed as the file itself is, at the file's speed.
         try {
-            return std::make_unique<ContainerInput>("/dev/stdin", container);
+            return ByIndex(std::make_unique<ContainerInput>("/dev/stdin", container), fd, demux);
         } catch (const Unopenable& e) {
             raw->Unread(head, got);
             raw->SetKind(container + ", scanned as raw DV", e.what());
@@ -541,7 +575,7 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
     auto feed = piped ? std::make_unique<PipeFeed>(fd, std::vector<uint8_t>(head, head + got)) : nullptr;
     try {
         if (feed) return std::make_unique<PipedContainer>(feed, container);
-        return std::make_unique<ContainerInput>(path, container);
+        return ByIndex(std::make_unique<ContainerInput>(path, container), fd, demux);
     } catch (const Unopenable& e) {
         // A capture cut short leaves a container without its index (QuickTime
         // writes its moov atom last). The DIF frames in it are still found by
