@@ -101,25 +101,25 @@ bool IndexedInput::ReadBatch() {
     batchFrom_ = aligned;
     batchGot_ = ReadAt(fd_, batch_.get(), want, aligned, Path());
     batchEnd_ = last;
-    if (!Checked(base_, from, batchGot_)) TakeOver();
+    badAt_ = FirstContradicted(base_, from, batchGot_);
     return true;
 }
 
-// The bytes of the batch agree with the index: each AVI chunk names its
-// packet's size, and, without the stream's frame count, no DIF frame starts
-// between the packets.
-bool IndexedInput::Checked(const uint8_t* bytes, int64_t from, int64_t got) {
+// The first entry of the batch its bytes contradict, else SIZE_MAX:
+// each AVI chunk names its packet's size, and, without the stream's frame
+// count, no DIF frame starts before a packet after the one before it.
+size_t IndexedInput::FirstContradicted(const uint8_t* bytes, int64_t from, int64_t got) const {
     const auto& entries = index_.entries;
     int64_t gapFrom = from;
     for (size_t k = next_; k < batchEnd_; ++k) {
         const PacketIndex::Entry& e = entries[k];
         const int64_t header = e.at - index_.chunkHeader - batchFrom_;
         if (header + index_.chunkHeader > got) break;
-        if (index_.chunkHeader == 8 && Le32(bytes + header + 4) != static_cast<uint32_t>(e.size)) return false;
-        if (index_.frames == 0 && FrameStartIn(bytes, gapFrom - batchFrom_, header, got)) return false;
+        if (index_.chunkHeader == 8 && Le32(bytes + header + 4) != static_cast<uint32_t>(e.size)) return k;
+        if (index_.frames == 0 && FrameStartIn(bytes, gapFrom - batchFrom_, header, got)) return k;
         gapFrom = e.at + e.size;
     }
-    return true;
+    return SIZE_MAX;
 }
 
 void IndexedInput::TakeOver() {
@@ -135,6 +135,10 @@ bool IndexedInput::NextPacket(Packet& p) {
     const auto& entries = index_.entries;
     for (;;) {
         if (takenOver_) return packets_->NextPacket(p);
+        if (next_ == badAt_) {
+            TakeOver();
+            continue;
+        }
         if (next_ == batchEnd_) {
             if (!ReadBatch()) return false;
             continue;

@@ -47,7 +47,7 @@ public:
 private:
     IndexedInput(std::unique_ptr<DvInput> packets, int fd, PacketIndex index, int64_t size);
     bool ReadBatch();
-    bool Checked(const uint8_t* bytes, int64_t from, int64_t got);
+    size_t FirstContradicted(const uint8_t* bytes, int64_t from, int64_t got) const;
     void TakeOver();
 
     std::unique_ptr<DvInput> packets_;
@@ -60,6 +60,7 @@ private:
     int64_t batchFrom_ = 0;
     int64_t batchGot_ = 0;  // bytes of the batch read (fewer: the file was cut)
     size_t next_ = 0, batchEnd_ = 0;
+    size_t badAt_ = SIZE_MAX;  // the first entry the batch's bytes contradict
     int64_t handed_ = 0;
     bool takenOver_ = false;
     bool ended_ = false;
