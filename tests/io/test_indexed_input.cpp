@@ -273,4 +273,30 @@ TEST(IndexedInput, LyingIndexEntries) {
     }
 }
 
+// A file cut after the open, inside a packet: the packets before the cut whole,
+// that one up to it, nothing after, and the change told.
+TEST(IndexedInput, FileCutWhileRead) {
+    if (!ContainersSupported()) GTEST_SKIP() << "built without libavformat";
+    const fs::path dir = Scratch();
+    const std::string avi = (dir / "cut.avi").string();
+    const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + Sample("pal-32k-stereo.dv") + " " + avi;
+    ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+    const auto size = static_cast<int64_t>(fs::file_size(avi));
+    auto in = DvInput::Open(avi);
+    ASSERT_NE(dynamic_cast<const IndexedInput*>(in.get()), nullptr);
+    fs::resize_file(avi, 400000);
+    std::vector<uint8_t> got;
+    DvInput::Packet p;
+    while (in->NextPacket(p)) got.insert(got.end(), p.data, p.data + p.size);
+    const std::vector<uint8_t> raw = ReadAll(Sample("pal-32k-stereo.dv"));
+    ASSERT_GT(got.size(), 2u * 144000);
+    ASSERT_LT(got.size(), 3u * 144000);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), raw.begin()));
+    const auto change = in->Changed();
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->atOpen, size);
+    EXPECT_EQ(change->read, 400000);
+    EXPECT_EQ(change->atEnd, 400000);
+}
+
 }  // namespace
