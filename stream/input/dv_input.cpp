@@ -420,7 +420,7 @@ public:
         for (int k = 0; k < count; ++k) {
             const AVIndexEntry* e = av_.avformat_index_get_entry(const_cast<AVStream*>(st), k);
             // A sample an edit list leaves out is still demuxed, flagged to be dropped.
-            if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) return {};
+            if (!e || (e->flags & AVINDEX_DISCARD_FRAME) || e->pos > INT64_MAX - index.chunkHeader) return {};
             index.entries.push_back({e->pos + index.chunkHeader, e->size});
         }
         return index;

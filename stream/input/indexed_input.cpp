@@ -63,7 +63,13 @@ std::unique_ptr<DvInput> IndexedInput::Over(std::unique_ptr<DvInput> packets, in
     const int64_t end = index.End(), trailer = size - end;
     if (trailer > MaxTrailer) return refuse("a trailer of " + std::to_string(trailer) + " bytes");
     std::vector<uint8_t> tail(static_cast<size_t>(trailer));
-    const int64_t got = ReadAt(fd, tail.data(), trailer, end, packets->Path());
+    int64_t got = 0;
+    try {
+        got = ReadAt(fd, tail.data(), trailer, end, packets->Path());
+    } catch (...) {
+        close(fd);
+        throw;
+    }
     if (FrameStartIn(tail.data(), 0, got, got)) return refuse("a DIF frame after the last packet the index lists");
     return std::unique_ptr<DvInput>(new IndexedInput(std::move(packets), fd, std::move(index), size));
 }
