@@ -1,6 +1,7 @@
 // The library's six calls in Python's terms: frames are read and written in
 // place through the buffer protocol, PCM comes and goes as int16 arrays of
 // shape (samples, channels).
+#include <audio_param_fields.h>
 #include <tessivox.h>
 
 #include <algorithm>
@@ -80,23 +81,6 @@ void Status(int32_t status, const char* call) {
     throw py::error_already_set();
 }
 
-struct ParamField {
-    const char* name;
-    int32_t DV_AudioParam::*member;
-};
-constexpr ParamField ParamFields[] = {
-    {"af_size", &DV_AudioParam::af_size},         {"lf", &DV_AudioParam::lf},
-    {"audio_mode", &DV_AudioParam::audio_mode},   {"pa", &DV_AudioParam::pa},
-    {"chn", &DV_AudioParam::chn},                 {"sm", &DV_AudioParam::sm},
-    {"stype", &DV_AudioParam::stype},             {"system", &DV_AudioParam::system},
-    {"ml", &DV_AudioParam::ml},                   {"qu", &DV_AudioParam::qu},
-    {"smp", &DV_AudioParam::smp},                 {"tc", &DV_AudioParam::tc},
-    {"ef", &DV_AudioParam::ef},                   {"max_samples", &DV_AudioParam::max_samples},
-    {"samples", &DV_AudioParam::samples},         {"channels", &DV_AudioParam::channels},
-    {"bytes", &DV_AudioParam::bytes},             {"second_block", &DV_AudioParam::second_block},
-    {"second_channel", &DV_AudioParam::second_channel},
-};
-
 }  // namespace
 
 void BindFrames(py::module_& m) {
@@ -106,15 +90,15 @@ void BindFrames(py::module_& m) {
                    DV_AudioParam p{};
                    for (const auto& [key, value] : fields) {
                        const std::string name = py::str(key);
-                       const auto* f = std::find_if(std::begin(ParamFields), std::end(ParamFields),
-                                                    [&name](const ParamField& pf) { return name == pf.name; });
-                       if (f == std::end(ParamFields)) throw py::type_error("AudioParams has no field " + name);
+                       const auto* f = std::find_if(std::begin(AudioParamFields), std::end(AudioParamFields),
+                                                    [&name](const AudioParamField& pf) { return name == pf.name; });
+                       if (f == std::end(AudioParamFields)) throw py::type_error("AudioParams has no field " + name);
                        p.*(f->member) = value.cast<int32_t>();
                    }
                    return p;
                }),
                "AudioParams(**fields): every field 0 unless given.");
-    for (const ParamField& f : ParamFields) params.def_readwrite(f.name, f.member);
+    for (const AudioParamField& f : AudioParamFields) params.def_readwrite(f.name, f.member);
     params.def_property_readonly(
             "reserved",
         [](const DV_AudioParam& p) {

@@ -7,18 +7,17 @@
 namespace tool {
 
 void AddInfoCommand(CLI::App& app, int& exitCode) {
-    auto o = std::make_shared<CommonOptions>();
-    CLI::App* cmd = app.add_subcommand(
+    const StreamCommand info{
         "info",
         "Report the frames, segments and errors of a DV stream. With --out-dir DIR, each input NAME.EXT (or each DV "
-        "file of a folder) gives DIR/NAME.json, and DIR/collection.csv lists them.");
-    cmd->add_option("inputs", o->files,
-                    "IN: a DV stream (.dv/.dif, AVI, MOV, MKV, or - for standard input); with --out-dir, any number "
-                    "of DV files and folders")
-        ->required();
-    cmd->add_flag("--json", o->run.jsonToStdout, "Print the JSON report on standard output");
-    AddCommonOptions(*cmd, *o, false);
-    cmd->callback([o, &exitCode] { exitCode = RunCommand(*o, false); });
+        "file of a folder) gives DIR/NAME.json, and DIR/collection.csv lists them.",
+        "inputs",
+        "IN: a DV stream (.dv/.dif, AVI, MOV, MKV, or - for standard input); with --out-dir, any number of DV files "
+        "and folders",
+        false};
+    AddStreamCommand(app, exitCode, info, [](CLI::App& cmd, CommonOptions& o) {
+        cmd.add_flag("--json", o.run.jsonToStdout, "Print the JSON report on standard output");
+    });
 }
 
 }  // namespace tool

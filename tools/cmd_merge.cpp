@@ -100,6 +100,7 @@ void AddMergeCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::IsMember({1, 2}));
     cmd->add_option("--resample", o->run.resample, "Write one file at RATE Hz (libsoxr)")
         ->check(CLI::Range(8000, 192000));
+    cmd->add_flag("--no-clobber", o->run.noClobber, "Refuse to replace an output that exists");
     cmd->add_flag("-q,--quiet", o->quiet, "No summary on stderr");
     cmd->footer(
         "Exit status: 0 every tape frame's audio whole after the merge; 1 the output was written but invalid samples\n"

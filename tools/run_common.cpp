@@ -38,6 +38,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 CLI::Validator EndsIn(std::vector<std::string> endings, std::string what) {
     return CLI::Validator(
         [endings, what](std::string& name) {
+            // A FIFO or device takes a report or page whatever its name.
+            if (name != "-" && ts::IsInPlaceOutput(name)) return std::string();
             for (const std::string& e : endings) {
                 if (EndsWith(name, e)) return std::string();
             }
@@ -73,6 +75,8 @@ void SetProvenance(int argc, char** argv, const char* version) {
 
 const std::string& ToolCommand() { return Provenance().command; }
 const std::string& ToolVersion() { return Provenance().version; }
+
+namespace {
 
 void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
     cmd.add_option("--report", o.run.report, "Write the frame-by-frame report to FILE.json or FILE.csv")
@@ -110,6 +114,18 @@ void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio) {
         ->check(NamesAFile());
     cmd.add_flag("-q,--quiet", o.quiet, "No progress and no summary on stderr");
     cmd.footer(ExitCodesHelp);
+}
+
+}  // namespace
+
+void AddStreamCommand(CLI::App& app, int& exitCode, const StreamCommand& c,
+                      const std::function<void(CLI::App& cmd, CommonOptions& o)>& own) {
+    auto o = std::make_shared<CommonOptions>();
+    CLI::App* cmd = app.add_subcommand(c.name, c.about);
+    cmd->add_option(c.files, o->files, c.filesHelp)->required();
+    own(*cmd, *o);
+    AddCommonOptions(*cmd, *o, c.writesAudio);
+    cmd->callback([o, &exitCode, writesAudio = c.writesAudio] { exitCode = RunCommand(*o, writesAudio); });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,24 @@ struct CommonOptions {
 
 // Refuses an empty output name (a usage error).
 CLI::Validator NamesAFile();
-// Refuses a name that does not end in one of `endings` (a usage error naming `what`).
+// Refuses a name that does not end in one of `endings` (a usage error naming `what`),
+// unless it names a FIFO or device.
 CLI::Validator EndsIn(std::vector<std::string> endings, std::string what);
-// The options of both commands: the files, --out-dir, --report, --html, -j,
-// --pair, --fill-gaps, --no-clobber, --quiet, and --errors and --format for the
-// one that writes audio; the help ends with the exit codes.
-void AddCommonOptions(CLI::App& cmd, CommonOptions& o, bool writesAudio);
+// How info and decode differ: name, help, the files positional, and whether
+// it writes audio.
+struct StreamCommand {
+    const char* name;
+    const char* about;
+    const char* files;  // the positional's name
+    const char* filesHelp;
+    bool writesAudio;
+};
+// Registers the command, run by RunCommand: the files, then what `own` adds
+// (the command's own options), then the options both share: --out-dir,
+// --report, --html, -j, --pair, --fill-gaps, --no-clobber, --quiet, and --errors
+// and --format for the one that writes audio; the help ends with the exit codes.
+void AddStreamCommand(CLI::App& app, int& exitCode, const StreamCommand& c,
+                      const std::function<void(CLI::App& cmd, CommonOptions& o)>& own);
 // The command line and version the reports name as their tool's.
 void SetProvenance(int argc, char** argv, const char* version);
 const std::string& ToolCommand();

@@ -9,6 +9,16 @@
 #include "format/system_layout.h"
 
 namespace tessivox::stream {
+namespace {
+
+// `block`: the channel block that Mono16 and Pair12 decode.
+void Lay(Arrangement& a, Layout layout, int channels, int block = 0) {
+    a.layout = layout;
+    a.channels = channels;
+    a.block = block;
+}
+
+}  // namespace
 
 Arrangement ArrangementOf(const FramePacks& packs, int system, int pair) {
     Arrangement a;
@@ -21,14 +31,12 @@ Arrangement ArrangementOf(const FramePacks& packs, int system, int pair) {
     a.locked = f.lf == 0;
     a.emphasis = f.ef == 0;
     if (a.sampleRate == 0) return a;
+    const int block = pair == 2 ? 1 : 0;
     if (f.chn == 0) {
         if (f.pa == 0) {
-            a.layout = Layout::Stereo16;
-            a.channels = 2;
+            Lay(a, Layout::Stereo16, 2);
         } else {
-            a.layout = Layout::Mono16;
-            a.channels = 1;
-            a.block = pair == 2 ? 1 : 0;
+            Lay(a, Layout::Mono16, 1, block);
         }
         return a;
     }
@@ -37,8 +45,7 @@ Arrangement ArrangementOf(const FramePacks& packs, int system, int pair) {
         case 2:
             break;
         case 1:
-            a.layout = Layout::First12;
-            a.channels = 1;
+            Lay(a, Layout::First12, 1);
             return a;
         default:
             return a;
@@ -53,12 +60,9 @@ Arrangement ArrangementOf(const FramePacks& packs, int system, int pair) {
         if (!secondPair) a.note = "AUDIO MODE " + std::to_string(s.audioMode) + " in the second channel block";
     }
     if (pair == 0 && secondPair) {
-        a.layout = Layout::Four12;
-        a.channels = 4;
+        Lay(a, Layout::Four12, 4);
     } else {
-        a.layout = Layout::Pair12;
-        a.channels = 2;
-        a.block = pair == 2 ? 1 : 0;
+        Lay(a, Layout::Pair12, 2, block);
         if (pair != 0) a.note = "--pair " + std::to_string(pair);
     }
     return a;

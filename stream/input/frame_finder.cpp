@@ -129,6 +129,7 @@ bool FrameFinder::Next(Chunk& chunk) {
     const size_t avail = Fill(std::max(expected, other) + ProbeBytes);
     base = data_ + start_;
     auto headerAt = [&](size_t at) { return at == avail || (at + ProbeBytes <= avail && IsFrameStart(base + at)); };
+    ChunkKind kind = ChunkKind::Frame;
     size_t length = 0;
     int system = labelled;
     if (avail >= expected && headerAt(expected)) {
@@ -140,19 +141,11 @@ bool FrameFinder::Next(Chunk& chunk) {
     } else {
         const size_t next = FindStart(1);
         base = data_ + start_;
-        if (next >= expected) {
-            length = expected;  // a whole frame; what follows it up to the next header is junk
-        } else {
-            chunk.kind = ChunkKind::Truncated;
-            chunk.length = static_cast<int64_t>(next);
-            chunk.system = labelled;
-            chunk.bytes = base;
-            chunk.hold = hold_;
-            Consume(next);
-            return true;
-        }
+        // A whole frame, what follows it up to the next header junk; or a frame cut short.
+        length = next >= expected ? expected : next;
+        if (next < expected) kind = ChunkKind::Truncated;
     }
-    chunk.kind = ChunkKind::Frame;
+    chunk.kind = kind;
     chunk.length = static_cast<int64_t>(length);
     chunk.system = system;
     chunk.bytes = base;

@@ -10,13 +10,12 @@
 #include "stream/input/stream_error.h"
 #include "stream/output/atomic_output.h"
 #include "stream/output/one_place_sink.h"
-#include "stream/output/text_output.h"
 #include "stream/pipelines/batch_analysis.h"
 #include "stream/pipelines/frame_settler.h"
 #include "stream/pipelines/pack_lender.h"
 #include "stream/pipelines/provenance.h"
+#include "stream/pipelines/report_outputs.h"
 #include "stream/pipelines/segment_prescan.h"
-#include "stream/report/html_report.h"
 
 namespace tessivox::stream {
 namespace {
@@ -65,9 +64,6 @@ void DecodeFrom(DvInput& input, const DecodeOptions& o, PackLender& lender, RunF
                                                          : note + "; scanned as raw DV, it holds no DV frame");
     }
 }
-
-// A FIFO or device named as a report takes it whatever its name; "-" is no report name.
-bool NamedDevice(const std::string& path) { return path != "-" && IsInPlaceOutput(path); }
 
 void CheckOutput(const DecodeOptions& o) {
     if (o.noClobber) {
@@ -122,41 +118,13 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
     facts.resampledTo = o.resample;
     if (o.resample > 0) facts.resampledFile = o.output;
     facts.provenance = ProvenanceOf(o.command, o.toolVersion, o.input, input->SizeHint());
-    std::unique_ptr<TextOutput> manifestOut;
-    if (!o.manifest.empty()) manifestOut = std::make_unique<TextOutput>(o.manifest, std::vector<std::string>{o.input});
+    ReportOutputs outputs(ReportOutputNames{o.report, o.html, o.manifest, o.jsonToStdout}, {o.input}, o.input, 0,
+                          nullptr);
 
-    std::unique_ptr<TextOutput> reportOut;
-    bool csv = false;
-    if (!o.report.empty()) {
-        const std::string ext = fs::path(o.report).extension().string();
-        if (ext != ".json" && ext != ".csv" && !NamedDevice(o.report)) {
-            throw StreamError(ErrorKind::Output, "the report " + o.report + " must end in .json or .csv");
-        }
-        csv = ext == ".csv";
-        reportOut = std::make_unique<TextOutput>(o.report, std::vector<std::string>{o.input});
-    } else if (o.jsonToStdout) {
-        reportOut = std::make_unique<TextOutput>("-", std::vector<std::string>{o.input});
-    }
-    std::unique_ptr<ReportWriter> document;
-    if (reportOut) document = MakeReportWriter(reportOut->Stream(), csv, o.input);
-    std::unique_ptr<TextOutput> htmlOut;
-    std::unique_ptr<ReportWriter> page;
-    if (!o.html.empty()) {
-        if (fs::path(o.html).extension() != ".html" && !NamedDevice(o.html)) {
-            throw StreamError(ErrorKind::Output, "the page " + o.html + " must end in .html");
-        }
-        htmlOut = std::make_unique<TextOutput>(o.html, std::vector<std::string>{o.input});
-        page = MakeHtmlReportWriter(htmlOut->Stream(), o.input);
-    }
-    std::unique_ptr<ReportWriter> report;
-    if (document || page) report = MakeReportTee({document.get(), page.get()});
-
-    Run run(o, report.get(), facts, nullptr);
+    Run run(o, outputs.Entries(), facts, nullptr);
     // A report that cannot be written stops the run at the next batch.
     DecodeFrom(*input, o, run.Lender(), facts, [&](int64_t frames, int64_t bytes, int64_t total) {
-        for (const TextOutput* out : {reportOut.get(), htmlOut.get()}) {
-            if (out) out->Check();
-        }
+        outputs.Check();
         if (progress) progress(frames, bytes, total);
     });
     if (hashing) {
@@ -164,29 +132,11 @@ DecodeResult RunDecode(const DecodeOptions& o, const ProgressFn& progress, const
         facts.provenance.hashValue = hashing->Hex();
     }
     result.segments = run.Finish();
-    for (TextOutput* out : {reportOut.get(), htmlOut.get()}) {
-        if (out && manifestOut) out->DigestAtSeal();
-    }
-    if (report) {
-        report->Finish(result.segments, facts);
-        if (reportOut) reportOut->Seal();
-        if (htmlOut) htmlOut->Seal();
-    }
-    if (manifestOut) {
-        std::vector<std::pair<std::string, std::string>> files;
-        for (const SegmentRecord& s : result.segments) files.emplace_back(s.file, s.fileSha256);
-        for (const TextOutput* out : {reportOut.get(), htmlOut.get()}) {
-            if (out) files.emplace_back(out->Path(), out->Sha256());
-        }
-        WriteManifest(*manifestOut, files);
-        manifestOut->Seal();
-    }
+    outputs.Finish(result.segments, facts);
     // Only once every output is written and flushed does any take its final name.
     if (beforeCommit) beforeCommit(result);
     run.Commit();
-    if (reportOut) reportOut->Commit();
-    if (htmlOut) htmlOut->Commit();
-    if (manifestOut) manifestOut->Commit();
+    outputs.Commit();
     return result;
 }
 

@@ -62,6 +62,7 @@ void CheckOptions(const MergeOptions& o) {
                 throw StreamError(ErrorKind::Output, *out + " is one of the inputs; name another output");
             }
         }
+        if (o.noClobber) RefuseExisting(*out);
     }
 }
 
@@ -461,7 +462,7 @@ MergeResult MergeRun::Run() {
     if (!o_.dv.empty()) dv_ = std::make_unique<AtomicOutput>(o_.dv, o_.inputs);
     const bool digests = !o_.report.empty() || !o_.html.empty() || !o_.manifest.empty();
     std::unique_ptr<AudioSink> sink = MakeAudioSink(
-        SinkOptions{o_.memory ? "" : o_.output, o_.inputs[0], o_.resample, o_.memory, false, digests});
+        SinkOptions{o_.memory ? "" : o_.output, o_.inputs[0], o_.resample, o_.memory, o_.noClobber, digests});
     settler_ = std::make_unique<FrameSettler>(*sink, entries ? mergeReport_.get() : nullptr, facts, o_.errors, false,
                                               false);
 

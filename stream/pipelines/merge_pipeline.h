@@ -25,6 +25,7 @@ struct MergeOptions {
     std::string manifest;   // a sha256sum list of every file the run wrote; empty: none
     std::string inputHash;  // "sha256" or "md5": each input's digest, computed as it is read; "": none
     std::string command, toolVersion;  // for the report
+    bool noClobber = false;            // refuse an output that exists
     ReportWriter* reportTo = nullptr;  // also given every entry of the document (a run into memory)
     SampleSink* memory = nullptr;      // set: the audio goes there and `output` is not used
 };

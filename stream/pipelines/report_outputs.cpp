@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "stream/input/stream_error.h"
+#include "stream/output/atomic_output.h"
 #include "stream/pipelines/provenance.h"
 #include "stream/report/html_report.h"
 
@@ -10,18 +11,28 @@ namespace tessivox::stream {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// "-" is no name for a document: only jsonToStdout writes one there.
+bool NamedDevice(const std::string& path) { return path != "-" && IsInPlaceOutput(path); }
+
+}  // namespace
+
 ReportOutputs::ReportOutputs(const ReportOutputNames& names, const std::vector<std::string>& inputs,
                              const std::string& input, size_t mergeInputs, ReportWriter* also) {
     if (!names.report.empty()) {
         const std::string ext = fs::path(names.report).extension().string();
-        if (ext != ".json" && ext != ".csv") {
+        if (ext != ".json" && ext != ".csv" && !NamedDevice(names.report)) {
             throw StreamError(ErrorKind::Output, "the report " + names.report + " must end in .json or .csv");
         }
         reportOut_ = std::make_unique<TextOutput>(names.report, inputs);
         document_ = MakeReportWriter(reportOut_->Stream(), ext == ".csv", input, mergeInputs);
+    } else if (names.jsonToStdout) {
+        reportOut_ = std::make_unique<TextOutput>("-", inputs);
+        document_ = MakeReportWriter(reportOut_->Stream(), false, input, mergeInputs);
     }
     if (!names.html.empty()) {
-        if (fs::path(names.html).extension() != ".html") {
+        if (fs::path(names.html).extension() != ".html" && !NamedDevice(names.html)) {
             throw StreamError(ErrorKind::Output, "the page " + names.html + " must end in .html");
         }
         htmlOut_ = std::make_unique<TextOutput>(names.html, inputs);

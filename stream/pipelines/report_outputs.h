@@ -14,14 +14,16 @@ namespace tessivox::stream {
 
 struct ReportOutputNames {
     std::string report, html, manifest;  // empty: none
+    bool jsonToStdout = false;           // without `report`: the JSON document on standard output
 };
 
 class ReportOutputs {
 public:
     // `inputs` are never written over; `input` names the run's input in the
     // documents, `mergeInputs` how many captures a merge's CSV has columns for.
-    // `also` (may be null) is given every entry too. Throws StreamError(Output)
-    // for a name of the wrong kind or a file that cannot be made.
+    // `also` (may be null) is given every entry too. A FIFO or device takes a
+    // document whatever its name. Throws StreamError(Output) for a name of the
+    // wrong kind or a file that cannot be made.
     ReportOutputs(const ReportOutputNames& names, const std::vector<std::string>& inputs, const std::string& input,
                   size_t mergeInputs, ReportWriter* also);
     ~ReportOutputs();

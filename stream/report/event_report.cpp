@@ -17,7 +17,7 @@ std::string EventCsv(const TimelineEvent& e) {
         if (!e.recordedTo.empty()) s += " recorded=" + e.recordedTo;
         return s;
     }
-    s += " " + e.from.Text() + ">" + e.to.Text();
+    s.append(" ").append(e.from.Text()).append(">").append(e.to.Text());
     if (e.kind == EventKind::TimecodeGap) {
         s += " missing=" + std::to_string(e.missing);
         if (e.filled >= 0) s += " filled=" + std::to_string(e.filled);

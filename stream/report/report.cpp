@@ -62,7 +62,7 @@ ordered_json LevelsJson(const FrameQc& q, size_t channels, bool rms) {
 
 std::string LevelsCsv(const FrameQc& q, bool rms) {
     std::string s;
-    for (int c = 0; c < q.channels; ++c) s += (c ? ";" : "") + DbText(rms ? q.RmsDbfs(c) : q.PeakDbfs(c));
+    for (int c = 0; c < q.channels; ++c) s.append(c ? ";" : "").append(DbText(rms ? q.RmsDbfs(c) : q.PeakDbfs(c)));
     return s;
 }
 
@@ -331,7 +331,9 @@ const char* const CsvColumns =
 template <class T>
 std::string CsvList(const std::vector<T>& v) {
     std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? ";" : "") + (v[i] < 0 ? std::string() : std::to_string(v[i]));
+    for (size_t i = 0; i < v.size(); ++i) {
+        s.append(i ? ";" : "").append(v[i] < 0 ? std::string() : std::to_string(v[i]));
+    }
     return s;
 }
 

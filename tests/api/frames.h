@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio_param_fields.h"
 #include "oracle/decode_oracle.h"
 #include "oracle/dv_oracle.h"
 #include "tessivox.h"
@@ -70,21 +71,8 @@ inline bool SameRecord(const DV_AudioParam& a, const DV_AudioParam& b) { return 
 
 // "field got (want w)" for every word of the record that differs; empty when none does.
 inline std::string RecordDiff(const DV_AudioParam& got, const DV_AudioParam& want) {
-    using Field = int32_t DV_AudioParam::*;
-    static constexpr std::pair<const char*, Field> Named[] = {
-        {"af_size", &DV_AudioParam::af_size},         {"lf", &DV_AudioParam::lf},
-        {"audio_mode", &DV_AudioParam::audio_mode},   {"pa", &DV_AudioParam::pa},
-        {"chn", &DV_AudioParam::chn},                 {"sm", &DV_AudioParam::sm},
-        {"stype", &DV_AudioParam::stype},             {"system", &DV_AudioParam::system},
-        {"ml", &DV_AudioParam::ml},                   {"qu", &DV_AudioParam::qu},
-        {"smp", &DV_AudioParam::smp},                 {"tc", &DV_AudioParam::tc},
-        {"ef", &DV_AudioParam::ef},                   {"max_samples", &DV_AudioParam::max_samples},
-        {"samples", &DV_AudioParam::samples},         {"channels", &DV_AudioParam::channels},
-        {"bytes", &DV_AudioParam::bytes},             {"second_block", &DV_AudioParam::second_block},
-        {"second_channel", &DV_AudioParam::second_channel},
-    };
     std::ostringstream diff;
-    for (const auto& [name, field] : Named) {
+    for (const auto& [name, field] : tessivox::AudioParamFields) {
         if (got.*field != want.*field) diff << name << " " << got.*field << " (want " << want.*field << ") ";
     }
     for (int i = 0; i < 11; ++i) {

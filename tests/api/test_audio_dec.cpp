@@ -136,13 +136,11 @@ TEST_P(AudioDec, RefusedControlPackClearsExactly4320Bytes) {
 TEST_P(AudioDec, NormalSpeedOfBothStandardsIsAccepted) {
     const int system = GetParam();
     for (uint8_t pc3 : {uint8_t{0xA0}, uint8_t(system == 0 ? 0xF8 : 0xE4)}) {
-        FrameRecipe s;
-        s.system = system;
-        s.first = Pack(system, 0, 1, 0);
-        s.second = Pack(system, 0, 1, 0);
-        s.controlFirst = pc3;
-        s.controlSecond = pc3;
-        const auto frame = BuildFrame(s);
+        const auto frame = BuildFrame({.system = system,
+                                       .first = Pack(system, 0, 1, 0),
+                                       .second = Pack(system, 0, 1, 0),
+                                       .controlFirst = pc3,
+                                       .controlSecond = pc3});
         for (int block : {0, 1}) {
             oracle::Guarded pcm(oracle::PcmBytesOf(system, Layout::Mono16));
             DV_AudioParam p = SentinelParam();

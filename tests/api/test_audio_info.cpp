@@ -17,13 +17,11 @@ struct InfoCase {
 
 TEST(AudioInfo, StatusesAndWhichRecordsAreFilled) {
     auto recipe = [](int system, uint8_t c1, uint8_t c2) {
-        FrameRecipe s;
-        s.system = system;
-        s.first = Pack(system, 0, 0, 0);
-        s.second = Pack(system, 0, 0, 1);
-        s.controlFirst = c1;
-        s.controlSecond = c2;
-        return s;
+        return FrameRecipe{.system = system,
+                           .first = Pack(system, 0, 0, 0),
+                           .second = Pack(system, 0, 0, 1),
+                           .controlFirst = c1,
+                           .controlSecond = c2};
     };
     FrameRecipe noFirst = recipe(0, 0xA0, 0xA0);
     noFirst.firstPack = false;

@@ -21,19 +21,8 @@ enum Field : size_t {
 };
 
 void CheckReadBack(const std::vector<uint8_t>& frame, int32_t secondBlock, int32_t secondChannel) {
-    std::vector<uint8_t> pcm(DV_AUDIO_DEC_PCM_BYTES, 0xC5);
-    DV_AudioParam p = FilledParam(0x6B);
-    p.second_block = secondBlock;
-    p.second_channel = secondChannel;
-    oracle::Record want = ToRecord(p);
-    const oracle::Decoding d = oracle::ExpectAudioDec(frame.data(), want);
-    std::vector<uint8_t> wantPcm = pcm;
-    oracle::ApplyDecoding(frame.data(), d, wantPcm);
-    DecodingBehaviour(6, frame.data(), d).Observe();
-    CheckStatus("DV_AudioDec of the encoded frame",
-                DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p), d.status);
-    CheckRecord("DV_AudioDec of the encoded frame", p, want);
-    CheckBytes("DV_AudioDec PCM of the encoded frame", pcm, wantPcm);
+    CheckAudioDec("DV_AudioDec of the encoded frame", frame, secondBlock, secondChannel, 0x6B, 0xC5,
+                  [&](const oracle::Decoding& d) { DecodingBehaviour(6, frame.data(), d).Observe(); });
 }
 
 }  // namespace

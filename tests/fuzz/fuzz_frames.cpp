@@ -19,21 +19,13 @@ uint32_t Class(int32_t v) { return v == 0 || v == 1 ? static_cast<uint32_t>(v) :
 
 void CheckDecode(const std::vector<uint8_t>& frame, int32_t secondBlock, int32_t secondChannel, uint8_t recordFill,
                  uint8_t pcmFill) {
-    std::vector<uint8_t> pcm(DV_AUDIO_DEC_PCM_BYTES, pcmFill);
-    DV_AudioParam p = FilledParam(recordFill);
-    p.second_block = secondBlock;
-    p.second_channel = secondChannel;
-    oracle::Record want = ToRecord(p);
-    const oracle::Decoding d = oracle::ExpectAudioDec(frame.data(), want);
-    std::vector<uint8_t> wantPcm = pcm;
-    oracle::ApplyDecoding(frame.data(), d, wantPcm);
-    const std::vector<uint8_t> original = frame;
-
-    DecodingBehaviour(1, frame.data(), d).Add(Class(secondBlock), 3).Add(Class(secondChannel), 3).Observe();
-    CheckStatus("DV_AudioDec", DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p), d.status);
-    CheckRecord("DV_AudioDec", p, want);
-    CheckBytes("DV_AudioDec PCM", pcm, wantPcm);
-    CheckBytes("DV_AudioDec frame", frame, original);
+    CheckAudioDec("DV_AudioDec", frame, secondBlock, secondChannel, recordFill, pcmFill,
+                  [&](const oracle::Decoding& d) {
+                      DecodingBehaviour(1, frame.data(), d)
+                          .Add(Class(secondBlock), 3)
+                          .Add(Class(secondChannel), 3)
+                          .Observe();
+                  });
 }
 
 }  // namespace

@@ -286,6 +286,25 @@ void CheckBytes(const char* what, const std::vector<uint8_t>& got, const std::ve
     std::abort();
 }
 
+void CheckAudioDec(const std::string& what, const std::vector<uint8_t>& frame, int32_t secondBlock,
+                   int32_t secondChannel, uint8_t recordFill, uint8_t pcmFill,
+                   const std::function<void(const oracle::Decoding&)>& observe) {
+    std::vector<uint8_t> pcm(DV_AUDIO_DEC_PCM_BYTES, pcmFill);
+    DV_AudioParam p = FilledParam(recordFill);
+    p.second_block = secondBlock;
+    p.second_channel = secondChannel;
+    oracle::Record want = ToRecord(p);  // the oracle fills in what the call writes
+    const oracle::Decoding d = oracle::ExpectAudioDec(frame.data(), want);
+    std::vector<uint8_t> wantPcm = pcm;
+    oracle::ApplyDecoding(frame.data(), d, wantPcm);
+    const std::vector<uint8_t> original = frame;
+    observe(d);
+    CheckStatus(what.c_str(), DV_AudioDec(frame.data(), reinterpret_cast<int16_t*>(pcm.data()), &p), d.status);
+    CheckRecord(what.c_str(), p, want);
+    CheckBytes((what + " PCM").c_str(), pcm, wantPcm);
+    CheckBytes((what + " frame").c_str(), frame, original);
+}
+
 void CheckRecord(const char* what, const DV_AudioParam& got, const oracle::Record& want) {
     const oracle::Record r = ToRecord(got);
     for (size_t i = 0; i < r.size(); ++i) {

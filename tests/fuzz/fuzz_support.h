@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,15 @@ Behaviour DecodingBehaviour(uint32_t kind, const uint8_t* frame, const oracle::D
 // The class of an encoding call: status, arrangement, system, channel block,
 // count against capacity, PCM values the kernels must change (-32768, 12-bit clamp).
 Behaviour EncodingBehaviour(uint32_t kind, const oracle::Encoding& e, const uint8_t* pcm);
+
+// DV_AudioDec of `frame` (channel block and sample place from secondBlock and
+// secondChannel, the record's other words `recordFill` bytes, the PCM buffer
+// `pcmFill` bytes) against the oracle: status, every record word, every PCM
+// byte, and the frame left as it was. `observe` is given the oracle's decoding
+// before the call, to observe the call's class.
+void CheckAudioDec(const std::string& what, const std::vector<uint8_t>& frame, int32_t secondBlock,
+                   int32_t secondChannel, uint8_t recordFill, uint8_t pcmFill,
+                   const std::function<void(const oracle::Decoding&)>& observe);
 
 // Runs f once, or on two threads at the same time.
 void RunOnceOrTwice(bool twoThreads, const std::function<void()>& f);

@@ -21,27 +21,16 @@
 
 #include "stream/input/input_chunks.h"
 #include "stream/pipelines/tessivox_stream.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tessivox::stream;
 
-std::string Sample(const char* name) { return std::string(TESSIVOX_SAMPLES) + "/" + name; }
-
-// A fresh directory per test.
-fs::path Scratch() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(TESSIVOX_SCRATCH) / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testfiles::ReadAll;
+using testfiles::Sample;
+using testfiles::Scratch;
 
 std::vector<uint8_t> ReadInput(DvInput& in, size_t chunk) {
     std::vector<uint8_t> bytes, buf(chunk);

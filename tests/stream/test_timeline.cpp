@@ -270,7 +270,7 @@ TEST_P(Timeline, EventsFramesAndAudio) {
     std::vector<std::string> events;
     for (const auto& e : r.report["events"]) {
         std::string s = e["kind"].get<std::string>() + "@" + std::to_string(e["frame"].get<int64_t>());
-        if (e["kind"] == "timecode_gap") s += "-" + std::to_string(e["missing"].get<int64_t>());
+        if (e["kind"] == "timecode_gap") s.append("-").append(std::to_string(e["missing"].get<int64_t>()));
         events.push_back(s);
     }
     EXPECT_EQ(events, c.events);

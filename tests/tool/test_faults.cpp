@@ -31,31 +31,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/fd_reader.h"
+#include "support/test_files.h"
 #include "support/wav_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Sample(const char* name) { return std::string(TESSIVOX_SAMPLES) + "/" + name; }
-
-fs::path Scratch() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(TESSIVOX_SCRATCH) / info->test_suite_name() / info->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::FdReader;
+using testfiles::ReadAll;
+using testfiles::Sample;
+using testfiles::Scratch;
+using testfiles::WriteAll;
 
 void WriteTone(const fs::path& path, double hz, long frames) {
     SF_INFO info{};
@@ -404,23 +391,6 @@ TEST_P(ToolConcurrent, OneWholeResult) {
 INSTANTIATE_TEST_SUITE_P(Commands, ToolConcurrent, testing::Values(Command::Encode, Command::Decode),
                          [](const auto& info) { return std::string(Name(info.param)); });
 
-// Reads everything from `fd` on a thread while the tool runs.
-struct Drain {
-    std::vector<uint8_t> bytes;
-    std::thread thread;
-    explicit Drain(int fd)
-        : thread([this, fd] {
-              uint8_t buf[65536];
-              ssize_t n;
-              while ((n = read(fd, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-              close(fd);
-          }) {}
-    std::vector<uint8_t> Join() {
-        thread.join();
-        return bytes;
-    }
-};
-
 std::vector<short> Samples(const fs::path& path, SF_INFO* info) {
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, info);
     if (!f) return {};
@@ -444,7 +414,7 @@ TEST(ToolPipes, StandardInputAndOutput) {
         const Child child = Start(Args(command, dir, "-", "-"), dir, in[0], out[1]);
         close(in[0]);
         close(out[1]);
-        Drain drain(out[0]);
+        FdReader drain(out[0]);
         const auto dv = ReadAll(dir / "in.dv");
         for (size_t at = 0; at < dv.size(); at += 50000) {
             const size_t n = std::min<size_t>(50000, dv.size() - at);
@@ -589,7 +559,7 @@ TEST_P(ToolInjected, FailsAndLeavesEverythingAsItWas) {
     }
     const Child child = Start(Words(c.args, dir), dir, in, out[1], FaultAt(c.call, c.match, c.after, c.error));
     if (in >= 0) close(in);
-    std::optional<Drain> drain;
+    std::optional<FdReader> drain;
     if (c.stdoutPipe) {
         close(out[1]);
         drain.emplace(out[0]);
@@ -784,24 +754,6 @@ TEST(ToolOutputs, StaleTemporariesOfDeadRunsRemoved) {
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
-// Reads a FIFO on a thread: opened for reading first, so the tool's open does not wait.
-struct FifoReader {
-    std::vector<uint8_t> bytes;
-    std::thread thread;
-    explicit FifoReader(const fs::path& fifo)
-        : thread([this, fifo] {
-              const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-              uint8_t buf[65536];
-              ssize_t n;
-              while ((n = read(fd, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-              close(fd);
-          }) {}
-    std::vector<uint8_t> Join() {
-        thread.join();
-        return bytes;
-    }
-};
-
 // Outputs that are not files: a device takes WAV whatever its name; a FIFO
 // or a device takes a two-segment decode only with --resample, and is refused
 // before any audio is written otherwise; an empty name is a usage error.
@@ -829,7 +781,7 @@ TEST(ToolOutputs, SpecialOutputs) {
     EXPECT_NE(refusedDevice.text.find(deviceRefusal), std::string::npos) << refusedDevice.text;
 
     {
-        FifoReader reader(dir / "fifo.wav");
+        FdReader reader((dir / "fifo.wav").string());
         const Finished f = Wait(Start(Words("decode @tape.dv @fifo.wav --resample 32000", dir), dir));
         EXPECT_EQ(f.status, 1) << f.text;
         const auto bytes = reader.Join();
@@ -858,7 +810,7 @@ TEST(ToolOutputs, SpecialOutputs) {
     EXPECT_EQ(Snapshot(dir), before);
     {
         // Standard input is read once: the run stops at the change and says the FIFO holds only the start.
-        FifoReader reader(dir / "fifo.wav");
+        FdReader reader((dir / "fifo.wav").string());
         const int in = open((dir / "tape.dv").c_str(), O_RDONLY | O_CLOEXEC);
         const Finished f = Wait(Start(Words("decode - @fifo.wav", dir), dir, in));
         close(in);

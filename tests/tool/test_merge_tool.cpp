@@ -3,6 +3,7 @@
 // reports' provenance, CSV columns and manifest, and the merged DV stream
 // decoded by ffmpeg as a black-box peer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "merge_fixture.h"
+#include "support/fd_reader.h"
 #include "tool/run_tool.h"
 
 namespace {
@@ -74,7 +76,8 @@ TEST(MergeTool, ExitStatusSaysWhetherTheAudioIsWhole) {
 TEST(MergeTool, HelpListsItsOutputsAndExitCodes) {
     const auto out = RunTool("merge --help");
     EXPECT_EQ(out.status, 0);
-    for (const char* s : {"--report", "--html", "--manifest", "--input-hash", "--dv", "--errors", "--resample"}) {
+    for (const char* s :
+         {"--report", "--html", "--manifest", "--input-hash", "--dv", "--errors", "--resample", "--no-clobber"}) {
         EXPECT_NE(out.text.find(s), std::string::npos) << s << "\n" << out.text;
     }
     const auto exits = out.text.rfind("3 the captures cannot be merged");
@@ -112,6 +115,83 @@ TEST(MergeTool, RefusalsWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(p.json)) << c.args;
     }
     EXPECT_EQ(ReadFile(p.a).size(), 12u * 144000);
+}
+
+// --no-clobber as decode takes it: any output that exists (the audio, --dv, the
+// report, the page, the manifest) stops the run before anything is written and
+// is left as it was; without it, each is replaced.
+TEST(MergeTool, NoClobberLeavesAnExistingOutputAsItWas) {
+    namespace fs = std::filesystem;
+    const Pair p = Captures("tool_merge_clobber", false);
+    const std::string html = Scratch("tool_merge_clobber.html"), sums = Scratch("tool_merge_clobber.sha256");
+    const std::vector<std::string> outputs{p.wav, p.dv, p.json, html, sums};
+    const std::string args = p.a + " " + p.b + " " + p.wav + " --report " + p.json + " --html " + html + " --dv " +
+                             p.dv + " --manifest " + sums;
+    const std::vector<uint8_t> keep{'k', 'e', 'e', 'p'};
+    for (const std::string& existing : outputs) {
+        for (const std::string& f : outputs) fs::remove(f);
+        WriteFile(existing, keep);
+        const auto out = RunTool("merge -q --no-clobber " + args);
+        EXPECT_EQ(out.status, 3) << existing << "\n" << out.text;
+        EXPECT_NE(out.text.find(existing + " exists; --no-clobber leaves it as it is"), std::string::npos)
+            << out.text;
+        EXPECT_EQ(ReadFile(existing), keep) << existing;
+        for (const std::string& f : outputs) {
+            if (f != existing) {
+                EXPECT_FALSE(fs::exists(f)) << f << " written beside " << existing;
+            }
+        }
+    }
+    const auto out = RunTool("merge -q " + args);
+    EXPECT_EQ(out.status, 0) << out.text;
+    EXPECT_EQ(ReadSound(p.wav).Frames(), 12 * 1920);
+    EXPECT_NE(ReadFile(sums), keep);
+}
+
+// The report, the page and the manifest go to a FIFO or a device whatever their
+// names, written in place, in merge as in decode and info.
+TEST(MergeTool, TextOutputsGoToFifosAndDevicesWhateverTheirNames) {
+    const Pair p = Captures("tool_merge_devices", false);
+    const std::string merge = "merge -q " + p.a + " " + p.b + " " + p.wav;
+    const std::string decode = "decode -q " + p.a + " " + p.wav;
+    const std::string page = "id=\"tessivox-report\"", entries = "\"frame_list\"";
+    const std::string listed = std::filesystem::path(p.wav).filename().string();
+    // Capture A alone holds a filled sequence: decode and info exit 1.
+    struct Case {
+        std::string args;
+        int status;
+        std::string holds;  // what the device or FIFO is given
+    };
+    const Case cases[] = {
+        {merge + " --report /dev/stdout", 0, entries},
+        {merge + " --report /dev/stdout --html /dev/null", 0, entries},
+        {merge + " --html /dev/stdout", 0, page},
+        {merge + " --manifest /dev/stdout", 0, listed},
+        {decode + " --report /dev/stdout", 1, entries},
+        {decode + " --html /dev/stdout", 1, page},
+        {"info -q " + p.a + " --report /dev/stdout", 1, entries},
+    };
+    for (const Case& c : cases) {
+        const auto out = RunTool(c.args);
+        EXPECT_EQ(out.status, c.status) << c.args << "\n" << out.text;
+        EXPECT_NE(out.text.find(c.holds), std::string::npos) << c.args << "\n" << out.text;
+    }
+    EXPECT_EQ(RunTool("merge -q " + p.a + " " + p.b + " " + p.wav + " --report -").status, 2);
+
+    const std::string fifo = Scratch("tool_merge_devices-fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const Case& c : {Case{merge, 0, ""}, Case{decode, 1, ""}}) {
+        const std::string& command = c.args;
+        testfiles::FdReader reader(fifo);
+        const auto out = RunTool(command + " --report " + fifo);
+        const std::string text = reader.JoinText();
+        EXPECT_EQ(out.status, c.status) << command << "\n" << out.text;
+        const auto report = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << command << "\n" << text;
+        EXPECT_EQ(report["frame_list"].size(), 12u) << command;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(MergeTool, StandardInputAndContainersMergeAsRawFiles) {
@@ -237,7 +317,7 @@ TEST(MergeTool, CsvReportHasTheMergeColumns) {
     };
     const auto list = [](const nlohmann::json& v) {
         std::string s;
-        for (size_t i = 0; i < v.size(); ++i) s += (i ? ";" : "") + (v[i].is_null() ? "" : v[i].dump());
+        for (size_t i = 0; i < v.size(); ++i) s.append(i ? ";" : "").append(v[i].is_null() ? "" : v[i].dump());
         return s;
     };
     size_t rows = 0;
