@@ -1,16 +1,14 @@
 // Containers read by their demuxer's index: the chunks the frame search gives
-// are those of the demuxer's own packets, whole or damaged DV, on every kind;
-// an index that lies is refused at the open or handed back to the demuxer
-// where the file's bytes contradict it.
+// are those of the packets as they were written, whole or damaged DV, on every
+// kind; an index that lies is refused at the open or handed back to the
+// demuxer where the file's bytes contradict it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -19,30 +17,17 @@
 #include "stream/input/indexed_input.h"
 #include "stream/input/input_chunks.h"
 #include "stream/input/packet_index.h"
+#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tessivox::stream;
 
-std::string Sample(const char* name) { return std::string(TESSIVOX_SAMPLES) + "/" + name; }
-
-fs::path Scratch() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(TESSIVOX_SCRATCH) / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testfiles::ReadAll;
+using testfiles::Sample;
+using testfiles::Scratch;
+using testfiles::WriteAll;
 
 PacketIndex Index(std::vector<PacketIndex::Entry> entries, int64_t frames = 0, int header = 0) {
     PacketIndex index;
