@@ -507,11 +507,13 @@ private:
 };
 
 // A seekable file whose index holds up is read by it, not packet by packet.
-std::unique_ptr<DvInput> ByIndex(std::unique_ptr<ContainerInput> packets, int fd, DvInput::Demux demux) {
+std::unique_ptr<DvInput> ByIndex(const std::string& path, const std::string& kind, int fd, DvInput::Demux demux) {
+    auto packets = std::make_unique<ContainerInput>(path, kind);
     if (demux == DvInput::Demux::ByPackets) return packets;
     PacketIndex index = packets->Index();
     if (index.entries.empty()) return packets;
-    return IndexedInput::Over(std::move(packets), fcntl(fd, F_DUPFD_CLOEXEC, 0), std::move(index));
+    auto reopen = [path, kind]() -> std::unique_ptr<DvInput> { return std::make_unique<ContainerInput>(path, kind); };
+    return IndexedInput::Over(std::move(packets), reopen, fcntl(fd, F_DUPFD_CLOEXEC, 0), std::move(index));
 }
 
 #endif
@@ -557,7 +559,7 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path, Demux demux) {
         // A file behind standard input can seek: opened again by name, it is
         // demuxed as the file itself is, at the file's speed.
         try {
-            return ByIndex(std::make_unique<ContainerInput>("/dev/stdin", container), fd, demux);
+            return ByIndex("/dev/stdin", container, fd, demux);
         } catch (const Unopenable& e) {
             raw->Unread(head, got);
             raw->SetKind(container + ", scanned as raw DV", e.what());
@@ -575,7 +577,7 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path, Demux demux) {
     auto feed = piped ? std::make_unique<PipeFeed>(fd, std::vector<uint8_t>(head, head + got)) : nullptr;
     try {
         if (feed) return std::make_unique<PipedContainer>(feed, container);
-        return ByIndex(std::make_unique<ContainerInput>(path, container), fd, demux);
+        return ByIndex(path, container, fd, demux);
     } catch (const Unopenable& e) {
         // A capture cut short leaves a container without its index (QuickTime
         // writes its moov atom last). The DIF frames in it are still found by

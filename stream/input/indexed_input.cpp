@@ -47,8 +47,8 @@ uint32_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-std::unique_ptr<DvInput> IndexedInput::Over(std::unique_ptr<DvInput> packets, int fd, PacketIndex index,
-                                            std::string* why) {
+std::unique_ptr<DvInput> IndexedInput::Over(std::unique_ptr<DvInput> packets, Reopen reopen, int fd,
+                                            PacketIndex index, std::string* why) {
     auto refuse = [&](const std::string& reason) {
         if (why) *why = reason;
         if (fd >= 0) close(fd);
@@ -71,11 +71,13 @@ std::unique_ptr<DvInput> IndexedInput::Over(std::unique_ptr<DvInput> packets, in
         throw;
     }
     if (FrameStartIn(tail.data(), 0, got, got)) return refuse("a DIF frame after the last packet the index lists");
-    return std::unique_ptr<DvInput>(new IndexedInput(std::move(packets), fd, std::move(index), size));
+    return std::unique_ptr<DvInput>(new IndexedInput(*packets, std::move(reopen), fd, std::move(index), size));
 }
 
-IndexedInput::IndexedInput(std::unique_ptr<DvInput> packets, int fd, PacketIndex index, int64_t size)
-    : packets_(std::move(packets)),
+IndexedInput::IndexedInput(const DvInput& packets, Reopen reopen, int fd, PacketIndex index, int64_t size)
+    : kind_(packets.Kind()),
+      path_(packets.Path()),
+      reopen_(std::move(reopen)),
       fd_(fd),
       index_(std::move(index)),
       size_(size),
@@ -131,6 +133,7 @@ size_t IndexedInput::FirstContradicted(const uint8_t* bytes, int64_t from, int64
 void IndexedInput::TakeOver() {
     takenOver_ = true;
     batch_.reset();
+    packets_ = reopen_();
     Packet skipped;
     for (int64_t k = 0; k < handed_; ++k) {
         if (!packets_->NextPacket(skipped)) break;

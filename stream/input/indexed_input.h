@@ -5,9 +5,12 @@
 // the first place where the bytes contradict the index (an AVI chunk of
 // another size, a DIF frame between the packets of a stream that gives no
 // frame count); an index that does not hold up at the open is not used at all.
+// The demuxer is opened again only to take over: held open, it would keep the
+// packets it read while probing the streams.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,37 +23,40 @@ namespace tessivox::stream {
 
 class IndexedInput : public DvInput {
 public:
+    // Opens the demuxer's reading of the file again, from its start.
+    using Reopen = std::function<std::unique_ptr<DvInput>()>;
     // The index of the file open as `fd` (taken over, closed here either way),
     // or `packets` itself, the demuxer's reading of it, when the index does not
     // hold up; `why`, when given, says why not.
-    static std::unique_ptr<DvInput> Over(std::unique_ptr<DvInput> packets, int fd, PacketIndex index,
+    static std::unique_ptr<DvInput> Over(std::unique_ptr<DvInput> packets, Reopen reopen, int fd, PacketIndex index,
                                          std::string* why = nullptr);
     ~IndexedInput() override;
 
     bool HasPackets() const override { return true; }
     bool NextPacket(Packet& p) override;
     size_t Read(uint8_t* buffer, size_t size) override;
-    std::string Kind() const override { return packets_->Kind(); }
-    std::string Note() const override { return packets_->Note(); }
+    std::string Kind() const override { return kind_; }
     int64_t SizeHint() const override { return size_; }
-    const std::string& Path() const override { return packets_->Path(); }
+    const std::string& Path() const override { return path_; }
     std::optional<SizeChange> Changed() const override;
 
     // Packets handed out before the demuxer took over; -1 while the index is read by.
     int64_t TakenOverAt() const { return takenOver_ ? handed_ : -1; }
 
-    // Bytes read in one go: a few dozen frames.
-    static constexpr int64_t ReadBytes = int64_t{2} << 20;
+    // Bytes read in one go: about seven frames.
+    static constexpr int64_t ReadBytes = int64_t{1} << 20;
     // The trailer after the last packet searched for frames the index leaves out.
     static constexpr int64_t MaxTrailer = int64_t{16} << 20;
 
 private:
-    IndexedInput(std::unique_ptr<DvInput> packets, int fd, PacketIndex index, int64_t size);
+    IndexedInput(const DvInput& packets, Reopen reopen, int fd, PacketIndex index, int64_t size);
     bool ReadBatch();
     size_t FirstContradicted(const uint8_t* bytes, int64_t from, int64_t got) const;
     void TakeOver();
 
-    std::unique_ptr<DvInput> packets_;
+    std::string kind_, path_;
+    Reopen reopen_;
+    std::unique_ptr<DvInput> packets_;  // the demuxer, once it has taken over
     int fd_;
     PacketIndex index_;
     int64_t size_;
