@@ -284,4 +284,37 @@ TEST(IndexedInput, FileCutWhileRead) {
     EXPECT_EQ(change->atEnd, 400000);
 }
 
+// The packets are read on a thread of their own into pooled blocks: the frames
+// reach the search in stream order and stay whole, each block held, after the
+// source is gone; a source given up early stops its thread.
+TEST(IndexedInputThreads, BlocksHeldAfterTheSourceIsGone) {
+    if (!ContainersSupported()) GTEST_SKIP() << "built without libavformat";
+    const fs::path dir = Scratch();
+    const std::string avi = (dir / "held.avi").string();
+    const std::string mux = std::string(TESSIVOX_MUX_DV) + " " + Sample("pal-32k-stereo.dv") + " " + avi;
+    ASSERT_EQ(std::system(mux.c_str()), 0) << mux;
+    const std::vector<uint8_t> raw = ReadAll(Sample("pal-32k-stereo.dv"));
+    std::vector<Chunk> frames;
+    {
+        auto in = DvInput::Open(avi);
+        ASSERT_NE(dynamic_cast<const IndexedInput*>(in.get()), nullptr);
+        auto chunks = ChunksOf(*in);
+        for (Chunk c; chunks->Next(c);) {
+            ASSERT_EQ(c.kind, ChunkKind::Frame);
+            ASSERT_TRUE(c.hold);
+            frames.push_back(c);
+        }
+    }
+    ASSERT_EQ(frames.size() * 144000, raw.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(std::equal(frames[i].bytes, frames[i].bytes + 144000, raw.begin() + static_cast<std::ptrdiff_t>(i * 144000)))
+            << "frame " << i;
+    }
+    auto again = DvInput::Open(avi);
+    auto early = ChunksOf(*again);
+    Chunk c;
+    ASSERT_TRUE(early->Next(c));
+    early.reset();
+}
+
 }  // namespace
