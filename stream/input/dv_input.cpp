@@ -14,6 +14,7 @@
 #include "format/dif_layout.h"
 #include "stream/input/frame_finder.h"
 #include "stream/input/indexed_input.h"
+#include "stream/input/packet_bytes.h"
 #include "stream/input/packet_index.h"
 #include "stream/input/stream_error.h"
 
@@ -390,17 +391,7 @@ public:
         }
     }
 
-    size_t Read(uint8_t* buffer, size_t size) override {
-        while (pos_ == current_.size) {
-            current_ = {};
-            pos_ = 0;
-            if (!NextPacket(current_)) return 0;
-        }
-        const size_t n = std::min(size, current_.size - pos_);
-        std::memcpy(buffer, current_.data + pos_, n);
-        pos_ += n;
-        return n;
-    }
+    size_t Read(uint8_t* buffer, size_t size) override { return bytes_.Read(*this, buffer, size); }
     std::string Kind() const override { return kind_; }
     int64_t SizeHint() const override { return size_; }
     const std::string& Path() const override { return path_; }
@@ -485,8 +476,7 @@ private:
     AVPacket* packet_ = nullptr;
     int stream_ = -1;
     int64_t size_ = -1;
-    Packet current_;  // what Read hands out
-    size_t pos_ = 0;
+    PacketBytes bytes_;  // what Read hands out
     bool ended_ = false;
     int64_t lastEnd_ = -1;  // file offset just past the last DV packet
     std::optional<SizeChange> changed_;

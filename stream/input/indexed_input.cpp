@@ -165,17 +165,7 @@ bool IndexedInput::NextPacket(Packet& p) {
     }
 }
 
-size_t IndexedInput::Read(uint8_t* buffer, size_t size) {
-    while (pos_ == current_.size) {
-        current_ = {};
-        pos_ = 0;
-        if (!NextPacket(current_)) return 0;
-    }
-    const size_t n = std::min(size, current_.size - pos_);
-    std::memcpy(buffer, current_.data + pos_, n);
-    pos_ += n;
-    return n;
-}
+size_t IndexedInput::Read(uint8_t* buffer, size_t size) { return bytes_.Read(*this, buffer, size); }
 
 std::optional<DvInput::SizeChange> IndexedInput::Changed() const {
     return takenOver_ ? packets_->Changed() : changed_;

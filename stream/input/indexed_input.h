@@ -17,6 +17,7 @@
 
 #include "stream/input/buffer_pool.h"
 #include "stream/input/dv_input.h"
+#include "stream/input/packet_bytes.h"
 #include "stream/input/packet_index.h"
 
 namespace tessivox::stream {
@@ -71,8 +72,7 @@ private:
     bool takenOver_ = false;
     bool ended_ = false;
     std::optional<SizeChange> changed_;
-    Packet current_;  // what Read hands out
-    size_t pos_ = 0;
+    PacketBytes bytes_;  // what Read hands out
 };
 
 }  // namespace tessivox::stream
