@@ -1,5 +1,6 @@
 // DV_AudioDec: decodes the channel block that `second_block` names, as its own
 // AAUX source pack describes it, after the source control pack test.
+#include <cstddef>
 #include <cstring>
 
 #include "dispatch/decode_run.h"
@@ -35,15 +36,16 @@ int32_t AudioDec(const uint8_t* frame, int16_t* pcm, DV_AudioParam* p) {
         return DV_AUDIO_NO_SOURCE_PACK;
     }
     const SystemKernels& k = KernelsFor(PackSystemBit(firstPack));
-    p->system = k.layout.bit5060;
 
     const int32_t channelBlock = p->second_block != 0 ? 1 : 0;
     const uint8_t* pack = frame + k.layout.SourcePack(channelBlock);
     // A second pack naming the other system would send the kernel outside the
     // frame that the first pack's 50/60 bit describes: treat it as missing.
     if (channelBlock == 1 && (!HasSourcePack(pack) || PackSystemBit(pack) != k.layout.bit5060)) {
+        p->system = k.layout.bit5060;
         return DV_AUDIO_NO_SOURCE_PACK;
     }
+    // The pack read next holds the same 50/60 bit, which sets p->system.
 
     ReadSourcePack(pack, p);
     const int32_t channels = DecodedChannels(*p);
@@ -53,8 +55,7 @@ int32_t AudioDec(const uint8_t* frame, int16_t* pcm, DV_AudioParam* p) {
     if (channels == 2 && p->chn == 0 && channelBlock == 1) {
         return DV_AUDIO_STEREO_SECOND_BLOCK;
     }
-    p->channels = channels;
-    p->bytes = PcmBytesOf(channels, p->samples);
+    StoreFieldPair(p, offsetof(DV_AudioParam, channels), channels, PcmBytesOf(channels, p->samples));
 
     if (TestSourceControlPack(pack + SourceControlDistance, k.layout.bit5060) != SpeedTest::Normal) {
         std::memset(pcm, 0, RefusedClearBytes);

@@ -3,7 +3,10 @@
 // Inline: every decode call runs them before its kernel.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format/dif_layout.h"
 #include "format/sample_counts.h"
@@ -14,6 +17,20 @@ namespace tessivox {
 constexpr bool HasSourcePack(const uint8_t* pack) { return pack[PackHeaderByte] == SourcePackHeader; }
 constexpr int32_t PackSystemBit(const uint8_t* pack) { return (pack[PackHeaderByte + 3] >> 5) & 1; }
 
+// Two neighbouring int32_t fields of `param`, the first at byte `offset`,
+// written with one 8-byte store: decoding is bound by stores, and the kernel's
+// are still draining when the next call fills in its DV_AudioParam.
+inline void StoreFieldPair(DV_AudioParam* param, std::size_t offset, int32_t first, int32_t second) {
+    auto* bytes = reinterpret_cast<unsigned char*>(param) + offset;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t pair = static_cast<uint32_t>(first) | static_cast<uint64_t>(static_cast<uint32_t>(second)) << 32;
+        std::memcpy(bytes, &pair, sizeof pair);
+    } else {
+        std::memcpy(bytes, &first, sizeof first);
+        std::memcpy(bytes + sizeof first, &second, sizeof second);
+    }
+}
+
 // Copies the thirteen pack fields and sets max_samples and samples; an SMP whose
 // table index lies outside the count tables reports both as 0.
 inline void ReadSourcePack(const uint8_t* pack, DV_AudioParam* param) {
@@ -21,24 +38,25 @@ inline void ReadSourcePack(const uint8_t* pack, DV_AudioParam* param) {
     const uint8_t pc2 = pack[5];
     const uint8_t pc3 = pack[6];
     const uint8_t pc4 = pack[7];
-    param->lf = pc1 >> 7;
-    param->af_size = pc1 & 0x3F;
-    param->sm = pc2 >> 7;
-    param->chn = (pc2 >> 5) & 0x03;
-    param->pa = (pc2 >> 4) & 0x01;
-    param->audio_mode = pc2 & 0x0F;
-    param->ml = (pc3 >> 6) & 0x01;
-    param->system = (pc3 >> 5) & 0x01;
-    param->stype = pc3 & 0x1F;
-    param->ef = pc4 >> 7;
-    param->tc = (pc4 >> 6) & 0x01;
-    param->smp = (pc4 >> 3) & 0x07;
-    param->qu = pc4 & 0x07;
-
     const int32_t index = SampleTableIndex((pc4 >> 3) & 0x07, (pc3 >> 5) & 0x01);
     const bool known = InSampleTable(index);
-    param->max_samples = known ? MaxSamples[index] : 0;
-    param->samples = known ? MinSamples[index] + (pc1 & 0x3F) : 0;
+    static_assert(offsetof(DV_AudioParam, lf) == offsetof(DV_AudioParam, af_size) + 4 &&
+                  offsetof(DV_AudioParam, pa) == offsetof(DV_AudioParam, audio_mode) + 4 &&
+                  offsetof(DV_AudioParam, sm) == offsetof(DV_AudioParam, chn) + 4 &&
+                  offsetof(DV_AudioParam, system) == offsetof(DV_AudioParam, stype) + 4 &&
+                  offsetof(DV_AudioParam, qu) == offsetof(DV_AudioParam, ml) + 4 &&
+                  offsetof(DV_AudioParam, tc) == offsetof(DV_AudioParam, smp) + 4 &&
+                  offsetof(DV_AudioParam, samples) == offsetof(DV_AudioParam, max_samples) + 4 &&
+                  offsetof(DV_AudioParam, bytes) == offsetof(DV_AudioParam, channels) + 4);
+    StoreFieldPair(param, offsetof(DV_AudioParam, af_size), pc1 & 0x3F, pc1 >> 7);
+    StoreFieldPair(param, offsetof(DV_AudioParam, audio_mode), pc2 & 0x0F, (pc2 >> 4) & 0x01);
+    StoreFieldPair(param, offsetof(DV_AudioParam, chn), (pc2 >> 5) & 0x03, pc2 >> 7);
+    StoreFieldPair(param, offsetof(DV_AudioParam, stype), pc3 & 0x1F, (pc3 >> 5) & 0x01);
+    StoreFieldPair(param, offsetof(DV_AudioParam, ml), (pc3 >> 6) & 0x01, pc4 & 0x07);
+    StoreFieldPair(param, offsetof(DV_AudioParam, smp), (pc4 >> 3) & 0x07, (pc4 >> 6) & 0x01);
+    param->ef = pc4 >> 7;
+    StoreFieldPair(param, offsetof(DV_AudioParam, max_samples), known ? MaxSamples[index] : 0,
+                   known ? MinSamples[index] + (pc1 & 0x3F) : 0);
 }
 
 // The channels of the decoded PCM, or 0 when the pack names 12-bit audio with

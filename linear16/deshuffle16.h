@@ -17,19 +17,11 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_DESHUFFLE16                                                                         \
-    template <class System>                                                                                  \
-    struct Deshuffle16 {                                                                                     \
-        static void Mono(const uint8_t* block, int16_t* pcm, const int32_t* offsets);                        \
-        static void Stereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance);    \
-        static bool ScanMono(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count,      \
-                             uint32_t code);                                                                 \
-        static bool ScanStereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance, \
-                               int32_t count, uint32_t code);                                                \
-    };                                                                                                       \
-    TESSIVOX_EXTERN_SYSTEMS(Deshuffle16)
-
-TESSIVOX_DECLARE_DESHUFFLE16
-TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_DESHUFFLE16)
+TESSIVOX_KERNEL_FAMILY(Deshuffle16,
+    static void Mono(const uint8_t* block, int16_t* pcm, const int32_t* offsets);
+    static void Stereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance);
+    static bool ScanMono(const uint8_t* block, int16_t* pcm, const int32_t* offsets, int32_t count, uint32_t code);
+    static bool ScanStereo(const uint8_t* frame, int16_t* pcm, const int32_t* offsets, int32_t distance,
+                           int32_t count, uint32_t code);)
 
 }  // namespace tessivox

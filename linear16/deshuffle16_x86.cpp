@@ -3,17 +3,18 @@
 // group per register (rows 32-35: two column groups). PCM is written one run
 // of rows at a time (rows 32-35, then 0-7, 8-15, 16-23, 24-31); each step
 // takes a group of columns per lane, loads the run's bytes of their audio DIF
-// blocks, byte-swaps, transposes and stores whole PCM rows. Stereo groups are
-// four columns, the channels interleaved before a 4x4 transpose of sample
-// frames (AVX2: two such groups, below); mono groups are eight columns through
-// an 8x8 transpose of samples.
+// blocks, byte-swaps, transposes and stores whole PCM rows. A group is four
+// stereo columns or eight mono ones, read as pairs of runs interleaved into
+// 32-bit elements (sample frames, or two samples) before a 4x4 transpose of
+// them (AVX2 stereo: two such groups, below).
 // Row lanes (AVX2) hold two runs, rows j..j+7 and j+8..j+15 of the same
 // columns.
 //
 // Scan kernels keep the running minimum of the stored rows, shifted so that
 // the invalid code becomes -32768, per slot of rows (each run of eight, then
-// rows 32-33 and 34-35). A slot wholly below `count` answers from its minimum;
-// only the slot that `count` cuts is read again.
+// each of rows 32-35, where 48 and 44.1 kHz frames end). A slot wholly below
+// `count` answers from its minimum; only the slot that `count` cuts is read
+// again.
 
 #include <cstdint>
 
@@ -28,18 +29,20 @@
 namespace tessivox::TESSIVOX_ISA {
 namespace {
 
-inline constexpr int32_t Slots = 6;
-inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 34, 36};
+inline constexpr int32_t Slots = 8;
+inline constexpr int32_t SlotRows[Slots + 1] = {0, 8, 16, 24, 32, 33, 34, 35, 36};
+// The slots of a run: one, or one per row for rows 32-35.
+inline constexpr int32_t RunSlots(int run) { return run == RowRuns - 1 ? 4 : 1; }
 
 // How a kernel looks for the invalid code: not at all, for 0x8000 (the minimum
 // itself), or for any code, each sample first shifted by code - 0x8000.
 enum class Find { None, Lowest, Shifted };
 
-// The minima of one run: the whole run, or (last run) rows 32-33 and 34-35.
+// The minima of one run: the whole run, or (last run) each of rows 32-35.
 template <class V>
 struct RunMinima {
     typename V::Reg shift;
-    typename V::Reg low[2];
+    typename V::Reg low[4];
 };
 
 template <class V, Find F>
@@ -48,113 +51,62 @@ typename V::Reg Seen(const RunMinima<V>& m, typename V::Reg v) {
 }
 
 template <class V, Find F>
-void Note(RunMinima<V>& m, int half, typename V::Reg a, typename V::Reg b) {
-    if constexpr (F != Find::None) m.low[half] = V::Min16(m.low[half], V::Min16(Seen<V, F>(m, a), Seen<V, F>(m, b)));
+void Note(RunMinima<V>& m, int slot, typename V::Reg a, typename V::Reg b) {
+    if constexpr (F != Find::None) m.low[slot] = V::Min16(m.low[slot], V::Min16(Seen<V, F>(m, a), Seen<V, F>(m, b)));
 }
 
+// Rows j..j+3 of a run; in the last run each row has its own slot.
+template <class V, Find F, bool Half>
+void NoteRows(RunMinima<V>& m, const typename V::Reg (&r)[4]) {
+    if constexpr (F == Find::None) {
+    } else if constexpr (Half) {
+        for (int k = 0; k < 4; ++k) m.low[k] = V::Min16(m.low[k], Seen<V, F>(m, r[k]));
+    } else {
+        Note<V, F>(m, 0, r[0], r[1]);
+        Note<V, F>(m, 0, r[2], r[3]);
+    }
+}
+
+// A group of columns per lane, rows j..j+7 of each, read as four pairs of
+// audio DIF block runs: stereo pair i is both channels of column p+i (four
+// columns a lane), mono pair i is columns p+2i and p+2i+1 (eight a lane). After
+// the byte swap each pair is interleaved into 32-bit elements (sample frames, or
+// two samples) of rows j..j+3 (lo) and j+4..j+7 (hi); a 4x4 transpose of those
+// gives whole PCM rows of the group's columns, one store each (row lanes: rows
+// j+r and j+8+r). Column lanes (AVX2, rows 32-35) hold the groups p.. and the
+// one after it.
 template <class V, int32_t P, int Channels, Find F, int Run>
 [[gnu::always_inline]] inline void DeshuffleGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
                                                   int32_t distance, int32_t p, RunMinima<V>& m) {
     using Reg = typename V::Reg;
     constexpr int32_t j = RunRows * Run;
     constexpr bool Half = Run == RowRuns - 1;
-    constexpr int32_t Frame = 2 * Channels;
+    constexpr int32_t LaneColumns = Channels == 2 ? 4 : 8;
     // Sample frame (or sample) n = P*j + p of the lanes' first column.
-    const auto row = [&](int32_t r) { return out + Frame * (P * (j + r) + p); };
+    const auto row = [&](int32_t r) { return out + 2 * Channels * (P * (j + r) + p); };
     const auto load = [](const uint8_t* a, const uint8_t* b) { return V::Swap(Half ? V::Load8(a, b) : V::Load16(a, b)); };
-    Reg x[4], y[4];
+    // Run s of pair i in the lanes' first column group, and in the second.
+    const auto run = [&](int i, int s, int lane) {
+        const int32_t column = p + lane * LaneColumns + (Channels == 2 ? i : 2 * i + s);
+        return block + offsets[column] + 2 * j + (Channels == 2 ? s * distance : 0);
+    };
+    Reg lo[4], hi[4];
 #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* a = block + offsets[p + i] + 2 * j;
-        const uint8_t* b = V::Lanes == 2 ? block + offsets[p + 4 + i] + 2 * j : a + 2 * RunRows;
-        x[i] = load(a, b);
-        if constexpr (Channels == 2) y[i] = load(a + distance, b + distance);
+        const Reg x = load(run(i, 0, 0), V::Lanes == 2 ? run(i, 0, 1) : nullptr);
+        const Reg y = load(run(i, 1, 0), V::Lanes == 2 ? run(i, 1, 1) : nullptr);
+        lo[i] = V::Lo16(x, y);
+        if constexpr (!Half) hi[i] = V::Hi16(x, y);
     }
-    if constexpr (Channels == 2) {
-        // Column i as sample frames of rows j..j+3 (lo) and j+4..j+7 (hi).
-        Reg lo[4], hi[4];
+    Transpose4x32<V>(lo[0], lo[1], lo[2], lo[3]);
 #pragma GCC unroll 8
-        for (int i = 0; i < 4; ++i) {
-            lo[i] = V::Lo16(x[i], y[i]);
-            if constexpr (!Half) hi[i] = V::Hi16(x[i], y[i]);
-        }
-        Transpose4x32<V>(lo[0], lo[1], lo[2], lo[3]);
+    for (int r = 0; r < 4; ++r) V::StoreLanes(row(r), row(RunRows + r), lo[r]);
+    NoteRows<V, F, Half>(m, lo);
+    if constexpr (!Half) {
+        Transpose4x32<V>(hi[0], hi[1], hi[2], hi[3]);
 #pragma GCC unroll 8
-        for (int r = 0; r < 4; ++r) V::StoreLanes(row(r), row(RunRows + r), lo[r]);
-        Note<V, F>(m, 0, lo[0], lo[1]);
-        Note<V, F>(m, Half ? 1 : 0, lo[2], lo[3]);
-        if constexpr (!Half) {
-            Transpose4x32<V>(hi[0], hi[1], hi[2], hi[3]);
-#pragma GCC unroll 8
-            for (int r = 0; r < 4; ++r) V::StoreLanes(row(4 + r), row(RunRows + 4 + r), hi[r]);
-            Note<V, F>(m, 0, hi[0], hi[1]);
-            Note<V, F>(m, 0, hi[2], hi[3]);
-        }
-    } else {
-        // Pairs of rows, four columns each: (j, j+1), (j+2, j+3), ...
-        const Reg t0 = V::Lo16(x[0], x[1]);
-        const Reg t1 = V::Lo16(x[2], x[3]);
-        const Reg r01 = V::Lo32(t0, t1);
-        const Reg r23 = V::Hi32(t0, t1);
-        V::StoreRowPair(row(0), row(1), r01);
-        V::StoreRowPair(row(2), row(3), r23);
-        if constexpr (Half) {
-            Note<V, F>(m, 0, r01, r01);
-            Note<V, F>(m, 1, r23, r23);
-        } else {
-            const Reg t2 = V::Hi16(x[0], x[1]);
-            const Reg t3 = V::Hi16(x[2], x[3]);
-            const Reg r45 = V::Lo32(t2, t3);
-            const Reg r67 = V::Hi32(t2, t3);
-            V::StoreRowPair(row(4), row(5), r45);
-            V::StoreRowPair(row(6), row(7), r67);
-            Note<V, F>(m, 0, r01, r23);
-            Note<V, F>(m, 0, r45, r67);
-        }
-    }
-}
-
-// Mono: a group of eight columns per lane, rows j..j+7 of each; after the byte
-// swap an 8x8 transpose of 16-bit samples gives whole PCM rows of the group's
-// columns, one store each (row lanes: rows j+r and j+8+r). Column lanes (AVX2,
-// rows 32-35) hold columns p..p+7 and p+8..p+15, a row of 16 samples a store.
-template <class V, int32_t P, Find F, int Run>
-[[gnu::always_inline]] inline void DeshuffleMonoGroup(const uint8_t* block, uint8_t* out, const int32_t* offsets,
-                                                      int32_t p, RunMinima<V>& m) {
-    using Reg = typename V::Reg;
-    constexpr int32_t j = RunRows * Run;
-    constexpr bool Half = Run == RowRuns - 1;
-    const auto row = [&](int32_t r) { return out + 2 * (P * (j + r) + p); };
-    Reg x[8];
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-        const uint8_t* a = block + offsets[p + i] + 2 * j;
-        const uint8_t* b = V::Lanes == 2 ? block + offsets[p + 8 + i] + 2 * j : a;
-        x[i] = V::Swap(Half ? V::Load8(a, b) : V::Load16(a, b));
-    }
-    // Rows 0-3 (and 4-7) of column pairs, then rows (0, 1), (2, 3) of column quads.
-    const Reg t0 = V::Lo16(x[0], x[1]), t1 = V::Lo16(x[2], x[3]), t2 = V::Lo16(x[4], x[5]), t3 = V::Lo16(x[6], x[7]);
-    const Reg v0 = V::Lo32(t0, t1), v1 = V::Hi32(t0, t1), v2 = V::Lo32(t2, t3), v3 = V::Hi32(t2, t3);
-    const Reg r0 = V::Lo64(v0, v2), r1 = V::Hi64(v0, v2), r2 = V::Lo64(v1, v3), r3 = V::Hi64(v1, v3);
-    V::StoreLanes(row(0), row(RunRows + 0), r0);
-    V::StoreLanes(row(1), row(RunRows + 1), r1);
-    V::StoreLanes(row(2), row(RunRows + 2), r2);
-    V::StoreLanes(row(3), row(RunRows + 3), r3);
-    if constexpr (Half) {
-        Note<V, F>(m, 0, r0, r1);
-        Note<V, F>(m, 1, r2, r3);
-    } else {
-        const Reg u0 = V::Hi16(x[0], x[1]), u1 = V::Hi16(x[2], x[3]), u2 = V::Hi16(x[4], x[5]), u3 = V::Hi16(x[6], x[7]);
-        const Reg w0 = V::Lo32(u0, u1), w1 = V::Hi32(u0, u1), w2 = V::Lo32(u2, u3), w3 = V::Hi32(u2, u3);
-        const Reg r4 = V::Lo64(w0, w2), r5 = V::Hi64(w0, w2), r6 = V::Lo64(w1, w3), r7 = V::Hi64(w1, w3);
-        V::StoreLanes(row(4), row(RunRows + 4), r4);
-        V::StoreLanes(row(5), row(RunRows + 5), r5);
-        V::StoreLanes(row(6), row(RunRows + 6), r6);
-        V::StoreLanes(row(7), row(RunRows + 7), r7);
-        Note<V, F>(m, 0, r0, r1);
-        Note<V, F>(m, 0, r2, r3);
-        Note<V, F>(m, 0, r4, r5);
-        Note<V, F>(m, 0, r6, r7);
+        for (int r = 0; r < 4; ++r) V::StoreLanes(row(4 + r), row(RunRows + 4 + r), hi[r]);
+        NoteRows<V, F, false>(m, hi);
     }
 }
 
@@ -210,7 +162,7 @@ template <int32_t P, Find F, int Run>
 
 template <class V>
 RunMinima<V> StartMinima(uint32_t shift) {
-    return {V::Splat32(shift), {V::Highest(), V::Highest()}};
+    return {V::Splat32(shift), {V::Highest(), V::Highest(), V::Highest(), V::Highest()}};
 }
 
 // One run over all columns, a group of columns at a time; a last
@@ -224,10 +176,8 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
     constexpr int32_t Group = Channels == 1 || Octets ? 8 * V::Lanes : 4 * V::Lanes;
     static_assert(P >= Group);
     const auto group = [&](int32_t p, RunMinima<V>& m) {
-        if constexpr (Channels == 1) {
-            DeshuffleMonoGroup<V, P, F, Run>(block, out, offsets, p, m);
+        if constexpr (Octets) {
 #if TESSIVOX_ISA_LEVEL >= 3
-        } else if constexpr (Octets) {
             DeshuffleStereoOctet<P, F, Run>(block, out, offsets, distance, p, m);
 #endif
         } else {
@@ -242,9 +192,9 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
     if constexpr (NarrowTail) {
         using N = Vec128<true>;
         RunMinima<N> n = StartMinima<N>(shift);
-        DeshuffleMonoGroup<N, P, F, Run>(block, out, offsets, P - 8, n);
+        DeshuffleGroup<N, P, Channels, F, Run>(block, out, offsets, distance, P - 8, n);
         if constexpr (F != Find::None) {
-            for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] = N::HasLowest(n.low[h]);
+            for (int h = 0; h < RunSlots(Run); ++h) lowest[Run + h] = N::HasLowest(n.low[h]);
         }
     } else if constexpr (P % Group != 0) {
         group(P - Group, m);
@@ -253,7 +203,7 @@ void DeshuffleRun(const uint8_t* block, uint8_t* out, const int32_t* offsets, in
         lowest[Run] = V::HasLowestLane(m.low[0], 0);
         lowest[Run + 1] = V::HasLowestLane(m.low[0], 1);
     } else if constexpr (F != Find::None) {
-        for (int h = 0; h < (Run == RowRuns - 1 ? 2 : 1); ++h) lowest[Run + h] |= V::HasLowest(m.low[h]);
+        for (int h = 0; h < RunSlots(Run); ++h) lowest[Run + h] |= V::HasLowest(m.low[h]);
     }
 }
 

@@ -10,15 +10,8 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_SHUFFLE16                                                                        \
-    template <class System>                                                                               \
-    struct Shuffle16 {                                                                                    \
-        static void Mono(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                     \
-        static void Stereo(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance); \
-    };                                                                                                    \
-    TESSIVOX_EXTERN_SYSTEMS(Shuffle16)
-
-TESSIVOX_DECLARE_SHUFFLE16
-TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_SHUFFLE16)
+TESSIVOX_KERNEL_FAMILY(Shuffle16,
+    static void Mono(uint8_t* block, const int16_t* pcm, const int32_t* offsets);
+    static void Stereo(uint8_t* frame, const int16_t* pcm, const int32_t* offsets, int32_t distance);)
 
 }  // namespace tessivox

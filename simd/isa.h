@@ -23,6 +23,18 @@
 #define TESSIVOX_IN_ISA_NAMESPACES(decl)
 #endif
 
+// Declares a kernel family, a template over the system with the given static
+// members, in the scalar namespace and in each instruction set's.
+#define TESSIVOX_FAMILY_DECLARATION(Family, ...) \
+    template <class System>                      \
+    struct Family {                              \
+        __VA_ARGS__                              \
+    };                                           \
+    TESSIVOX_EXTERN_SYSTEMS(Family)
+#define TESSIVOX_KERNEL_FAMILY(Family, ...)         \
+    TESSIVOX_FAMILY_DECLARATION(Family, __VA_ARGS__) \
+    TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_FAMILY_DECLARATION(Family, __VA_ARGS__))
+
 // A family's kernel template is instantiated for both systems in each of its
 // files (through its *_members.h); the header declares that.
 #define TESSIVOX_EXTERN_SYSTEMS(Family)       \

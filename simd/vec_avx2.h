@@ -12,8 +12,7 @@
 namespace tessivox {
 namespace {
 
-struct Vec256 {
-    using Reg = __m256i;
+struct Vec256 : VecOps<true> {
     static constexpr int32_t Lanes = 2;
     static constexpr bool RowLanes = false;
     using HalfRun = Vec256;
@@ -41,11 +40,6 @@ struct Vec256 {
 
     static void Store(uint8_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<Reg*>(p), v); }
     static void StoreLanes(uint8_t* p, uint8_t*, Reg v) { Store(p, v); }
-    static void StoreRowPair(uint8_t* row0, uint8_t* row1, Reg v) {
-        v = _mm256_permute4x64_epi64(v, 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), _mm256_extracti128_si256(v, 1));
-    }
     static void StoreColumn(uint8_t* a, uint8_t* b, Reg v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(v));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(v, 1));
@@ -59,33 +53,8 @@ struct Vec256 {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(b1), _mm_unpackhi_epi64(hi, hi));
     }
 
-    static Reg Lo16(Reg a, Reg b) { return _mm256_unpacklo_epi16(a, b); }
-    static Reg Hi16(Reg a, Reg b) { return _mm256_unpackhi_epi16(a, b); }
-    static Reg Lo32(Reg a, Reg b) { return _mm256_unpacklo_epi32(a, b); }
-    static Reg Hi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
-    static Reg Lo64(Reg a, Reg b) { return _mm256_unpacklo_epi64(a, b); }
-    static Reg Hi64(Reg a, Reg b) { return _mm256_unpackhi_epi64(a, b); }
-    static Reg Or(Reg a, Reg b) { return _mm256_or_si256(a, b); }
-    static Reg Sub16(Reg a, Reg b) { return _mm256_sub_epi16(a, b); }
-    static Reg Min16(Reg a, Reg b) { return _mm256_min_epi16(a, b); }
-    static Reg Highest() { return _mm256_set1_epi16(INT16_MAX); }
-    static Reg Splat32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
-    static bool HasLowest(Reg v) { return _mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(INT16_MIN))) != 0; }
-
-    static Reg AvoidInvalid(Reg v) {
-        const Reg one = _mm256_set1_epi16(1);
-        return _mm256_adds_epi16(_mm256_subs_epi16(v, one), one);
-    }
-    static Reg Swap(Reg v) {
-        const Reg m = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
-                                       1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-        return _mm256_shuffle_epi8(v, m);
-    }
-    static Reg SwapSplit(Reg v) {
-        const Reg m = _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14,  //
-                                       1, 0, 5, 4, 9, 8, 13, 12, 3, 2, 7, 6, 11, 10, 15, 14);
-        return _mm256_shuffle_epi8(v, m);
-    }
+    static Reg Swap(Reg v) { return ShuffleBytes(v, SwapPattern()); }
+    static Reg SwapSplit(Reg v) { return ShuffleBytes(v, SwapSplitPattern()); }
 };
 
 // Row lanes: one column group of four audio DIF blocks, rows j..j+7 in the low

@@ -38,6 +38,8 @@ public:
     };
     // The next block in stream order; rethrows what the reading thread caught.
     Block Next();
+    // How often the reading thread was a whole read-ahead ahead of Next and waited.
+    int64_t TimesAhead() const { return ahead_.TimesFull(); }
 
 private:
     struct Pool;

@@ -49,6 +49,10 @@ public:
     // The next frame, junk run or truncated frame; false at the end.
     virtual bool Next(Chunk& chunk) = 0;
     virtual int64_t BytesRead() const = 0;
+    // How often the input was read as far ahead as it may be and its reading
+    // waited for the chunks to be taken; -1 for a source that is never behind
+    // (one in memory).
+    virtual int64_t TimesAhead() const { return -1; }
 };
 
 }  // namespace tessivox::stream

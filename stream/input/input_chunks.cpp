@@ -17,6 +17,7 @@ public:
           finder_(blocks_) {}
     bool Next(Chunk& chunk) override { return finder_.Next(chunk); }
     int64_t BytesRead() const override { return finder_.BytesRead(); }
+    int64_t TimesAhead() const override { return blocks_.TimesAhead(); }
 
 private:
     BlockReader blocks_;
@@ -52,6 +53,7 @@ public:
         return true;
     }
     int64_t BytesRead() const override { return base_ + (finder_ ? finder_->BytesRead() : 0); }
+    int64_t TimesAhead() const override { return packets_.TimesFull(); }
 
 private:
     using Group = std::vector<DvInput::Packet>;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -49,6 +50,9 @@ public:
         space_.notify_one();
         return true;
     }
+    // How often the thread had made all it may make ahead and waited for Next:
+    // the count grows while the consumer, not the input, holds the run back.
+    int64_t TimesFull() const { return full_; }
     // True once the destructor has begun: a `make` of many reads may stop between them.
     bool Stopping() const { return stop_; }
 
@@ -58,6 +62,7 @@ private:
             for (;;) {
                 {
                     std::unique_lock<std::mutex> g(m_);
+                    if (queue_.size() >= ahead_) ++full_;
                     space_.wait(g, [&] { return stop_ || queue_.size() < ahead_; });
                     if (stop_) return;
                 }
@@ -87,6 +92,7 @@ private:
     std::exception_ptr error_;
     bool ended_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<int64_t> full_{0};
     std::thread thread_;  // last: it starts once the rest is made
 };
 

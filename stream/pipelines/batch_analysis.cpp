@@ -32,6 +32,8 @@ int64_t AnalyzeInBatches(ChunkSource& source, const DecodeOptions& o, PackLender
     std::optional<BatchThread> overlap;
     if (threads > 1) overlap.emplace();
     int64_t number = 0;
+    int64_t ahead = source.TimesAhead();
+    int waitedFor = 0;  // bit k: the input's reading waited for the batch k batches back
     for (int which = 0;; which ^= 1) {
         std::vector<AnalyzedFrame>& batch = batches[which];
         size_t used = 0, frames = 0;
@@ -45,18 +47,31 @@ int64_t AnalyzeInBatches(ChunkSource& source, const DecodeOptions& o, PackLender
         }
         if (overlap) overlap->Wait();
         if (used == 0) break;
-        auto step = [&batch, used, &o, &lender, &pool] {
+        // Unless the reading waited for this batch or the one before, the input
+        // is slower than one thread's work on it (a pipe): the batch is done
+        // here, as with one thread, since the others would only take processors
+        // from the reading thread and from the one writing the pipe.
+        const int64_t now = source.TimesAhead();
+        waitedFor = (waitedFor << 1 | (now < 0 || now > ahead ? 1 : 0)) & 3;
+        ahead = now;
+        const bool spread = overlap && waitedFor != 0;
+        auto step = [&batch, used, &o, &lender, &pool, spread] {
+            const auto analyze = [&batch, &o](size_t i) {
+                if (batch[i].kind == ChunkKind::Frame) AnalyzeFrame(batch[i], o.pair, {o.errors, o.filledAsErrors});
+            };
             // A frame at a time, so a thread given a processor late leaves the
             // rest to the others.
-            pool.Run(used, [&batch, &o](size_t i) {
-                if (batch[i].kind == ChunkKind::Frame) AnalyzeFrame(batch[i], o.pair, {o.errors, o.filledAsErrors});
-            });
+            if (spread) {
+                pool.Run(used, analyze);
+            } else {
+                for (size_t i = 0; i < used; ++i) analyze(i);
+            }
             for (size_t i = 0; i < used; ++i) {
                 lender.Push(batch[i]);
                 batch[i].hold.reset();
             }
         };
-        if (overlap) {
+        if (spread) {
             overlap->Post(step);
         } else {
             step();

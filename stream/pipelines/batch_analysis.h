@@ -1,6 +1,7 @@
 // The run's loop over the stream: chunks found in batches, each batch's frames
-// analysed on the worker threads while the next batch is read, then handed to
-// the pack lender in stream order.
+// analysed on the worker threads while the next batch is read (or, while the
+// input is the slower, on the reading loop's own thread), then handed to the
+// pack lender in stream order.
 #pragma once
 
 #include <cstdint>

@@ -65,8 +65,9 @@ inline constexpr uint32_t Codes[] = {InvalidCode16Pair, InvalidCode12Pair, 0x804
 // kernels work in, and the counts of real frames.
 inline std::vector<int32_t> ScanCounts(const SystemLayout& l) {
     const int32_t p = l.samples16 / 36;
-    return {0,    1,    2,    3,    p - 1, p,          p + 1,  8 * p - 1,  8 * p,           8 * p + 1,
-            1053, 1264, 1452, 1580, 1601,  32 * p - 1, 32 * p, 32 * p + 5, l.samples16 - 1, l.samples16};
+    return {0,          1,      2,          3,          p - 1,      p,      p + 1,           8 * p - 1,  8 * p,
+            8 * p + 1,  1053,   1264,       1452,       1580,       1601,   32 * p - 1,      32 * p,     32 * p + 5,
+            33 * p - 1, 33 * p, 34 * p + 1, 35 * p - 1, 35 * p + 1, 35 * p + 7, l.samples16 - 1, l.samples16};
 }
 
 // Runs ref and var on identical guarded copies of an output buffer and
