@@ -32,23 +32,17 @@ inline bool DecodeAndScan(const SystemKernels& k, Layout layout, const uint8_t* 
         case Layout::Mono16:
             return k.deshuffleScanMono16(block, pcm, l.blockOffsets, count16, invalidCode);
         case Layout::Pair12:
-            if (invalidCode != InvalidCode12Pair) {
-                k.decode12Pair(block, pcm);
-                return true;
-            }
-            return k.decodeScan12Pair(block, pcm, count12);
         case Layout::First12:
+        case Layout::Second12: {
+            const bool pair = layout == Layout::Pair12;
+            const bool first = layout == Layout::First12;
             if (invalidCode != InvalidCode12Pair) {
-                k.decode12First(block, pcm);
+                (pair ? k.decode12Pair : first ? k.decode12First : k.decode12Second)(block, pcm);
                 return true;
             }
-            return k.decodeScan12First(block, pcm, count12);
-        case Layout::Second12:
-            if (invalidCode != InvalidCode12Pair) {
-                k.decode12Second(block, pcm);
-                return true;
-            }
-            return k.decodeScan12Second(block, pcm, count12);
+            return (pair ? k.decodeScan12Pair : first ? k.decodeScan12First : k.decodeScan12Second)(block, pcm,
+                                                                                                   count12);
+        }
         case Layout::None:
         case Layout::Four12:
             break;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "conceal/conceal.h"
@@ -41,96 +42,58 @@ struct SystemKernels {
     decltype(&Conceal::Stereo) concealStereo = nullptr;
 };
 
-// One family's kernels of one instruction set into the table entry.
-template <class D>
-constexpr void UseDeshuffle16(SystemKernels& k) {
-    k.deshuffleMono16 = D::Mono;
-    k.deshuffleStereo16 = D::Stereo;
-    k.deshuffleScanMono16 = D::ScanMono;
-    k.deshuffleScanStereo16 = D::ScanStereo;
-}
-template <class D>
-constexpr void UseDecode12(SystemKernels& k) {
-    k.decode12Pair = D::Pair;
-    k.decode12First = D::First;
-    k.decode12Second = D::Second;
-    k.decodeScan12Pair = D::ScanPair;
-    k.decodeScan12First = D::ScanFirst;
-    k.decodeScan12Second = D::ScanSecond;
-}
-template <class S>
-constexpr void UseShuffle16(SystemKernels& k) {
-    k.shuffleMono16 = S::Mono;
-    k.shuffleStereo16 = S::Stereo;
-}
-template <class E>
-constexpr void UseEncode12(SystemKernels& k) {
-    k.encode12Pair = E::Pair;
-    k.encode12First = E::First;
-}
-template <class C>
-constexpr void UseConceal(SystemKernels& k) {
-    k.concealMono = C::Mono;
-    k.concealStereo = C::Stereo;
+// The concealment kernels of an instruction set that has none of its own.
+struct NoConceal {};
+
+// One instruction set's kernels into the table entry: the family templates of
+// its namespace, and its concealment unless it has none.
+template <class System, template <class> class Deshuffle, template <class> class Decode,
+          template <class> class Shuffle, template <class> class Encode, class Hide = NoConceal>
+constexpr void UseInstructionSet(SystemKernels& k) {
+    using D16 = Deshuffle<System>;
+    using D12 = Decode<System>;
+    k.deshuffleMono16 = D16::Mono;
+    k.deshuffleStereo16 = D16::Stereo;
+    k.deshuffleScanMono16 = D16::ScanMono;
+    k.deshuffleScanStereo16 = D16::ScanStereo;
+    k.decode12Pair = D12::Pair;
+    k.decode12First = D12::First;
+    k.decode12Second = D12::Second;
+    k.decodeScan12Pair = D12::ScanPair;
+    k.decodeScan12First = D12::ScanFirst;
+    k.decodeScan12Second = D12::ScanSecond;
+    k.shuffleMono16 = Shuffle<System>::Mono;
+    k.shuffleStereo16 = Shuffle<System>::Stereo;
+    k.encode12Pair = Encode<System>::Pair;
+    k.encode12First = Encode<System>::First;
+    if constexpr (!std::is_same_v<Hide, NoConceal>) {
+        k.concealMono = Hide::Mono;
+        k.concealStereo = Hide::Stereo;
+    }
 }
 
-// One init per instruction set: the families that have a variant there.
-template <class System>
-constexpr void InitScalar(SystemKernels& k) {
-    UseDeshuffle16<Deshuffle16<System>>(k);
-    UseDecode12<Decode12<System>>(k);
-    UseShuffle16<Shuffle16<System>>(k);
-    UseEncode12<Encode12<System>>(k);
-    UseConceal<Conceal>(k);
-}
-#if TESSIVOX_SIMD_X86
-template <class System>
-constexpr void InitSse2(SystemKernels& k) {
-    UseDeshuffle16<sse2::Deshuffle16<System>>(k);
-    UseDecode12<sse2::Decode12<System>>(k);
-    UseShuffle16<sse2::Shuffle16<System>>(k);
-    UseEncode12<sse2::Encode12<System>>(k);
-    UseConceal<sse2::Conceal>(k);
-}
-template <class System>
-constexpr void InitSsse3(SystemKernels& k) {
-    UseDeshuffle16<ssse3::Deshuffle16<System>>(k);
-    UseDecode12<ssse3::Decode12<System>>(k);
-    UseShuffle16<ssse3::Shuffle16<System>>(k);
-    UseEncode12<ssse3::Encode12<System>>(k);
-}
-template <class System>
-constexpr void InitAvx2(SystemKernels& k) {
-    UseDeshuffle16<avx2::Deshuffle16<System>>(k);
-    UseDecode12<avx2::Decode12<System>>(k);
-    UseShuffle16<avx2::Shuffle16<System>>(k);
-    UseEncode12<avx2::Encode12<System>>(k);
-}
-#endif
-#if TESSIVOX_SIMD_NEON
-template <class System>
-constexpr void InitNeon(SystemKernels& k) {
-    UseDeshuffle16<neon::Deshuffle16<System>>(k);
-    UseDecode12<neon::Decode12<System>>(k);
-    UseShuffle16<neon::Shuffle16<System>>(k);
-    UseEncode12<neon::Encode12<System>>(k);
-    UseConceal<neon::Conceal>(k);
-}
-#endif
-
-// The cascade: x86 levels are cumulative, NEON stands alone above scalar.
+// The cascade: the scalar references, then every instruction set up to the
+// level (x86 levels are cumulative, NEON stands alone above scalar).
 template <class System>
 constexpr SystemKernels KernelsOfLevel(CpuLevel level) {
     SystemKernels k{LayoutFor(System::Bit5060)};
-    InitScalar<System>(k);
+    UseInstructionSet<System, Deshuffle16, Decode12, Shuffle16, Encode12, Conceal>(k);
 #if TESSIVOX_SIMD_X86
     const bool x86 = level >= CpuLevel::Sse2 && level <= CpuLevel::Avx2;
-    if (x86) InitSse2<System>(k);
-    if (x86 && level >= CpuLevel::Ssse3) InitSsse3<System>(k);
-    if (x86 && level >= CpuLevel::Avx2) InitAvx2<System>(k);
+    if (x86) {
+        UseInstructionSet<System, sse2::Deshuffle16, sse2::Decode12, sse2::Shuffle16, sse2::Encode12, sse2::Conceal>(k);
+    }
+    if (x86 && level >= CpuLevel::Ssse3) {
+        UseInstructionSet<System, ssse3::Deshuffle16, ssse3::Decode12, ssse3::Shuffle16, ssse3::Encode12>(k);
+    }
+    if (x86 && level >= CpuLevel::Avx2) {
+        UseInstructionSet<System, avx2::Deshuffle16, avx2::Decode12, avx2::Shuffle16, avx2::Encode12>(k);
+    }
 #endif
 #if TESSIVOX_SIMD_NEON
-    if (level == CpuLevel::Neon) InitNeon<System>(k);
+    if (level == CpuLevel::Neon) {
+        UseInstructionSet<System, neon::Deshuffle16, neon::Decode12, neon::Shuffle16, neon::Encode12, neon::Conceal>(k);
+    }
 #endif
     return k;
 }

@@ -12,11 +12,9 @@ namespace tessivox {
 
 template <class System>
 constexpr std::array<int32_t, System::P> MakeBlockOffsets() {
-    std::array<int32_t, System::P> table{};
-    for (int32_t p = 0; p < System::P; ++p) {
-        table[p] = AudioBlockOffset(ShuffleSequence<System>(p), ShuffleBlock<System>(p)) + AudioDataStart;
-    }
-    return table;
+    return ShuffleTable<System>([](int32_t sequence, int32_t block, int32_t p) {
+        return ShuffleEntry{p, AudioBlockOffset(sequence, block) + AudioDataStart};
+    });
 }
 
 inline constexpr auto BlockOffsets525 = MakeBlockOffsets<System525>();

@@ -13,11 +13,8 @@ namespace tessivox {
 // The inverse of the shuffle rule for the first P group numbers.
 template <class System>
 constexpr std::array<int32_t, System::P> MakeGroupStart() {
-    std::array<int32_t, System::P> table{};
-    for (int32_t n = 0; n < System::P; ++n) {
-        table[9 * ShuffleSequence<System>(n) + ShuffleBlock<System>(n)] = n;
-    }
-    return table;
+    return ShuffleTable<System>(
+        [](int32_t sequence, int32_t block, int32_t n) { return ShuffleEntry{9 * sequence + block, n}; });
 }
 
 inline constexpr auto GroupStart525 = MakeGroupStart<System525>();

@@ -12,19 +12,12 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_DECODE12                                                  \
-    template <class System>                                                        \
-    struct Decode12 {                                                              \
-        static void Pair(const uint8_t* block, int16_t* pcm);                      \
-        static void First(const uint8_t* block, int16_t* pcm);                     \
-        static void Second(const uint8_t* block, int16_t* pcm);                    \
-        static bool ScanPair(const uint8_t* block, int16_t* pcm, int32_t count);   \
-        static bool ScanFirst(const uint8_t* block, int16_t* pcm, int32_t count);  \
-        static bool ScanSecond(const uint8_t* block, int16_t* pcm, int32_t count); \
-    };                                                                             \
-    TESSIVOX_EXTERN_SYSTEMS(Decode12)
-
-TESSIVOX_DECLARE_DECODE12
-TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_DECODE12)
+TESSIVOX_KERNEL_FAMILY(Decode12,
+                       static void Pair(const uint8_t* block, int16_t* pcm);
+                       static void First(const uint8_t* block, int16_t* pcm);
+                       static void Second(const uint8_t* block, int16_t* pcm);
+                       static bool ScanPair(const uint8_t* block, int16_t* pcm, int32_t count);
+                       static bool ScanFirst(const uint8_t* block, int16_t* pcm, int32_t count);
+                       static bool ScanSecond(const uint8_t* block, int16_t* pcm, int32_t count);)
 
 }  // namespace tessivox

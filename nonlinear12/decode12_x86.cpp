@@ -156,22 +156,6 @@ inline void DecodeColumns4(const uint8_t* block, int16_t* pcm, int32_t p, __m128
     DecodeQuad4<System, Place, Ssse3, true>(c, QuadLoad(5), QuadSkip(5), pcm, p + System::P * 20, lowest, frames);
 }
 
-template <class System, SamplePlace Place, bool Ssse3, bool Scan>
-bool DecodeNonlinear12X86(const uint8_t* block, int16_t* pcm, int32_t count) {
-    static_assert(System::P >= 4);
-    TouchChannelBlock<System>(block);
-    __m128i lowest = _mm_set1_epi16(INT16_MAX);
-    const int32_t frames = ScanFrames<System>(count);
-    int32_t p = 0;
-    for (; p + 4 <= System::P; p += 4) DecodeColumns4<System, Place, Ssse3>(block, pcm, p, lowest, frames);
-    if (p < System::P) DecodeColumns4<System, Place, Ssse3>(block, pcm, System::P - 4, lowest, frames);
-    if constexpr (Scan) {
-        return FoundInvalid<System, Place>(pcm, frames, lowest);
-    } else {
-        return false;
-    }
-}
-
 #if TESSIVOX_ISA_LEVEL >= 3
 // AVX2: eight columns of sample groups per step, the 128-bit
 // lanes holding columns p .. p+3 and p+4 .. p+7, so that after the transpose
@@ -258,10 +242,10 @@ inline Quad8 Expand8(const uint8_t* const (&c)[8], int32_t at, int skip) {
         r1 = ExpandCodes16(r1);
         r2 = ExpandCodes16(r2);
         r3 = ExpandCodes16(r3);
-        Transpose4x4Lanes(r0, r1, r2, r3);
+        Transpose4x4(r0, r1, r2, r3);
         return {{r0, r1, r2, r3}};
     } else {
-        Transpose4x4Lanes(r0, r1, r2, r3);
+        Transpose4x4(r0, r1, r2, r3);
         return {{ExpandCodes16(PlaceOf2Rows8<Place>(r0, r1)), ExpandCodes16(PlaceOf2Rows8<Place>(r2, r3))}};
     }
 }
@@ -335,32 +319,44 @@ inline void DecodeColumns8(const uint8_t* block, int16_t* pcm, int32_t p, __m256
     }
 }
 
-template <class System, SamplePlace Place, bool Scan>
-bool DecodeNonlinear12Avx2(const uint8_t* block, int16_t* pcm, int32_t count) {
-    static_assert(System::P >= 8);
-    TouchChannelBlock<System>(block);
-    __m256i lowest = _mm256_set1_epi16(INT16_MAX);
-    const int32_t frames = ScanFrames<System>(count);
-    int32_t p = 0;
-    for (; p + 8 <= System::P; p += 8) DecodeColumns8<System, Place>(block, pcm, p, lowest, frames);
-    if (p < System::P) DecodeColumns8<System, Place>(block, pcm, System::P - 8, lowest, frames);
-    if constexpr (Scan) {
-        const __m128i both = _mm_min_epi16(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
-        return FoundInvalid<System, Place>(pcm, frames, both);
-    } else {
-        return false;
-    }
-}
+#endif
 
+// The step of eight columns at AVX2, of four below; `lowest` has the width of the step.
+template <class System, SamplePlace Place>
+inline void DecodeColumns(const uint8_t* block, int16_t* pcm, int32_t p, __m128i& lowest, int32_t frames) {
+    DecodeColumns4<System, Place, (TESSIVOX_ISA_LEVEL >= 2)>(block, pcm, p, lowest, frames);
+}
+inline __m128i Smallest8(__m128i v) { return v; }
+#if TESSIVOX_ISA_LEVEL >= 3
+template <class System, SamplePlace Place>
+inline void DecodeColumns(const uint8_t* block, int16_t* pcm, int32_t p, __m256i& lowest, int32_t frames) {
+    DecodeColumns8<System, Place>(block, pcm, p, lowest, frames);
+}
+inline __m128i Smallest8(__m256i v) { return _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)); }
+using Lowest = __m256i;
+constexpr int32_t StepColumns = 8;
+inline Lowest Highest() { return _mm256_set1_epi16(INT16_MAX); }
+#else
+using Lowest = __m128i;
+constexpr int32_t StepColumns = 4;
+inline Lowest Highest() { return _mm_set1_epi16(INT16_MAX); }
 #endif
 
 template <class System, SamplePlace Place, bool Scan>
 bool DecodeKernel(const uint8_t* block, int16_t* pcm, int32_t count) {
-#if TESSIVOX_ISA_LEVEL >= 3
-    return DecodeNonlinear12Avx2<System, Place, Scan>(block, pcm, count);
-#else
-    return DecodeNonlinear12X86<System, Place, (TESSIVOX_ISA_LEVEL >= 2), Scan>(block, pcm, count);
-#endif
+    constexpr int32_t P = System::P;
+    static_assert(P >= StepColumns);
+    TouchChannelBlock<System>(block);
+    Lowest lowest = Highest();
+    const int32_t frames = ScanFrames<System>(count);
+    int32_t p = 0;
+    for (; p + StepColumns <= P; p += StepColumns) DecodeColumns<System, Place>(block, pcm, p, lowest, frames);
+    if (p < P) DecodeColumns<System, Place>(block, pcm, P - StepColumns, lowest, frames);
+    if constexpr (Scan) {
+        return FoundInvalid<System, Place>(pcm, frames, Smallest8(lowest));
+    } else {
+        return false;
+    }
 }
 
 }  // namespace

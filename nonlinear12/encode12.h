@@ -10,15 +10,8 @@
 
 namespace tessivox {
 
-#define TESSIVOX_DECLARE_ENCODE12                                                                     \
-    template <class System>                                                                           \
-    struct Encode12 {                                                                                 \
-        static void Pair(uint8_t* block, const int16_t* pcm, const int32_t* offsets);                 \
-        static void First(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count); \
-    };                                                                                                \
-    TESSIVOX_EXTERN_SYSTEMS(Encode12)
-
-TESSIVOX_DECLARE_ENCODE12
-TESSIVOX_IN_ISA_NAMESPACES(TESSIVOX_DECLARE_ENCODE12)
+TESSIVOX_KERNEL_FAMILY(Encode12,
+                       static void Pair(uint8_t* block, const int16_t* pcm, const int32_t* offsets);
+                       static void First(uint8_t* block, const int16_t* pcm, const int32_t* offsets, int32_t count);)
 
 }  // namespace tessivox

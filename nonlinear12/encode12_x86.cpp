@@ -132,7 +132,7 @@ inline void EncodeColumns8(uint8_t* block, const int16_t* pcm, const int32_t* of
     for (int32_t q = 0; q < quads; ++q) {
         __m256i ahead[4]{};
         if (q + 1 < quads) CompressRowQuad<System, Place>(pcm, p + P * 4 * (q + 1), ahead);
-        Transpose4x4Lanes(r[0], r[1], r[2], r[3]);
+        Transpose4x4(r[0], r[1], r[2], r[3]);
         for (int32_t k = 0; k < 4; ++k) {
             const __m256i bytes = PackGroups8(r[k]);
             const __m128i lo = _mm256_castsi256_si128(bytes);

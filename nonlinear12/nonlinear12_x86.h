@@ -138,18 +138,6 @@ inline void Store12(uint8_t* p, __m128i bytes) {
     std::memcpy(p + 8, &tail, 4);
 }
 
-// 4 x 4 transpose of 32-bit lanes: row i of the result is lane i of a, b, c, d.
-inline void Transpose4x4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-    const __m128i ab0 = _mm_unpacklo_epi32(a, b);
-    const __m128i ab1 = _mm_unpackhi_epi32(a, b);
-    const __m128i cd0 = _mm_unpacklo_epi32(c, d);
-    const __m128i cd1 = _mm_unpackhi_epi32(c, d);
-    a = _mm_unpacklo_epi64(ab0, cd0);
-    b = _mm_unpackhi_epi64(ab0, cd0);
-    c = _mm_unpacklo_epi64(ab1, cd1);
-    d = _mm_unpackhi_epi64(ab1, cd1);
-}
-
 #if TESSIVOX_ISA_LEVEL >= 3
 inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
@@ -183,18 +171,34 @@ inline __m256i PackGroups8(__m256i codes) {
     return _mm256_shuffle_epi8(_mm256_or_si256(_mm256_slli_epi16(codes, 4), low), order);
 }
 
-// 4 x 4 transpose of 32-bit lanes in each 128-bit lane.
-inline void Transpose4x4Lanes(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
-    const __m256i ab0 = _mm256_unpacklo_epi32(a, b);
-    const __m256i ab1 = _mm256_unpackhi_epi32(a, b);
-    const __m256i cd0 = _mm256_unpacklo_epi32(c, d);
-    const __m256i cd1 = _mm256_unpackhi_epi32(c, d);
-    a = _mm256_unpacklo_epi64(ab0, cd0);
-    b = _mm256_unpackhi_epi64(ab0, cd0);
-    c = _mm256_unpacklo_epi64(ab1, cd1);
-    d = _mm256_unpackhi_epi64(ab1, cd1);
-}
 #endif
+
+// The interleaves of a 4 x 4 transpose, on 128-bit vectors and, at AVX2, on
+// each 128-bit lane of 256-bit ones.
+inline __m128i Lo32(__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }
+inline __m128i Hi32(__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); }
+inline __m128i Lo64(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+inline __m128i Hi64(__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); }
+#if TESSIVOX_ISA_LEVEL >= 3
+inline __m256i Lo32(__m256i a, __m256i b) { return _mm256_unpacklo_epi32(a, b); }
+inline __m256i Hi32(__m256i a, __m256i b) { return _mm256_unpackhi_epi32(a, b); }
+inline __m256i Lo64(__m256i a, __m256i b) { return _mm256_unpacklo_epi64(a, b); }
+inline __m256i Hi64(__m256i a, __m256i b) { return _mm256_unpackhi_epi64(a, b); }
+#endif
+
+// 4 x 4 transpose of 32-bit lanes (in each 128-bit lane): row i of the result
+// is lane i of a, b, c, d.
+template <class V>
+inline void Transpose4x4(V& a, V& b, V& c, V& d) {
+    const V ab0 = Lo32(a, b);
+    const V ab1 = Hi32(a, b);
+    const V cd0 = Lo32(c, d);
+    const V cd1 = Hi32(c, d);
+    a = Lo64(ab0, cd0);
+    b = Hi64(ab0, cd0);
+    c = Lo64(ab1, cd1);
+    d = Hi64(ab1, cd1);
+}
 
 }  // namespace
 }  // namespace tessivox

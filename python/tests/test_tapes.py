@@ -1,4 +1,5 @@
 """Tapes against the tool: the same report, byte for byte, and the same audio."""
+import json
 import re
 import subprocess
 import threading
@@ -26,18 +27,31 @@ def without_run(report):
     return re.sub(r'"tool": \{[^}]*\}', '"tool": null', report)
 
 
+def without_loudness(report):
+    """The report without the segments' loudness."""
+    return re.sub(r'"loudness": ?(null|\{[^}]*\})', '"loudness": null', report)
+
+
 @pytest.mark.parametrize("name", SAMPLE_FILES)
 @pytest.mark.parametrize("errors", ["hold", "interpolate"])
 def test_tape_matches_the_tool(tool, scratch, name, errors):
     sample = SAMPLES / name
-    _, files = tool_decode(tool, sample, scratch, "--errors", errors)
+    decoded, files = tool_decode(tool, sample, scratch, "--errors", errors)
     # The tape writes no file, as info does: its report is info's, byte for byte, but for
-    # the errors mode it records (info writes no audio and takes no --errors).
+    # the errors mode it records (info writes no audio and takes no --errors) and, in
+    # another mode than info's, the loudness of the audio that mode gives.
     info = scratch / "info.json"
     subprocess.run([tool, "info", "-q", str(sample), "--report", str(info)], check=False, capture_output=True)
     tape = tessivox.open(str(sample), errors=errors)
     expected = info.read_text().replace('"errors":"hold"', f'"errors":"{errors}"')
-    assert without_run(tape.report_json) == without_run(expected)
+    if errors == "hold":
+        assert without_run(tape.report_json) == without_run(expected)
+    else:
+        assert without_loudness(without_run(tape.report_json)) == without_loudness(without_run(expected))
+    # Each segment measured as decode measured its file, in the same mode.
+    measured = [s["loudness"] for s in tape.report["segments"]]
+    assert measured == [s["loudness"] for s in json.loads(decoded)["segments"]]
+    assert all(m is not None for m in measured)
     assert len(tape.segments) == len(files)
     for segment, wav in zip(tape.segments, sorted(files, key=lambda p: (len(p.name), p.name))):
         data, channels = read_wav_data(wav)

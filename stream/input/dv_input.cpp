@@ -13,6 +13,9 @@
 
 #include "format/dif_layout.h"
 #include "stream/input/frame_finder.h"
+#include "stream/input/indexed_input.h"
+#include "stream/input/packet_bytes.h"
+#include "stream/input/packet_index.h"
 #include "stream/input/stream_error.h"
 
 #if TESSIVOX_WITH_AVFORMAT
@@ -164,6 +167,8 @@ struct AvFormat {
     decltype(&::avio_context_free) avio_context_free;
     decltype(&::av_malloc) av_malloc;
     decltype(&::av_freep) av_freep;
+    decltype(&::avformat_index_get_entries_count) avformat_index_get_entries_count;
+    decltype(&::avformat_index_get_entry) avformat_index_get_entry;
 };
 
 const AvFormat& LoadAvFormat() {
@@ -195,6 +200,8 @@ const AvFormat& LoadAvFormat() {
         bind(f.avio_context_free, "avio_context_free");
         bind(f.av_malloc, "av_malloc");
         bind(f.av_freep, "av_freep");
+        bind(f.avformat_index_get_entries_count, "avformat_index_get_entries_count");
+        bind(f.avformat_index_get_entry, "avformat_index_get_entry");
         return f;
     }();
     return av;
@@ -384,21 +391,31 @@ public:
         }
     }
 
-    size_t Read(uint8_t* buffer, size_t size) override {
-        while (pos_ == current_.size) {
-            current_ = {};
-            pos_ = 0;
-            if (!NextPacket(current_)) return 0;
-        }
-        const size_t n = std::min(size, current_.size - pos_);
-        std::memcpy(buffer, current_.data + pos_, n);
-        pos_ += n;
-        return n;
-    }
+    size_t Read(uint8_t* buffer, size_t size) override { return bytes_.Read(*this, buffer, size); }
     std::string Kind() const override { return kind_; }
     int64_t SizeHint() const override { return size_; }
     const std::string& Path() const override { return path_; }
     std::optional<SizeChange> Changed() const override { return changed_; }
+
+    // Where the demuxer's index puts the DV packets: an AVI index entry names
+    // its chunk, whose data follows the 8-byte tag and size; a QuickTime one
+    // names the sample. Matroska's cues name clusters, not packets: none.
+    PacketIndex Index() const {
+        PacketIndex index;
+        if (kind_ != "AVI" && kind_ != "QuickTime") return index;
+        const AVStream* st = ctx_->streams[stream_];
+        index.chunkHeader = kind_ == "AVI" ? 8 : 0;
+        index.frames = std::max<int64_t>(st->nb_frames, 0);
+        const int count = av_.avformat_index_get_entries_count(st);
+        index.entries.reserve(static_cast<size_t>(std::max(count, 0)));
+        for (int k = 0; k < count; ++k) {
+            const AVIndexEntry* e = av_.avformat_index_get_entry(const_cast<AVStream*>(st), k);
+            // A sample an edit list leaves out is still demuxed, flagged to be dropped.
+            if (!e || (e->flags & AVINDEX_DISCARD_FRAME) || e->pos > INT64_MAX - index.chunkHeader) return {};
+            index.entries.push_back({e->pos + index.chunkHeader, e->size});
+        }
+        return index;
+    }
 
 private:
     void FreeIo() {
@@ -459,8 +476,7 @@ private:
     AVPacket* packet_ = nullptr;
     int stream_ = -1;
     int64_t size_ = -1;
-    Packet current_;  // what Read hands out
-    size_t pos_ = 0;
+    PacketBytes bytes_;  // what Read hands out
     bool ended_ = false;
     int64_t lastEnd_ = -1;  // file offset just past the last DV packet
     std::optional<SizeChange> changed_;
@@ -480,6 +496,16 @@ private:
     std::unique_ptr<PipeFeed> feed_;
 };
 
+// A seekable file whose index holds up is read by it, not packet by packet.
+std::unique_ptr<DvInput> ByIndex(const std::string& path, const std::string& kind, int fd, DvInput::Demux demux) {
+    auto packets = std::make_unique<ContainerInput>(path, kind);
+    if (demux == DvInput::Demux::ByPackets) return packets;
+    PacketIndex index = packets->Index();
+    if (index.entries.empty()) return packets;
+    auto reopen = [path, kind]() -> std::unique_ptr<DvInput> { return std::make_unique<ContainerInput>(path, kind); };
+    return IndexedInput::Over(std::move(packets), reopen, fcntl(fd, F_DUPFD_CLOEXEC, 0), std::move(index));
+}
+
 #endif
 
 }  // namespace
@@ -488,7 +514,7 @@ DvInput::~DvInput() = default;
 
 bool ContainersSupported() { return TESSIVOX_WITH_AVFORMAT != 0; }
 
-std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
+std::unique_ptr<DvInput> DvInput::Open(const std::string& path, Demux demux) {
     const bool piped = path == "-";
     const int fd = piped ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail("cannot open " + path, errno);
@@ -523,7 +549,7 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
         // A file behind standard input can seek: opened again by name, it is
         // demuxed as the file itself is, at the file's speed.
         try {
-            return std::make_unique<ContainerInput>("/dev/stdin", container);
+            return ByIndex("/dev/stdin", container, fd, demux);
         } catch (const Unopenable& e) {
             raw->Unread(head, got);
             raw->SetKind(container + ", scanned as raw DV", e.what());
@@ -541,7 +567,7 @@ std::unique_ptr<DvInput> DvInput::Open(const std::string& path) {
     auto feed = piped ? std::make_unique<PipeFeed>(fd, std::vector<uint8_t>(head, head + got)) : nullptr;
     try {
         if (feed) return std::make_unique<PipedContainer>(feed, container);
-        return std::make_unique<ContainerInput>(path, container);
+        return ByIndex(path, container, fd, demux);
     } catch (const Unopenable& e) {
         // A capture cut short leaves a container without its index (QuickTime
         // writes its moov atom last). The DIF frames in it are still found by

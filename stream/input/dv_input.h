@@ -16,8 +16,11 @@ class DvInput {
 public:
     // "-" is standard input, raw DV or a container. Throws StreamError(Input) for a directory,
     // a file that cannot be opened, or a container without a DV video stream
-    // (or any container when built without libavformat).
-    static std::unique_ptr<DvInput> Open(const std::string& path);
+    // (or any container when built without libavformat). A seekable AVI or
+    // QuickTime file is read by its index (stream/input/indexed_input.h) unless
+    // `demux` says otherwise or the index does not hold up.
+    enum class Demux { ByIndex, ByPackets };
+    static std::unique_ptr<DvInput> Open(const std::string& path, Demux demux = Demux::ByIndex);
     // Raw DV bytes held by the caller for the input's life; `name` only names them.
     static std::unique_ptr<DvInput> FromMemory(const uint8_t* data, size_t size, const std::string& name);
     virtual ~DvInput();

@@ -1,6 +1,7 @@
 #include "stream/input/input_chunks.h"
 
 #include <optional>
+#include <vector>
 
 #include "stream/input/block_reader.h"
 #include "stream/input/frame_assembler.h"
@@ -27,16 +28,24 @@ private:
 // packet's end is a frame's end, and nothing need be joined across packets.
 class PacketChunks : public ChunkSource {
 public:
-    // A container's packets demuxed a few ahead of the frame search, as a raw file's blocks are read.
+    // A container's packets demuxed ahead of the frame search, as a raw file's
+    // blocks are read: a file's eight to a hand-over, so the threads meet once
+    // per eight frames, a pipe's one at a time, as they come.
     explicit PacketChunks(DvInput& input)
-        : packets_(8, [&input](DvInput::Packet& p, bool& more) { return more = input.NextPacket(p); },
+        : group_(input.SizeHint() >= 0 ? 8 : 1),
+          packets_(group_ == 1 ? 8 : 2, [this, &input](Group& g, bool& more) { return Fill(input, g, more); },
                    [&input] { input.Interrupt(); }) {}
     bool Next(Chunk& chunk) override {
         while (!finder_ || !finder_->Next(chunk)) {
             finder_.reset();
             base_ += static_cast<int64_t>(packet_.size);
             packet_ = {};
-            if (!packets_.Next(packet_)) return false;
+            if (taken_ == held_.size()) {
+                held_.clear();
+                taken_ = 0;
+                if (!packets_.Next(held_)) return false;
+            }
+            packet_ = std::move(held_[taken_++]);
             finder_.emplace(packet_.data, packet_.size);
         }
         chunk.offset += base_;
@@ -47,10 +56,26 @@ public:
     int64_t TimesAhead() const override { return packets_.TimesFull(); }
 
 private:
+    using Group = std::vector<DvInput::Packet>;
+    bool Fill(DvInput& input, Group& g, bool& more) {
+        while (g.size() < group_) {
+            DvInput::Packet p;
+            if (!input.NextPacket(p)) {
+                more = false;
+                break;
+            }
+            g.push_back(std::move(p));
+        }
+        return !g.empty();
+    }
+
+    const size_t group_;
     DvInput::Packet packet_;
     std::optional<FrameAssembler> finder_;
     int64_t base_ = 0;
-    ReadAhead<DvInput::Packet> packets_;  // last: its thread stops before the rest goes
+    Group held_;
+    size_t taken_ = 0;
+    ReadAhead<Group> packets_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace

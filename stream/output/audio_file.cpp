@@ -16,6 +16,7 @@
 #include "stream/input/stream_error.h"
 #include "stream/input/usable_cpus.h"
 #include "stream/output/atomic_output.h"
+#include "stream/output/loudness_feed.h"
 #include "stream/output/ordered_worker.h"
 
 namespace tessivox::stream {
@@ -64,16 +65,15 @@ struct AudioFileWriter::Io {
     static sf_count_t Tell(void* user) { return Of(user).pos; }
 };
 
-// The writers and meters of one file, each fed by a thread of its own. The
-// workers come last, so they stop before what they use goes.
+// The writer and the meters of one file, each fed by a thread of its own.
+// The workers come last, so they stop before what they use goes.
 struct AudioFileWriter::Encoders {
     std::unique_ptr<WavWriter> wav;
     std::unique_ptr<FlacWriter> flac;
-    std::vector<std::unique_ptr<LoudnessMeter>> meters;
+    std::unique_ptr<LoudnessFeed> loudness;
     std::vector<std::unique_ptr<OrderedWorker>> workers;
 
-    // Deep enough for a meter to work through its slice while the slices of
-    // the others go by.
+    // As deep as the meters' queues, so the writer keeps up with them.
     void Feed(std::function<void(const std::vector<int16_t>&)> work) {
         workers.push_back(std::make_unique<OrderedWorker>(std::move(work), 48));
     }
@@ -125,10 +125,6 @@ int StringId(const std::string& key) {
 // processors left to the decode: four outpace the decode and the loudness
 // meters already, and each more holds another chunk in memory.
 int FlacThreads() { return std::clamp(UsableCpus() - 1, 1, 4); }
-
-// The loudness is measured on six threads, in slices fixed whatever -j is, so
-// that every run gives the same values.
-int LoudnessSlices() { return 6; }
 
 // The gain to -23 LUFS in 1/256 dB, as R128_TRACK_GAIN states it.
 std::string TrackGain(double integrated) {
@@ -230,13 +226,7 @@ AudioFileWriter::AudioFileWriter(const AudioFileRequest& request, const std::vec
             if (n != frames) out->Fail("cannot write " + out->Name() + ": " + sf_strerror(file), 0);
         });
     }
-    e.meters = LoudnessMeter::Full(channels, rate, LoudnessSlices());
-    for (auto& m : e.meters) {
-        LoudnessMeter* meter = m.get();
-        e.Feed([meter, channels](const std::vector<int16_t>& b) {
-            meter->Add(b.data(), static_cast<int64_t>(b.size()) / channels);
-        });
-    }
+    e.loudness = std::make_unique<LoudnessFeed>(channels, rate);
 }
 
 void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
@@ -244,6 +234,7 @@ void AudioFileWriter::Write(const int16_t* interleaved, int64_t sampleFrames) {
     const auto block = std::make_shared<const std::vector<int16_t>>(
         interleaved, interleaved + static_cast<size_t>(sampleFrames) * static_cast<size_t>(request_.channels));
     for (auto& w : enc_->workers) w->Push(block);
+    enc_->loudness->Push(block);
     frames_ += sampleFrames;
 }
 
@@ -269,19 +260,18 @@ void AudioFileWriter::Complete() {
     Encoders& e = *enc_;
     for (auto& w : e.workers) w->Finish();
     e.workers.clear();
+    loudness_ = e.loudness->Finish();
     if (keep_ > 0) {
         // Measured again on the channels kept.
-        const auto measure = [&e](const int16_t* pcm, int64_t frames) {
-            for (auto& m : e.meters) m->Add(pcm, frames);
-        };
-        e.meters = LoudnessMeter::Full(keep_, request_.sampleRate, LoudnessSlices());
+        e.loudness = std::make_unique<LoudnessFeed>(keep_, request_.sampleRate);
+        const auto measure = [&e](const int16_t* pcm, int64_t frames) { e.loudness->Add(pcm, frames); };
         if (e.wav) {
             e.wav->KeepChannels(keep_, measure);
         } else {
             e.flac->KeepChannels(keep_, keepFields_, measure);
         }
+        loudness_ = e.loudness->Finish();
     }
-    loudness_ = LoudnessMeter::Result(e.meters);
     if (e.wav) e.wav->Finish(loudness_);
     if (e.flac) e.flac->Finish(LoudnessFields(loudness_));
     CloseSndfile();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "stream/output/atomic_output.h"
+#include "stream/output/measuring_sink.h"
 #include "stream/output/memory_sink.h"
 #include "stream/output/one_place_sink.h"
 #include "stream/output/resampled_sink.h"
@@ -12,7 +13,9 @@
 namespace tessivox::stream {
 
 std::unique_ptr<AudioSink> MakeAudioSink(const SinkOptions& o) {
+    if (o.memory && o.measure) return std::make_unique<MeasuringSink>(std::make_unique<MemorySink>(*o.memory));
     if (o.memory) return std::make_unique<MemorySink>(*o.memory);
+    if (o.output.empty() && o.measure) return std::make_unique<MeasuringSink>();
     if (o.output.empty()) return std::make_unique<NoAudioSink>();
     if (o.resample > 0) return std::make_unique<ResampledSink>(o.output, o.input, o.resample, o.digests);
     if (IsInPlaceOutput(o.output)) return std::make_unique<OnePlaceSink>(o.output, o.input);

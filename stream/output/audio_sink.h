@@ -1,7 +1,8 @@
 // Where a decode run's audio goes, segment by segment. Every output path is a
 // sink: segment files (OUT, or STEM-001.EXT, STEM-002.EXT... when the audio
 // changes), one file on standard output, one resampled file, the caller's
-// memory, or nothing (info). MakeAudioSink chooses among them.
+// memory, or no file but the loudness measured (info). MakeAudioSink chooses
+// among them.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,7 @@ struct SinkOptions {
     SampleSink* memory = nullptr;  // set: the audio goes there and `output` is not used
     bool noClobber = false;        // segment files refuse a file that exists
     bool digests = false;          // segment files give their MD5 and SHA-256
+    bool measure = false;          // without a file (no output, or memory), each segment's loudness measured
 };
 
 // Throws StreamError(Output) when a file cannot be made, and whenever the

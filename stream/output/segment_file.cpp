@@ -7,18 +7,11 @@ namespace {
 
 constexpr size_t WriteSamples = size_t{1} << 17;
 
-// The first pair of four-channel 12-bit audio, as a file of its own has it.
-Arrangement PairOf(Arrangement arr) {
-    arr.layout = Layout::Pair12;
-    arr.channels = 2;
-    return arr;
-}
-
 }  // namespace
 
 SegmentFile::SegmentFile(const std::string& path, const SegmentStart& start, const std::string& input,
                          bool pairFallback)
-    : start_(start), input_(input), pairFallback_(pairFallback && start.arr.layout == Layout::Four12) {
+    : start_(start), input_(input), secondPair_(start.arr, pairFallback) {
     main_ = Make(path);
 }
 
@@ -28,7 +21,7 @@ SegmentFile::Target SegmentFile::Make(const std::string& path) const {
     t.writer = std::make_unique<AudioFileWriter>(
         SegmentRequest(path, start_.arr, start_, start_.arr.sampleRate, input_), inputs);
     t.path = path;
-    if (pairFallback_ && !t.writer->CanKeepChannels()) {
+    if (secondPair_.Watching() && !t.writer->CanKeepChannels()) {
         const Arrangement pair = PairOf(start_.arr);
         t.pair = std::make_unique<AudioFileWriter>(SegmentRequest(path, pair, start_, pair.sampleRate, input_), inputs);
     }
@@ -36,10 +29,7 @@ SegmentFile::Target SegmentFile::Make(const std::string& path) const {
 }
 
 void SegmentFile::Write(const FrameAudio& audio) {
-    if (pairFallback_ && audio.invalid) {
-        secondPairInvalid_ += audio.invalid[2] + audio.invalid[3];
-        secondPairSamples_ += 2 * audio.sampleFrames;
-    }
+    secondPair_.Frame(audio);
     const size_t values = static_cast<size_t>(audio.sampleFrames) * start_.arr.channels;
     pending_.insert(pending_.end(), audio.pcm, audio.pcm + values);
     if (pending_.size() >= WriteSamples) Flush();
@@ -50,11 +40,7 @@ void SegmentFile::Flush() {
     const int64_t frames = static_cast<int64_t>(pending_.size()) / start_.arr.channels;
     main_.writer->Write(pending_.data(), frames);
     if (main_.pair) {
-        pairBuffer_.resize(static_cast<size_t>(2 * frames));
-        for (int64_t i = 0; i < frames; ++i) {
-            pairBuffer_[2 * i] = pending_[4 * i];
-            pairBuffer_[2 * i + 1] = pending_[4 * i + 1];
-        }
+        FirstPairOf(pending_.data(), frames, pairBuffer_);
         main_.pair->Write(pairBuffer_.data(), frames);
     }
     pending_.clear();
@@ -62,14 +48,14 @@ void SegmentFile::Flush() {
 
 bool SegmentFile::End() {
     Flush();
-    const bool pairKept = pairFallback_ && secondPairSamples_ > 0 && secondPairInvalid_ == secondPairSamples_;
+    const bool pairKept = secondPair_.PairKept();
     if (pairKept && main_.pair) {
         main_.writer = std::move(main_.pair);
     } else if (pairKept) {
         main_.writer->KeepChannels(2, SegmentRequest(main_.path, PairOf(start_.arr), start_, start_.arr.sampleRate, input_).tags);
     }
     main_.pair.reset();
-    pairFallback_ = false;
+    secondPair_ = SecondPairWatch(start_.arr, false);
     return pairKept;
 }
 

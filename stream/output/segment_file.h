@@ -11,6 +11,7 @@
 
 #include "stream/output/audio_file.h"
 #include "stream/output/audio_sink.h"
+#include "stream/output/second_pair.h"
 
 namespace tessivox::stream {
 
@@ -41,10 +42,9 @@ private:
 
     SegmentStart start_;
     std::string input_;
-    bool pairFallback_;
+    SecondPairWatch secondPair_;
     Target main_;
     std::vector<int16_t> pending_, pairBuffer_;
-    int64_t secondPairInvalid_ = 0, secondPairSamples_ = 0;
 };
 
 }  // namespace tessivox::stream

@@ -3,11 +3,6 @@
 #include "stream/output/atomic_output.h"
 
 namespace tessivox::stream {
-namespace {
-
-constexpr const char* SecondPairNote = "every sample of the second pair is invalid throughout the segment";
-
-}  // namespace
 
 void SegmentFilesSink::Open(const SegmentStart& start) {
     if (noClobber_ && start.index >= 2) RefuseExisting(SegmentPath(output_, start.index, 2));

@@ -27,7 +27,7 @@ class Run {
 public:
     Run(const DecodeOptions& o, ReportWriter* report, RunFacts& facts, SampleSink* memory)
         : sink_(MakeAudioSink(SinkOptions{o.output, o.input, o.resample, memory, o.noClobber,
-                                               !o.report.empty() || !o.html.empty() || !o.manifest.empty()})),
+                                          !o.report.empty() || !o.html.empty() || !o.manifest.empty(), true})),
           settler_(*sink_, report, facts, {o.errors, o.filledAsErrors}, o.deemphasis, o.fillGaps),
           lender_(settler_) {}
     PackLender& Lender() { return lender_; }

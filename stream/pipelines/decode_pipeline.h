@@ -17,7 +17,7 @@ namespace tessivox::stream {
 
 struct DecodeOptions {
     std::string input;
-    std::string output;  // empty: no audio (info)
+    std::string output;  // empty: no audio, each segment's loudness measured only (info)
     std::string report;  // .json or .csv; empty: none
     std::string html;    // the visual report, .html; empty: none
     bool jsonToStdout = false;

@@ -1,5 +1,5 @@
 # The stream layer's inputs and outputs, and the tool on DV inside containers.
-add_executable(tessivox_io_tests io/test_io.cpp)
+add_executable(tessivox_io_tests io/test_io.cpp io/test_indexed_input.cpp)
 target_include_directories(tessivox_io_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(tessivox_io_tests PRIVATE tessivox_stream PkgConfig::SNDFILE tessivox_warnings GTest::gtest_main)
 set(mux_dv_path "")

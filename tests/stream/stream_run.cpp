@@ -50,4 +50,16 @@ Outcome Decode(const std::string& name, const std::vector<uint8_t>& bytes, tessi
     return r;
 }
 
+Outcome Info(const std::string& name, const std::vector<uint8_t>& bytes) {
+    tessivox::stream::DecodeOptions o;
+    o.input = Scratch(name + ".dv");
+    WriteFile(o.input, bytes);
+    o.report = Scratch(name + ".json");
+    Outcome r;
+    r.result = tessivox::stream::RunDecode(o);
+    std::ifstream in(o.report);
+    r.report = nlohmann::json::parse(in);
+    return r;
+}
+
 }  // namespace fixture

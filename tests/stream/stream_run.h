@@ -31,4 +31,7 @@ struct Outcome {
 Outcome Decode(const std::string& name, const std::vector<uint8_t>& bytes,
                tessivox::stream::DecodeOptions options = {});
 
+// The same as info runs it: NAME.dv reported to NAME.json, no sound file.
+Outcome Info(const std::string& name, const std::vector<uint8_t>& bytes);
+
 }  // namespace fixture

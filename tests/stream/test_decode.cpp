@@ -201,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"625/50", 32000, 12, 2, 3 * 1280}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// info writes no sound file, yet gives each segment the loudness decode's file
+// measured, four-channel audio kept as its first pair included.
+TEST_P(TapeConditions, InfoMeasuresWhatDecodeWrites) {
+    const auto& c = GetParam();
+    const std::vector<uint8_t> bytes = c.make();
+    // Names of their own: the cases' other tests run beside these.
+    const Outcome decode = Decode(std::string(c.name) + "_decoded", bytes);
+    const Outcome info = Info(std::string(c.name) + "_info", bytes);
+    ASSERT_EQ(info.result.segments.size(), decode.result.segments.size());
+    for (size_t i = 0; i < decode.result.segments.size(); ++i) {
+        SCOPED_TRACE("segment " + std::to_string(i + 1));
+        const auto& got = info.result.segments[i];
+        const auto& want = decode.result.segments[i];
+        EXPECT_TRUE(got.file.empty());
+        ASSERT_TRUE(got.loudness && want.loudness);
+        EXPECT_EQ(got.loudness->integrated, want.loudness->integrated);
+        EXPECT_EQ(got.loudness->range, want.loudness->range);
+        EXPECT_EQ(got.loudness->truePeak, want.loudness->truePeak);
+        EXPECT_EQ(got.loudness->maxMomentary, want.loudness->maxMomentary);
+        EXPECT_EQ(got.loudness->maxShortTerm, want.loudness->maxShortTerm);
+        EXPECT_EQ(info.report["segments"][i]["loudness"], decode.report["segments"][i]["loudness"]);
+        EXPECT_EQ(info.report["segments"][i]["channels"], decode.report["segments"][i]["channels"]);
+        EXPECT_EQ(info.report["segments"][i].value("channels_note", ""),
+                  decode.report["segments"][i].value("channels_note", ""));
+    }
+}
+
 // Frequency of one channel from its rising zero crossings.
 double ToneHz(const Sound& s, int channel, int64_t from, int64_t to) {
     int crossings = 0;

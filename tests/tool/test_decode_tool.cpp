@@ -3,6 +3,7 @@
 // inserted bytes, misleading messages, the output format, options parsing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -403,7 +404,58 @@ TEST(ToolReports, SummaryCountsTheSoundsEvents) {
         EXPECT_EQ(e["frames"], 60);
     }
     EXPECT_EQ(silences, 1);
-    EXPECT_TRUE(report["segments"][0]["loudness"].is_null());  // info writes no sound file
+    EXPECT_TRUE(report["segments"][0]["loudness"]["max_momentary"].is_number());  // measured without a file
+}
+
+// info measures each segment's loudness as decode's sound file has it, and
+// writes nothing but its report. Four-channel 12-bit audio whose second pair is
+// invalid throughout is measured as the first pair decode's file keeps.
+TEST(ToolReports, InfoMeasuresTheLoudnessDecodeWrites) {
+    Audio four;
+    four.smp = 2;
+    four.twelveBit = true;
+    four.secondPair = true;
+    std::vector<Frame> deadPair = ToneFrames(1, four, 30);
+    for (auto& f : deadPair) FillGroups(f, [](int s) { return s >= 6; }, 0x800);
+    const std::string samples = TESSIVOX_SAMPLES;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int channels;  // of the first segment
+    } cases[] = {
+        {"damaged", ReadFile(samples + "/tape-damaged.dv"), 2},
+        {"pal", ReadFile(samples + "/pal-32k-stereo.dv"), 2},
+        {"ntsc", ReadFile(samples + "/ntsc-48k-stereo.dv"), 2},
+        {"four", Concat(ToneFrames(1, four, 30)), 4},
+        {"four_dead_pair", Concat(deadPair), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path dir = Scratch(std::string("info_loudness_") + c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string in = (dir / "in.dv").string();
+        WriteFile(in, c.bytes);
+        const std::string infoJson = (dir / "info.json").string(), decodeJson = (dir / "decode.json").string();
+        EXPECT_LE(RunTool("info -q " + in + " --report " + infoJson).status, 1);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"in.dv", "info.json"}));
+        EXPECT_LE(RunTool("decode -q " + in + " " + (dir / "out.wav").string() + " --report " + decodeJson).status, 1);
+        std::ifstream infoIn(infoJson), decodeIn(decodeJson);
+        const auto info = nlohmann::json::parse(infoIn), decode = nlohmann::json::parse(decodeIn);
+        ASSERT_EQ(info["segments"].size(), decode["segments"].size());
+        EXPECT_EQ(info["segments"][0]["channels"], c.channels);
+        for (size_t i = 0; i < info["segments"].size(); ++i) {
+            const auto& got = info["segments"][i];
+            const auto& want = decode["segments"][i];
+            EXPECT_TRUE(got["loudness"]["true_peak"].is_number()) << got;
+            EXPECT_EQ(got["loudness"], want["loudness"]) << i;
+            EXPECT_EQ(got["channels"], want["channels"]) << i;
+            EXPECT_EQ(got.value("channels_note", ""), want.value("channels_note", "")) << i;
+        }
+    }
 }
 
 TEST(ToolReports, InfoJsonIsTheDecodeReport) {
