@@ -88,7 +88,7 @@ TEST(ThreadsLock, OneHolderAtATimeAndNoCallLost) {
 // (the lock's doing or not) does not decide the test.
 TEST(ThreadsLock, BackToBackCallersShareTheLock) {
     const int Threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-    constexpr uint64_t Total = 16000;
+    constexpr uint64_t Total = 64000;  // many batches of the lock for every thread, even on a loaded machine
     std::vector<uint64_t> calls(Threads, 0);
     uint64_t done = 0;
     std::latch start(Threads);
