@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
 
+#include "stream/input/buffer_pool.h"
 #include "stream/input/read_ahead.h"
 
 namespace tessivox::stream {
@@ -42,17 +42,16 @@ public:
     int64_t TimesAhead() const { return ahead_.TimesFull(); }
 
 private:
-    struct Pool;
     bool Fill(Block& block, bool& more);
 
     static constexpr size_t Ahead = 2;  // blocks read ahead of the consumer
     // Block data on page boundaries, as the file's pages lie: the kernel copies
     // a page from the page cache several times faster when source and
     // destination share their alignment.
-    static constexpr std::align_val_t Alignment{4096};
+    static_assert(Headroom % static_cast<size_t>(BufferPool::Alignment) == 0);
 
     Reader read_;
-    std::shared_ptr<Pool> pool_;
+    BufferPool pool_{Headroom + Payload};
     ReadAhead<Block> ahead_;  // last: its thread stops before the rest goes
 };
 

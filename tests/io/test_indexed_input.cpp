@@ -17,6 +17,7 @@
 #include "stream/input/indexed_input.h"
 #include "stream/input/input_chunks.h"
 #include "stream/input/packet_index.h"
+#include "io/container_chunks.h"
 #include "support/test_files.h"
 
 namespace {
@@ -305,16 +306,8 @@ TEST(IndexedInputThreads, BlocksHeldAfterTheSourceIsGone) {
             frames.push_back(c);
         }
     }
-    ASSERT_EQ(frames.size() * 144000, raw.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_TRUE(std::equal(frames[i].bytes, frames[i].bytes + 144000, raw.begin() + static_cast<std::ptrdiff_t>(i * 144000)))
-            << "frame " << i;
-    }
-    auto again = DvInput::Open(avi);
-    auto early = ChunksOf(*again);
-    Chunk c;
-    ASSERT_TRUE(early->Next(c));
-    early.reset();
+    ASSERT_NO_FATAL_FAILURE(containerchunks::ExpectFramesOf(frames, raw));
+    ASSERT_NO_FATAL_FAILURE(containerchunks::GiveUpAfterOneChunk(avi));
 }
 
 }  // namespace

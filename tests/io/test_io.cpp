@@ -21,6 +21,7 @@
 
 #include "stream/input/input_chunks.h"
 #include "stream/pipelines/tessivox_stream.h"
+#include "io/container_chunks.h"
 #include "support/test_files.h"
 
 namespace {
@@ -153,16 +154,8 @@ TEST(ContainerThreads, PacketsDemuxedAheadInStreamOrderAndStoppedWhenGivenUp) {
         frames.push_back(c);
     }
     chunks.reset();
-    ASSERT_EQ(frames.size() * 144000, raw.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_TRUE(std::equal(frames[i].bytes, frames[i].bytes + 144000, raw.begin() + static_cast<std::ptrdiff_t>(i * 144000)))
-            << "frame " << i;
-    }
-    auto again = DvInput::Open(mkv);
-    auto early = ChunksOf(*again);
-    Chunk c;
-    ASSERT_TRUE(early->Next(c));
-    early.reset();
+    ASSERT_NO_FATAL_FAILURE(containerchunks::ExpectFramesOf(frames, raw));
+    ASSERT_NO_FATAL_FAILURE(containerchunks::GiveUpAfterOneChunk(mkv));
 
     const std::vector<uint8_t> file = ReadAll(mkv);
     const int saved = dup(STDIN_FILENO);
@@ -188,6 +181,7 @@ TEST(ContainerThreads, PacketsDemuxedAheadInStreamOrderAndStoppedWhenGivenUp) {
         auto piped = DvInput::Open("-");
         EXPECT_EQ(piped->Kind(), "Matroska");
         auto stalled = ChunksOf(*piped);
+        Chunk c;
         ASSERT_TRUE(stalled->Next(c));
     }
     {
